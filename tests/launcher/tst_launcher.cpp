@@ -778,8 +778,10 @@ private Q_SLOTS:
     {
         QProcessEnvironment env;
         env.insert("VST_PATH", m_library + "/sub:" + m_library + "/nonexistent");
-        // Every format's variable stands for its usual folders.
-        for (const char *variable : {"LADSPA_PATH", "DSSI_PATH"})
+        // Every format's variable stands for its usual folders, which on a
+        // musician's machine hold plug-ins of their own. CLAP's variable adds
+        // to its usual folders instead, so its results are not compared.
+        for (const char *variable : {"VST3_PATH", "CLAP_PATH", "LADSPA_PATH", "DSSI_PATH"})
             env.insert(variable, m_library + "/nonexistent");
         // A folder named like the format's bundles holds them, is none itself.
         const QString bundles = m_dir.path() + "/home/.lv2";
@@ -791,7 +793,10 @@ private Q_SLOTS:
         env.insert("LV2_PATH", bundles);
         const Run run = launch({"--json", "--cache", cacheFile("vstpath")}, env);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(byPath(run.report).keys(), (QStringList{bundle, m_library + "/sub/deeper/main_only.so"}));
+        QMap<QString, QJsonObject> found = byPath(run.report);
+        for (auto result = found.begin(); result != found.end();)
+            result = result->value("format") == QLatin1String("clap") ? found.erase(result) : std::next(result);
+        QCOMPARE(found.keys(), (QStringList{bundle, m_library + "/sub/deeper/main_only.so"}));
         QCOMPARE(byPath(run.report).value(bundle).value("outcome").toString(), QStringLiteral("ok"));
     }
 
