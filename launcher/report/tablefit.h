@@ -21,9 +21,13 @@ struct ColumnFit
     // Never cut below this (nor below the column's widest cell).
     int minWidth = 0;
     Keep keep = Start;
-    // Cells that differ whole still differ cut: the column stays wide
-    // enough for that, whatever minWidth says.
+    // Rows that differ only in this column still differ once it is cut:
+    // the column stays wide enough for that, whatever minWidth says.
     bool distinct = false;
+    // Columns first give way, by rank, only down to this, and only then,
+    // by rank again, down to minWidth: a path keeps a file name's width
+    // until the vendors are short too. 0: minWidth.
+    int softMinWidth = 0;
 };
 
 // The rows (the header first) as lines, columns two spaces apart. Each
