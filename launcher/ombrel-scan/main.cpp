@@ -179,7 +179,7 @@ struct CommandLine
 
     QList<QCommandLineOption> all() const
     {
-        return {jobs,    timeout, rescan,      retry,     json, jsonLines, cache,  format,
+        return {jobs,    timeout, rescan,      retry,     json, jsonLines, cache,   format,
                 scanner, sandbox, memoryLimit, allowRead, log,  help,      version, manPage};
     }
 

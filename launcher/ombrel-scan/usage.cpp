@@ -54,9 +54,9 @@ QString usageText(const QList<QCommandLineOption> &options)
     text += QStringLiteral("\nWithout a file or folder, scans each format's folders:\n");
     for (const ombrel::PluginFormat &format : ombrel::pluginFormats()) {
         text += QStringLiteral("  %1: the folders in %2 (separated by ':'),\n").arg(format.name, format.pathVariable);
-        text += ombrel::wrapped(QStringLiteral("%1 %2").arg(
-                                    format.variableAddsToUsual ? QStringLiteral("then") : QStringLiteral("else"),
-                                    format.usualFolders.join(QStringLiteral(", "))),
+        text += ombrel::wrapped(QStringLiteral("%1 %2").arg(format.variableAddsToUsual ? QStringLiteral("then")
+                                                                                       : QStringLiteral("else"),
+                                                            format.usualFolders.join(QStringLiteral(", "))),
                                 kWidth, QStringLiteral("    "))
                     .join(QLatin1Char('\n'))
             + QLatin1Char('\n');

@@ -103,8 +103,8 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
     // before the file name, then the vendor, each first to a width that
     // still reads (24, 12), then further; then the name, which keeps its
     // start and its end and stays wide enough to tell a file's plug-ins
-    // apart, as the path stays wide enough to tell files apart. The outcome is never cut: why a file did not end ok has a line
-    // of its own, broken between words. --log and the JSON keep every text.
+    // apart, as the path stays wide enough to tell files apart. The outcome is never cut: why a file did not end ok has
+    // a line of its own, broken between words. --log and the JSON keep every text.
     const QVector<ColumnFit> fits
         = {{3, 12, ColumnFit::Middle, true}, {2, 6, ColumnFit::Start, false, 12}, {}, {}, {}, {},
            {1, 12, ColumnFit::End, true, 24}};
@@ -113,7 +113,8 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
     for (int i = 0; i < lines.size(); ++i) {
         table += lines.at(i) + QLatin1Char('\n');
         if (!details.at(i).isEmpty())
-            table += wrapped(details.at(i), maxWidth, QStringLiteral("    ")).join(QLatin1Char('\n')) + QLatin1Char('\n');
+            table
+                += wrapped(details.at(i), maxWidth, QStringLiteral("    ")).join(QLatin1Char('\n')) + QLatin1Char('\n');
     }
     table += prose(reportSummary(results), maxWidth);
     for (const DuplicateId &duplicate : duplicateIds(results)) {

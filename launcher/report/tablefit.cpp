@@ -82,8 +82,8 @@ QVector<ColumnFit::Keep> keepsFor(const ColumnFit &fit)
 // The narrowest width, from `least` up to the column's own, at which rows
 // that differ only in this column still differ once it is cut, each group
 // of them cut the best way it can be.
-int distinctWidth(const QList<QStringList> &rows, const QList<QVector<int>> &groups, int column, int least,
-                  int widest, const ColumnFit &fit)
+int distinctWidth(const QList<QStringList> &rows, const QList<QVector<int>> &groups, int column, int least, int widest,
+                  const ColumnFit &fit)
 {
     int width = least;
     for (const QVector<int> &group : groups) {

@@ -1111,16 +1111,17 @@ private Q_SLOTS:
             return r;
         };
         QStringList family;
-        for (const QString &kind : {QStringLiteral("Sidechain Compressor"), QStringLiteral("Graphic Equalizer x16"),
-                                    QStringLiteral("Graphic Equalizer x32"), QStringLiteral("Parametric Equalizer x16")})
+        for (const QString &kind :
+             {QStringLiteral("Sidechain Compressor"), QStringLiteral("Graphic Equalizer x16"),
+              QStringLiteral("Graphic Equalizer x32"), QStringLiteral("Parametric Equalizer x16")})
             for (const char *channels : {"Mono", "Stereo", "LeftRight", "MidSide"})
                 family << kind + ' ' + channels;
         ScanResult ladspa = result("/usr/lib/ladspa/lsp-plugins-ladspa-1.2.5.so", "ladspa", ScanOutcome::Ok);
         ladspa.descriptions = plugins("ladspa", "LSP LADSPA", family);
         ScanResult vst3 = result("/usr/lib/vst3/lsp-plugins.vst3", "vst3", ScanOutcome::Ok);
-        vst3.descriptions = plugins("vst3", "Linux Studio Plugins Project",
-                                    {"Sidechain Multiband Compressor LeftRight x8",
-                                     "Sidechain Multiband Compressor MidSide x8"});
+        vst3.descriptions
+            = plugins("vst3", "Linux Studio Plugins Project",
+                      {"Sidechain Multiband Compressor LeftRight x8", "Sidechain Multiband Compressor MidSide x8"});
         ScanResult crashed = result("/usr/lib/vst/Crashing Synth/Crashing Synth.so", "vst2", ScanOutcome::Crashed);
         crashed.signal = 11;
         ScanResult core = result("/usr/lib/vst/lsp-plugins/lsp-plugins-vst2-1.2.5.so", "vst2", ScanOutcome::NotAPlugin);
