@@ -99,14 +99,15 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
             details << row.detail;
         }
     }
-    // Names come before paths: the path gives way first, whole folders
-    // before the file name, then the vendor, each first to a width that
-    // still reads (24, 12), then further; then the name, which keeps its
-    // start and its end and stays wide enough to tell a file's plug-ins
-    // apart, as the path stays wide enough to tell files apart. The outcome is never cut: why a file did not end ok has
-    // a line of its own, broken between words. --log and the JSON keep every text.
+    // Names come before paths. First each of path, vendor and name gives
+    // way, in that order, to a width that still reads (24, 12, 24; a path
+    // drops whole folders before its file name's start); then, in the same
+    // order, further. A name keeps its start and its end, and stays wide
+    // enough to tell a file's plug-ins apart, as a path to tell files
+    // apart. The outcome is never cut: why a file did not end ok has a
+    // line of its own, broken between words. --log and the JSON keep all.
     const QVector<ColumnFit> fits
-        = {{3, 12, ColumnFit::Middle, true}, {2, 6, ColumnFit::Start, false, 12}, {}, {}, {}, {},
+        = {{3, 12, ColumnFit::Middle, true, 24}, {2, 6, ColumnFit::Start, false, 12}, {}, {}, {}, {},
            {1, 12, ColumnFit::End, true, 24}};
     const QStringList lines = fitTable(rows, fits, maxWidth);
     QString table;

@@ -11,16 +11,22 @@ fail() { echo "FAIL: $*"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/empty" "$work/bin"
-ln -s "$build/ombrel-scan" "$work/bin/ombrel-scan"
 
-# Each format's variable, as --help names them; a variable that adds to the
-# usual folders ("then") cannot empty them.
+# Each format's variable, as --help names them, pointed at an empty folder.
+# A format whose variable adds to the usual folders ("then") cannot be
+# emptied so: the ombrel-scan on the PATH leaves it out.
+help=$("$build/ombrel-scan" --help)
 variables=()
 while read -r variable; do
     variables+=("$variable=$work/empty")
-done < <("$build/ombrel-scan" --help | sed -n 's/^  [a-z0-9]*: the folders in \([A-Z0-9_]*\) .*/\1/p')
+done < <(sed -n 's/^  [a-z0-9]*: the folders in \([A-Z0-9_]*\) .*/\1/p' <<<"$help")
 [ "${#variables[@]}" -ge 6 ] || fail "--help names ${#variables[@]} path variables"
-if out=$(env HOME="$work/home" "${variables[@]}" "$build/ombrel-scan" --json --cache "$work/probe.json") \
+formats=$(awk '/^  [a-z0-9]+: the folders in / { name = $1; next }
+    name != "" && /^    else / { sub(":", "", name); list = list (list ? "," : "") name } { name = "" }
+    END { print list }' <<<"$help")
+printf '#!/bin/sh\nexec "%s" --format %s "$@"\n' "$build/ombrel-scan" "$formats" > "$work/bin/ombrel-scan"
+chmod +x "$work/bin/ombrel-scan"
+if out=$(env HOME="$work/home" "${variables[@]}" "$work/bin/ombrel-scan" --json --cache "$work/probe.json") \
     && ! grep -q '"total": 0' <<<"$out"; then
     echo "SKIP: this machine has plug-ins where no variable can hide them"
     exit 77
@@ -36,7 +42,12 @@ grep -q '^No plug-in found in the folders searched:' <<<"$out" || fail "does not
 grep -q "^=== the bundled example instead: ombrel-scan $example\$" <<<"$out" || fail "did not fall back to the example"
 grep -q '^Example Gain  ' <<<"$out" || fail "the example's row is missing"
 grep -q '^1 file: 1 ok (1 scanned, 0 from the cache); 1 plug-in found$' <<<"$out" || fail "the example's summary"
-# The example's table keeps to the width (its "===" line names a path of this machine).
-wide=$(sed -n '/^=== the bundled example/,$p' <<<"$out" | grep -v '^===' | awk 'length($0) > 80') || true
+# The example's table keeps to the width (its "===" line names a path of
+# this machine); characters counted, not bytes ("…").
+export LC_ALL=C.UTF-8
+wide=
+while IFS= read -r line; do
+    [ "${#line}" -le 80 ] || wide+=$'\n'$line
+done < <(sed -n '/^=== the bundled example/,$p' <<<"$out" | grep -v '^===')
 [ -z "$wide" ] || fail "lines wider than COLUMNS=80: $wide"
 echo "PASS: an empty machine's first scan says where it looked and scans the example"

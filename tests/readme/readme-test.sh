@@ -17,8 +17,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/build"
 ln -s "$build" "$work/build/default"
 export XDG_CACHE_HOME=$work/cache
-# Written to a pipe, the table is cut to COLUMNS alone; the README's is whole.
-unset COLUMNS
+# Written to a pipe, the table is fitted to COLUMNS alone; the README's is
+# as a terminal of 100 columns shows it.
+export COLUMNS=100
 # A sanitizer build must still let the crashing plug-ins crash.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0
 
