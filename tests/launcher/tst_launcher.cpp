@@ -931,7 +931,7 @@ private Q_SLOTS:
         table.start(LAUNCHER_PATH, {"--cache", cache, folder});
         QVERIFY(table.waitForFinished(60000));
         const QByteArray text = table.readAllStandardOutput();
-        QCOMPARE(text.count('\n'), 6); // header, two rows, summary, where to look, protection
+        QCOMPARE(text.count('\n'), 7); // header, two rows, why the crash, summary, where to look, protection
         QVERIFY2(shownPlainly(text), text.constData());
         QVERIFY2(text.contains("Evil\\x1b[2J\\x1b[31mRed") && text.contains("Ven\\tdor\\nforged row\\r")
                      && text.contains("evil\\x1b[2J.so"),
