@@ -2,8 +2,8 @@
 // several at once, and remembers what it found.
 //
 // Usage: ombrel-scan [options] [file or folder...]
-// With no file or folder, scans the folders in VST_PATH, else the usual VST 2
-// folders of the platform.
+// With no file or folder, scans each format's folders: those in its
+// variable (VST_PATH, ...), else, or for CLAP then, its usual ones.
 //
 // Exit codes: exitcodes.h names them and says what each means.
 
