@@ -321,12 +321,13 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
     else if (parser.isSet(options.json))
         events.writeLine(reportJson(summary.results, summary.scanner, interrupted, protection));
     else {
-        QString table = reportTable(
-            summary.results, protection,
-            logCommandLine(parser.isSet(options.cache) ? parser.value(options.cache) : QString()), tableWidth());
+        const int width = tableWidth();
+        QString table
+            = reportTable(summary.results, protection,
+                          logCommandLine(parser.isSet(options.cache) ? parser.value(options.cache) : QString()), width);
         // A first run on a machine without plug-ins: say where it looked.
         if (summary.results.isEmpty() && scanOptions.inputs.isEmpty() && !interrupted)
-            table += nothingFoundNote(searchedFolders(scanOptions.formats));
+            table += nothingFoundNote(searchedFolders(scanOptions.formats), width);
         events.writeLine(table.toUtf8());
     }
     if (!events.outputError().isEmpty()) {

@@ -42,12 +42,12 @@ grep -q '^No plug-in found in the folders searched:' <<<"$out" || fail "does not
 grep -q "^=== the bundled example instead: ombrel-scan $example\$" <<<"$out" || fail "did not fall back to the example"
 grep -q '^Example Gain  ' <<<"$out" || fail "the example's row is missing"
 grep -q '^1 file: 1 ok (1 scanned, 0 from the cache); 1 plug-in found$' <<<"$out" || fail "the example's summary"
-# The example's table keeps to the width (its "===" line names a path of
-# this machine); characters counted, not bytes ("…").
+# Both tables and the note keep to the width (the "===" lines name a path
+# of this machine); characters counted, not bytes ("…").
 export LC_ALL=C.UTF-8
 wide=
 while IFS= read -r line; do
     [ "${#line}" -le 80 ] || wide+=$'\n'$line
-done < <(sed -n '/^=== the bundled example/,$p' <<<"$out" | grep -v '^===')
+done < <(grep -v '^===' <<<"$out")
 [ -z "$wide" ] || fail "lines wider than COLUMNS=80: $wide"
 echo "PASS: an empty machine's first scan says where it looked and scans the example"
