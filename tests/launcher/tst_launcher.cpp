@@ -1122,19 +1122,23 @@ private Q_SLOTS:
         vst3.descriptions
             = plugins("vst3", "Linux Studio Plugins Project",
                       {"Sidechain Multiband Compressor LeftRight x8", "Sidechain Multiband Compressor MidSide x8"});
+        // Names that differ in the middle, where a cut keeping start and end would join them.
+        ScanResult middle = result("/usr/lib/ladspa/ladspa-rubberband.so", "ladspa", ScanOutcome::Ok);
+        middle.descriptions = plugins("ladspa", "Breakfast Quay",
+                                      {"Rubber Band Stereo Pitch Shifter", "Rubber Band R3 Stereo Pitch Shifter"});
         ScanResult crashed = result("/usr/lib/vst/Crashing Synth/Crashing Synth.so", "vst2", ScanOutcome::Crashed);
         crashed.signal = 11;
         ScanResult core = result("/usr/lib/vst/lsp-plugins/lsp-plugins-vst2-1.2.5.so", "vst2", ScanOutcome::NotAPlugin);
         core.cause = "no VST 2 entry point: probably a library plug-ins load";
         ScanResult unstarted = result("/home/me/.vst/Vendor With A Long Name/Reverb.so", "vst2", ScanOutcome::Failed);
         unstarted.failure = "cannot start the scanner /usr/libexec/ombrel/OmbrelPluginScanner: Permission denied";
-        const QList<ScanResult> results = {ladspa, vst3, crashed, core, unstarted};
+        const QList<ScanResult> results = {ladspa, vst3, middle, crashed, core, unstarted};
 
         // Rows are the lines between the header and the summary that are
         // not indented; an indented line says why the row above failed.
         const auto parse = [](const QString &table, QStringList *rows, QStringList *whys) {
             const QStringList lines = table.split('\n');
-            for (int i = 1; i < lines.size() && !lines.at(i).startsWith("5 files"); ++i) {
+            for (int i = 1; i < lines.size() && !lines.at(i).startsWith("6 files"); ++i) {
                 if (lines.at(i).startsWith("    "))
                     whys->last() += ' ' + lines.at(i).trimmed();
                 else {
@@ -1147,7 +1151,7 @@ private Q_SLOTS:
         QStringList rows, whys, wholeRows, wholeWhys;
         parse(table, &rows, &whys);
         parse(reportTable(results, {}, "ombrel-scan --log", 0), &wholeRows, &wholeWhys);
-        QCOMPARE(rows.size(), 21);
+        QCOMPARE(rows.size(), 23);
         QVERIFY2(QSet<QString>(rows.begin(), rows.end()).size() == rows.size(), qPrintable(table));
         QCOMPARE(whys, wholeWhys);
         QVERIFY2(whys.contains(" not-a-plugin: " + core.cause), qPrintable(whys.join('\n')));
