@@ -67,6 +67,25 @@ void unlock(const QString &root)
         ::chmod(QFile::encodeName(it.next()).constData(), 0700);
 }
 
+// A user namespace with a mount namespace of its own, for a user who may
+// not unshare mounts: the user is mapped to itself there, or the files it
+// creates would belong to no one and could not be made.
+bool enterUserNamespace()
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return false;
+    const auto write = [](const char *file, const QByteArray &line) {
+        QFile f(QString::fromLatin1(file));
+        return f.open(QIODevice::WriteOnly) && f.write(line) == line.size();
+    };
+    // The group map may be written only once setgroups is denied.
+    return write("/proc/self/setgroups", "deny")
+        && write("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1")
+        && write("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1");
+}
+
 } // namespace
 
 class ScanServerTest : public QObject
@@ -115,7 +134,7 @@ private Q_SLOTS:
         const QByteArray root = QFile::encodeName(base.path());
         const pid_t child = ::fork();
         if (child == 0) {
-            if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            if (::unshare(CLONE_NEWNS) != 0 && !enterUserNamespace())
                 ::_exit(77);
             const QByteArray mounted = root + "/x/y/plugins";
             if (!QDir().mkpath(QFile::decodeName(mounted))
