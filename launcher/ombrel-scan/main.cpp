@@ -14,6 +14,8 @@
 //            3 when the cache file cannot be written;
 //            4 when the report cannot be written (a closed pipe ends
 //              quietly by SIGPIPE instead, as with other tools);
+//            5 when no scan of the run could start (its sandbox could not
+//              be set up, say): each result says why;
 //            130 when interrupted (the cache keeps every finished scan).
 
 #include "errors.h"
@@ -49,7 +51,15 @@ using namespace ombrel;
 
 namespace {
 
-enum ExitCode { ExitDone = 0, ExitNotFound = 1, ExitUsage = 2, ExitCache = 3, ExitOutput = 4, ExitInterrupted = 130 };
+enum ExitCode {
+    ExitDone = 0,
+    ExitNotFound = 1,
+    ExitUsage = 2,
+    ExitCache = 3,
+    ExitOutput = 4,
+    ExitNoneStarted = 5,
+    ExitInterrupted = 130
+};
 
 int signalPipe[2] = {-1, -1};
 
@@ -344,6 +354,8 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
                        .arg(fileCount(summary.candidates)));
         return ExitInterrupted;
     }
+    if (summary.started == 0 && summary.notStarted > 0)
+        return ExitNoneStarted;
     return summary.inputNotFound ? ExitNotFound : ExitDone;
 }
 

@@ -52,7 +52,8 @@ QString usageText(const QList<QCommandLineOption> &options)
                            "knows nothing of --log's plug-in; 2 for bad usage, a folder named that\n"
                            "cannot be read, when no scanner is found, or when --sandbox=require finds\n"
                            "no sandbox; 3 when the cache cannot be written; 4 when the report cannot\n"
-                           "be written; 130 when interrupted (the cache keeps every finished scan).\n")
+                           "be written; 5 when no scan could start (each result says why); 130 when\n"
+                           "interrupted (the cache keeps every finished scan).\n")
                 .arg(folders);
     return text;
 }

@@ -109,30 +109,39 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
         path.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
         table += QStringLiteral("Why a plug-in did not end ok: %1 '%2'\n").arg(logCommand, path);
     }
-    const int scanned
-        = int(std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return !r.cached; }));
-    const QString line = protectionLine(protection, scanned);
+    const int notStarted = int(std::count_if(results.begin(), results.end(),
+                                             [](const ScanResult &r) { return !r.cached && r.notStarted; }));
+    const int scanned = int(std::count_if(results.begin(), results.end(),
+                                          [](const ScanResult &r) { return !r.cached && !r.notStarted; }));
+    const QString line = protectionLine(protection, scanned, notStarted);
     if (!line.isEmpty())
         table += line + QLatin1Char('\n');
     return table;
 }
 
-QString protectionLine(const RunProtection &protection, int scanned)
+QString protectionLine(const RunProtection &protection, int scanned, int notStarted)
 {
     // Results from the cache were protected by whatever held when they were
-    // scanned; this run vouches only for its own scans.
+    // scanned; this run vouches only for its own scans, and never for one
+    // that did not start.
+    if (scanned == 0 && notStarted > 0)
+        return QStringLiteral("No scan of this run could start (%1 tried); their rows say why").arg(notStarted);
     if (scanned == 0)
         return QString();
+    const QString unstarted = notStarted == 0
+        ? QString()
+        : QStringLiteral("; %1 more could not start, and their rows say why").arg(notStarted);
     if (protection.protection == QLatin1String("sandbox"))
         return QStringLiteral("Protection: each scan of this run ran in a sandbox (no network, no writes outside "
-                              "it, nothing of it left running)");
+                              "it, nothing of it left running)%1")
+            .arg(unstarted);
     if (protection.protection == QLatin1String("limits"))
         return QStringLiteral("Protection: no sandbox (%1); each scan of this run had a memory limit and a "
-                              "system call filter, and its processes ended with it")
-            .arg(protection.note);
+                              "system call filter, and its processes ended with it%2")
+            .arg(protection.note, unstarted);
     if (protection.protection == QLatin1String("none"))
-        return QStringLiteral("Protection: none (%1); only each scan's process group was killed with it")
-            .arg(protection.note);
+        return QStringLiteral("Protection: none (%1); only each scan's process group was killed with it%2")
+            .arg(protection.note, unstarted);
     return QString();
 }
 
@@ -195,9 +204,16 @@ QJsonObject reportSummaryJson(const QList<ScanResult> &results, const QString &s
         {QStringLiteral("outcomes"), counts},
         {QStringLiteral("described"), int(describedCount(results))},
     };
-    if (!protection.protection.isEmpty())
+    // Scans that could not start are counted; when none could, nothing
+    // protected this run's scans.
+    const int notStarted = int(std::count_if(results.begin(), results.end(),
+                                             [](const ScanResult &r) { return !r.cached && r.notStarted; }));
+    if (notStarted > 0)
+        summary.insert(QStringLiteral("notStarted"), notStarted);
+    const bool anyRan = notStarted == 0 || notStarted < int(results.size()) - cached;
+    if (!protection.protection.isEmpty() && anyRan)
         summary.insert(QStringLiteral("protection"), protection.protection);
-    if (!protection.note.isEmpty())
+    if (!protection.note.isEmpty() && anyRan)
         summary.insert(QStringLiteral("protectionNote"), protection.note);
     QJsonArray duplicates;
     for (const DuplicateId &duplicate : duplicateIds(results))
