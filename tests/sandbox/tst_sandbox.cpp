@@ -310,20 +310,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lastLine");
 
         const QString sandboxed = "Protection: each scan of this run ran in a sandbox";
+        // Each link lies in a folder that holds a plug-in too, and is shorter
+        // than where it leads: a sandbox binding the paths as found bound
+        // onto the link before its target was there.
         // clang-format off
         QTest::newRow("~/.vst: a file and a linked vendor folder")
-            << QStringList{"plugin good_effect home/.vst/z_good.so", "plugin good_effect vendors/acme/a_good.so",
-                           "link ../../vendors/acme home/.vst/acme"}
+            << QStringList{"plugin good_effect home/.vst/z_good.so", "plugin good_effect vendors/acme-audio/vst-plugins/a_good.so",
+                           "link ../../vendors/acme-audio/vst-plugins home/.vst/acme"}
             << "home/.vst" << QStringList{"home/.vst/acme/a_good.so", "home/.vst/z_good.so"} << QStringList{} << 0 << sandboxed;
         QTest::newRow("~/.vst3: a linked vendor folder")
-            << QStringList{"copy vst3/vst3_good.vst3 vendors/v3/vst3_good.vst3", "link ../../vendors/v3 home/.vst3/acme"}
-            << "home/.vst3" << QStringList{"home/.vst3/acme/vst3_good.vst3"} << QStringList{} << 0 << sandboxed;
+            << QStringList{"copy vst3/vst3_good.vst3 home/.vst3/vst3_good.vst3",
+                           "copy vst3/vst3_good.vst3 vendors/acme-audio/vst3-plugins/vst3_good.vst3",
+                           "link ../../vendors/acme-audio/vst3-plugins home/.vst3/acme"}
+            << "home/.vst3" << QStringList{"home/.vst3/acme/vst3_good.vst3", "home/.vst3/vst3_good.vst3"} << QStringList{} << 0 << sandboxed;
         QTest::newRow("a folder of links to LV2 bundles")
-            << QStringList{"copy lv2/effect.lv2 bundles/effect.lv2", "link ../bundles/effect.lv2 lv2/effect.lv2"}
-            << "lv2" << QStringList{"lv2/effect.lv2"} << QStringList{} << 0 << sandboxed;
+            << QStringList{"copy lv2/instrument.lv2 lv2/instrument.lv2", "copy lv2/effect.lv2 studio/bundles/effect.lv2",
+                           "link ../studio/bundles/effect.lv2 lv2/effect.lv2"}
+            << "lv2" << QStringList{"lv2/effect.lv2", "lv2/instrument.lv2"} << QStringList{} << 0 << sandboxed;
         QTest::newRow("a link to a folder holding a relative link")
-            << QStringList{"plugin good_effect lib/r.so", "link ../lib/r.so real/r.so", "link real lnk"}
-            << "lnk" << QStringList{"lnk/r.so"} << QStringList{} << 0 << sandboxed;
+            << QStringList{"plugin good_effect links/z_good.so", "plugin good_effect studio-libraries/r.so",
+                           "link ../studio-libraries/r.so studio-folder/r.so", "link ../studio-folder links/lnk"}
+            << "links" << QStringList{"links/lnk/r.so", "links/z_good.so"} << QStringList{} << 0 << sandboxed;
         QTest::newRow("a link loop")
             << QStringList{"plugin good_effect loops/z_good.so", "link . loops/self", "link b loops/a", "link a loops/b"}
             << "loops" << QStringList{"loops/z_good.so"} << QStringList{} << 0 << sandboxed;
