@@ -109,10 +109,10 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
         path.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
         table += QStringLiteral("Why a plug-in did not end ok: %1 '%2'\n").arg(logCommand, path);
     }
-    const int notStarted = int(std::count_if(results.begin(), results.end(),
-                                             [](const ScanResult &r) { return !r.cached && r.notStarted; }));
-    const int scanned = int(std::count_if(results.begin(), results.end(),
-                                          [](const ScanResult &r) { return !r.cached && !r.notStarted; }));
+    const int notStarted = int(
+        std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return !r.cached && r.notStarted; }));
+    const int scanned = int(
+        std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return !r.cached && !r.notStarted; }));
     const QString line = protectionLine(protection, scanned, notStarted);
     if (!line.isEmpty())
         table += line + QLatin1Char('\n');
@@ -206,8 +206,8 @@ QJsonObject reportSummaryJson(const QList<ScanResult> &results, const QString &s
     };
     // Scans that could not start are counted; when none could, nothing
     // protected this run's scans.
-    const int notStarted = int(std::count_if(results.begin(), results.end(),
-                                             [](const ScanResult &r) { return !r.cached && r.notStarted; }));
+    const int notStarted = int(
+        std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return !r.cached && r.notStarted; }));
     if (notStarted > 0)
         summary.insert(QStringLiteral("notStarted"), notStarted);
     const bool anyRan = notStarted == 0 || notStarted < int(results.size()) - cached;

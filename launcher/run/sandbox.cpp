@@ -39,8 +39,8 @@ const char *const kSystemTops[] = {"/bin", "/sbin", "/lib", "/lib32", "/lib64", 
 // What systemMounts() brings: nothing inside it is bound or linked again.
 QStringList systemFolders()
 {
-    QStringList folders = {QStringLiteral("/usr"), QStringLiteral("/etc"), QStringLiteral("/proc"),
-                           QStringLiteral("/dev")};
+    QStringList folders
+        = {QStringLiteral("/usr"), QStringLiteral("/etc"), QStringLiteral("/proc"), QStringLiteral("/dev")};
     for (const char *top : kSystemTops)
         folders << QString::fromLatin1(top);
     return folders;

@@ -82,8 +82,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_tree.isValid());
         const QString root = QFileInfo(m_tree.path()).canonicalFilePath();
-        for (const char *folder : {"a/b/c", "p/x", "q", "bin", "vst", "opt/vendor", "home", "data/vst", "real", "lib",
-                                   "loop"})
+        for (const char *folder :
+             {"a/b/c", "p/x", "q", "bin", "vst", "opt/vendor", "home", "data/vst", "real", "lib", "loop"})
             QVERIFY(QDir().mkpath(root + "/" + folder));
         for (const char *file : {"bin/server", "vst/plug.so", "opt/vendor/v.so", "data/vst/a.so", "lib/r.so"}) {
             QFile made(root + "/" + file);
