@@ -48,6 +48,17 @@ int countOf(const QList<ScanResult> &results, ScanOutcome outcome)
         std::count_if(results.begin(), results.end(), [outcome](const ScanResult &r) { return r.outcome == outcome; }));
 }
 
+// This run's scans that ran (`started`) or could not start. Results from
+// the cache, or judged without a scan (foreign, a name that cannot be
+// handed over), are neither: nothing of them ran in this run.
+int countOfRuns(const QList<ScanResult> &results, bool started)
+{
+    return int(std::count_if(results.begin(), results.end(), [started](const ScanResult &r) {
+        return !r.cached && r.outcome != ScanOutcome::Foreign && r.outcome != ScanOutcome::NonUtf8Name
+            && r.notStarted != started;
+    }));
+}
+
 // One row per plug-in the file holds; one for a file that holds none or
 // did not end ok.
 QList<QStringList> resultRows(const ScanResult &r)
@@ -109,11 +120,7 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
         path.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
         table += QStringLiteral("Why a plug-in did not end ok: %1 '%2'\n").arg(logCommand, path);
     }
-    const int notStarted = int(
-        std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return !r.cached && r.notStarted; }));
-    const int scanned = int(
-        std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return !r.cached && !r.notStarted; }));
-    const QString line = protectionLine(protection, scanned, notStarted);
+    const QString line = protectionLine(protection, countOfRuns(results, true), countOfRuns(results, false));
     if (!line.isEmpty())
         table += line + QLatin1Char('\n');
     return table;
@@ -206,11 +213,10 @@ QJsonObject reportSummaryJson(const QList<ScanResult> &results, const QString &s
     };
     // Scans that could not start are counted; when none could, nothing
     // protected this run's scans.
-    const int notStarted = int(
-        std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return !r.cached && r.notStarted; }));
+    const int notStarted = countOfRuns(results, false);
     if (notStarted > 0)
         summary.insert(QStringLiteral("notStarted"), notStarted);
-    const bool anyRan = notStarted == 0 || notStarted < int(results.size()) - cached;
+    const bool anyRan = notStarted == 0 || countOfRuns(results, true) > 0;
     if (!protection.protection.isEmpty() && anyRan)
         summary.insert(QStringLiteral("protection"), protection.protection);
     if (!protection.note.isEmpty() && anyRan)
