@@ -323,6 +323,12 @@ private Q_SLOTS:
                            "copy vst3/vst3_good.vst3 vendors/acme-audio/vst3-plugins/vst3_good.vst3",
                            "link ../../vendors/acme-audio/vst3-plugins home/.vst3/acme"}
             << "home/.vst3" << QStringList{"home/.vst3/acme/vst3_good.vst3", "home/.vst3/vst3_good.vst3"} << QStringList{} << 0 << sandboxed;
+        // A link the sandbox makes again in the private home: there for the
+        // second scan of the server too.
+        QTest::newRow("~/.vst itself a link")
+            << QStringList{"plugin good_effect studio/vst-plugins/a.so", "plugin good_effect studio/vst-plugins/b.so",
+                           "link ../studio/vst-plugins home/.vst"}
+            << "home/.vst" << QStringList{"home/.vst/a.so", "home/.vst/b.so"} << QStringList{} << 0 << sandboxed;
         QTest::newRow("a folder of links to LV2 bundles")
             << QStringList{"copy lv2/instrument.lv2 lv2/instrument.lv2", "copy lv2/effect.lv2 studio/bundles/effect.lv2",
                            "link ../studio/bundles/effect.lv2 lv2/effect.lv2"}
@@ -377,7 +383,8 @@ private Q_SLOTS:
         env.insert("HOME", base + "/home");
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(base);
-        const QStringList common{"--sandbox", "require", "--cache", base + "/cache.json", "--rescan", input};
+        // One slot, so that one server runs every scan of the row.
+        const QStringList common{"--sandbox", "require", "-j", "1", "--cache", base + "/cache.json", "--rescan", input};
         process.start(m_bin + "/ombrel-scan", QStringList{"--json"} + common);
         QVERIFY(process.waitForFinished(120000));
         const QString err = QString::fromUtf8(process.readAllStandardError());

@@ -2,6 +2,7 @@
 // a scan, and the system call filter every scan runs under.
 
 #include "scanserver/emptyfolder.h"
+#include "scanserver/sandboxsetup.h"
 #include "scanserver/syscallfilter.h"
 
 #include <QDir>
@@ -122,6 +123,43 @@ private Q_SLOTS:
         QCOMPARE(found, left);
         QVERIFY(QFileInfo(root).isDir());
         QVERIFY(!entries.contains("../outside/kept") || QFile::exists(base.path() + "/outside/kept"));
+    }
+
+    // What the sandbox made in a private folder (the working folder, a
+    // link on the way to a plug-in) is there again for the next scan,
+    // however the last one left the folder; nothing else is.
+    void setupPutBack_data()
+    {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QStringList>("planted");
+        QTest::addColumn<QStringList>("left");
+        const QStringList made{"work/", "home/", "home/.vst -> ../../studio/vst"};
+        QTest::newRow("folders and links made again")
+            << made << QStringList{"junk", "other/junk", ".vst2 -> /"} << QStringList{"home", "home/.vst", "work"};
+        QTest::newRow("nothing made, nothing put back") << QStringList{} << QStringList{"a/b"} << QStringList{};
+    }
+
+    void setupPutBack()
+    {
+        QFETCH(QStringList, setup);
+        QFETCH(QStringList, planted);
+        QFETCH(QStringList, left);
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QString root = base.path() + "/private";
+        QVERIFY(QDir().mkpath(root) && layOut(root, setup));
+        const SandboxSetup recorded = recordSetup(QFile::encodeName(root));
+        ::emptyFolder(QFile::encodeName(root));
+        QVERIFY(layOut(root, planted));
+        ::emptyFolder(QFile::encodeName(root));
+        restoreSetup(recorded);
+        QCOMPARE(leftIn(root), left);
+        for (const QString &entry : setup) {
+            if (entry.contains(" -> "))
+                QCOMPARE(QFile::symLinkTarget(root + "/" + entry.section(" -> ", 0, 0)),
+                         QDir::cleanPath(QFileInfo(root + "/" + entry.section(" -> ", 0, 0)).absolutePath() + "/"
+                                         + entry.section(" -> ", 1)));
+        }
     }
 
     // A folder bound into a private one, below folders the sandbox made:
