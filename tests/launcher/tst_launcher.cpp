@@ -779,7 +779,8 @@ private Q_SLOTS:
         QProcessEnvironment env;
         env.insert("VST_PATH", m_library + "/sub:" + m_library + "/nonexistent");
         // Every format's variable stands for its usual folders.
-        for (const char *variable : {"LADSPA_PATH", "DSSI_PATH"})
+        // (and keeps out what the machine has installed there).
+        for (const char *variable : {"LADSPA_PATH", "DSSI_PATH", "VST3_PATH", "CLAP_PATH"})
             env.insert(variable, m_library + "/nonexistent");
         // A folder named like the format's bundles holds them, is none itself.
         const QString bundles = m_dir.path() + "/home/.lv2";
@@ -791,7 +792,13 @@ private Q_SLOTS:
         env.insert("LV2_PATH", bundles);
         const Run run = launch({"--json", "--cache", cacheFile("vstpath")}, env);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(byPath(run.report).keys(), (QStringList{bundle, m_library + "/sub/deeper/main_only.so"}));
+        // CLAP's usual folders are searched whatever its variable says: what
+        // the machine installed there is not compared.
+        QStringList found = byPath(run.report).keys();
+        found.erase(std::remove_if(found.begin(), found.end(),
+                                   [](const QString &path) { return path.contains(QLatin1String("/lib/clap/")); }),
+                    found.end());
+        QCOMPARE(found, (QStringList{bundle, m_library + "/sub/deeper/main_only.so"}));
         QCOMPARE(byPath(run.report).value(bundle).value("outcome").toString(), QStringLiteral("ok"));
     }
 
