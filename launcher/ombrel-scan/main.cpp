@@ -340,6 +340,8 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
                        .arg(fileCount(summary.candidates)));
         return ExitInterrupted;
     }
+    if (summary.started == 0 && summary.notStarted > 0)
+        return ExitNoneStarted;
     return summary.inputNotFound ? ExitNotFound : ExitDone;
 }
 

@@ -39,6 +39,17 @@ int countOf(const QList<ScanResult> &results, ScanOutcome outcome)
         std::count_if(results.begin(), results.end(), [outcome](const ScanResult &r) { return r.outcome == outcome; }));
 }
 
+// This run's scans that ran (`started`) or could not start. Results from
+// the cache, or judged without a scan (foreign, a name that cannot be
+// handed over), are neither: nothing of them ran in this run.
+int countOfRuns(const QList<ScanResult> &results, bool started)
+{
+    return int(std::count_if(results.begin(), results.end(), [started](const ScanResult &r) {
+        return !r.cached && r.outcome != ScanOutcome::Foreign && r.outcome != ScanOutcome::NonUtf8Name
+            && r.notStarted != started;
+    }));
+}
+
 // A row of the table, and what it must say whole: why the file did not
 // end ok, on a line of its own under the row.
 struct TableRow
@@ -139,30 +150,35 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
         path.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
         table += QStringLiteral("Why a plug-in did not end ok: %1 '%2'\n").arg(logCommand, path);
     }
-    const int scanned
-        = int(std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return !r.cached; }));
-    const QString line = protectionLine(protection, scanned);
+    const QString line = protectionLine(protection, countOfRuns(results, true), countOfRuns(results, false));
     if (!line.isEmpty())
         table += prose(line, maxWidth);
     return table;
 }
 
-QString protectionLine(const RunProtection &protection, int scanned)
+QString protectionLine(const RunProtection &protection, int scanned, int notStarted)
 {
     // Results from the cache were protected by whatever held when they were
-    // scanned; this run vouches only for its own scans.
+    // scanned; this run vouches only for its own scans, and never for one
+    // that did not start.
+    if (scanned == 0 && notStarted > 0)
+        return QStringLiteral("No scan of this run could start (%1 tried); their rows say why").arg(notStarted);
     if (scanned == 0)
         return QString();
+    const QString unstarted = notStarted == 0
+        ? QString()
+        : QStringLiteral("; %1 more could not start, and their rows say why").arg(notStarted);
     if (protection.protection == QLatin1String("sandbox"))
         return QStringLiteral("Protection: each scan of this run ran in a sandbox (no network, no writes outside "
-                              "it, nothing of it left running)");
+                              "it, nothing of it left running)%1")
+            .arg(unstarted);
     if (protection.protection == QLatin1String("limits"))
         return QStringLiteral("Protection: no sandbox (%1); each scan of this run had a memory limit and a "
-                              "system call filter, and its processes ended with it")
-            .arg(protection.note);
+                              "system call filter, and its processes ended with it%2")
+            .arg(protection.note, unstarted);
     if (protection.protection == QLatin1String("none"))
-        return QStringLiteral("Protection: none (%1); only each scan's process group was killed with it")
-            .arg(protection.note);
+        return QStringLiteral("Protection: none (%1); only each scan's process group was killed with it%2")
+            .arg(protection.note, unstarted);
     return QString();
 }
 
@@ -225,9 +241,15 @@ QJsonObject reportSummaryJson(const QList<ScanResult> &results, const QString &s
         {QStringLiteral("outcomes"), counts},
         {QStringLiteral("described"), int(describedCount(results))},
     };
-    if (!protection.protection.isEmpty())
+    // Scans that could not start are counted; when none could, nothing
+    // protected this run's scans.
+    const int notStarted = countOfRuns(results, false);
+    if (notStarted > 0)
+        summary.insert(QStringLiteral("notStarted"), notStarted);
+    const bool anyRan = notStarted == 0 || countOfRuns(results, true) > 0;
+    if (!protection.protection.isEmpty() && anyRan)
         summary.insert(QStringLiteral("protection"), protection.protection);
-    if (!protection.note.isEmpty())
+    if (!protection.note.isEmpty() && anyRan)
         summary.insert(QStringLiteral("protectionNote"), protection.note);
     QJsonArray duplicates;
     for (const DuplicateId &duplicate : duplicateIds(results))
