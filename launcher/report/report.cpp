@@ -1,6 +1,7 @@
 #include "launcher/report/report.h"
 
 #include "launcher/core/duplicateids.h"
+#include "launcher/core/signalname.h"
 #include "launcher/report/jsonformat.h"
 #include "launcher/report/tablefit.h"
 #include "launcher/report/terminaltext.h"
@@ -18,10 +19,28 @@ namespace ombrel {
 
 namespace {
 
+// A loader's error names the binary it could not load, which the row's
+// path already names: "<binary>: libc.so.6: version `GLIBC_2.38' not found
+// (required by <binary>)" comes to "libc.so.6: version `GLIBC_2.38' not found".
+QString withoutBinary(QString reason, const QString &binary)
+{
+    if (binary.isEmpty())
+        return reason;
+    if (reason.startsWith(binary + QStringLiteral(": ")))
+        reason.remove(0, binary.size() + 2);
+    const QString requiredBy = QStringLiteral(" (required by %1)").arg(binary);
+    if (reason.endsWith(requiredBy))
+        reason.chop(requiredBy.size());
+    return reason;
+}
+
 QString outcomeText(const ScanResult &result)
 {
+    if (result.outcome == ScanOutcome::Ok && !result.unloadable.isEmpty())
+        return QStringLiteral("ok, cannot load here: ")
+            + withoutBinary(result.unloadable, result.descriptions.value(0).file);
     if (result.outcome == ScanOutcome::Crashed)
-        return QStringLiteral("crashed (signal %1)").arg(result.signal);
+        return QStringLiteral("crashed (%1)").arg(signalText(result.signal));
     if (result.outcome == ScanOutcome::Failed && !result.failure.isEmpty())
         return QStringLiteral("failed (%1)").arg(result.failure);
     if (result.outcome == ScanOutcome::Failed)
@@ -40,6 +59,22 @@ QString elided(const QString &text)
     constexpr int kMaxWidth = 32;
     const QString shown = escapedForTerminal(text);
     return shown.size() <= kMaxWidth ? shown : shown.left(kMaxWidth - 1) + QChar(0x2026);
+}
+
+// A path as it goes between single quotes for the shell it is meant to be
+// pasted into.
+QString shellQuoted(const QString &path)
+{
+    QString quoted = escapedForTerminal(path);
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return quoted;
+}
+
+int unloadableCount(const QList<ScanResult> &results)
+{
+    return int(std::count_if(results.begin(), results.end(), [](const ScanResult &r) {
+        return r.outcome == ScanOutcome::Ok && !r.unloadable.isEmpty();
+    }));
 }
 
 int countOf(const QList<ScanResult> &results, ScanOutcome outcome)
@@ -104,13 +139,20 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
             || r.outcome == ScanOutcome::MemoryLimit || (r.outcome == ScanOutcome::Failed && r.failure.isEmpty());
     });
     if (failed != results.end()) {
-        // Quoted for the shell it is meant to be pasted into.
-        QString path = escapedForTerminal(failed->path);
-        path.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-        table += QStringLiteral("Why a plug-in did not end ok: %1 '%2'\n").arg(logCommand, path);
+        table += QStringLiteral("Why a plug-in did not end ok: %1 '%2'\n").arg(logCommand, shellQuoted(failed->path));
     }
-    const int scanned
-        = int(std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return !r.cached; }));
+    // Listed from data beside their binary, they are no plug-ins a host can
+    // open here: say so as loudly as a failure.
+    const auto unloadable = std::find_if(results.begin(), results.end(), [](const ScanResult &r) {
+        return r.outcome == ScanOutcome::Ok && !r.unloadable.isEmpty();
+    });
+    if (unloadable != results.end())
+        table += QStringLiteral("Why a plug-in cannot load here: %1 '%2'\n")
+                     .arg(logCommand, shellQuoted(unloadable->path));
+    // Only scans whose scanner was started: a file judged by its header
+    // (foreign) ran no code to protect anyone from.
+    const int scanned = int(std::count_if(results.begin(), results.end(),
+                                          [](const ScanResult &r) { return !r.cached && !r.protection.isEmpty(); }));
     const QString line = protectionLine(protection, scanned);
     if (!line.isEmpty())
         table += line + QLatin1Char('\n');
@@ -166,6 +208,8 @@ QString reportSummary(const QList<ScanResult> &results)
     for (ScanOutcome outcome : allOutcomes()) {
         if (const int n = countOf(results, outcome))
             counts << QStringLiteral("%1 %2").arg(n).arg(outcomeName(outcome));
+        if (outcome == ScanOutcome::Ok && unloadableCount(results))
+            counts.last() += QStringLiteral(" (%1 cannot load here)").arg(unloadableCount(results));
     }
     const int cached = int(std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return r.cached; }));
     QString summary = QStringLiteral("%1: %2 (%3 scanned, %4 from the cache)")
@@ -194,6 +238,7 @@ QJsonObject reportSummaryJson(const QList<ScanResult> &results, const QString &s
         {QStringLiteral("cached"), cached},
         {QStringLiteral("outcomes"), counts},
         {QStringLiteral("described"), int(describedCount(results))},
+        {QStringLiteral("unloadable"), unloadableCount(results)},
     };
     if (!protection.protection.isEmpty())
         summary.insert(QStringLiteral("protection"), protection.protection);
