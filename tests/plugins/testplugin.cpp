@@ -465,6 +465,8 @@ void abuse()
     effect.version = 1100;
 #if defined(TP_GOOD_EFFECT)
     effect.uniqueID = 0x4B735465; // 'KsTe'
+#elif defined(TP_CRASH_ON_NAMES)
+    effect.uniqueID = 0x4B735463; // 'KsTc'
 #elif defined(TP_INSTRUMENT)
     effect.uniqueID = 0x4B735469; // 'KsTi'
 #endif
