@@ -36,9 +36,9 @@ QString withoutBinary(QString reason, const QString &binary)
 
 QString outcomeText(const ScanResult &result)
 {
+    // Short enough never to be cut; the reason follows the table.
     if (result.outcome == ScanOutcome::Ok && !result.unloadable.isEmpty())
-        return QStringLiteral("ok, cannot load here: ")
-            + withoutBinary(result.unloadable, result.descriptions.value(0).file);
+        return QStringLiteral("unloadable");
     if (result.outcome == ScanOutcome::Crashed)
         return QStringLiteral("crashed (%1)").arg(signalText(result.signal));
     if (result.outcome == ScanOutcome::Failed && !result.failure.isEmpty())
@@ -59,6 +59,11 @@ QString elided(const QString &text)
     constexpr int kMaxWidth = 32;
     const QString shown = escapedForTerminal(text);
     return shown.size() <= kMaxWidth ? shown : shown.left(kMaxWidth - 1) + QChar(0x2026);
+}
+
+QString counted(qsizetype n, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 
 // A path as it goes between single quotes for the shell it is meant to be
@@ -142,11 +147,19 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
         table += QStringLiteral("Why a plug-in did not end ok: %1 '%2'\n").arg(logCommand, shellQuoted(failed->path));
     }
     // Listed from data beside their binary, they are no plug-ins a host can
-    // open here: say so as loudly as a failure.
-    const auto unloadable = std::find_if(results.begin(), results.end(), [](const ScanResult &r) {
-        return r.outcome == ScanOutcome::Ok && !r.unloadable.isEmpty();
-    });
-    if (unloadable != results.end())
+    // open here: say why, one line per file, and where to look, as loudly
+    // as a failure.
+    const ScanResult *unloadable = nullptr;
+    for (const ScanResult &r : results) {
+        if (r.outcome != ScanOutcome::Ok || r.unloadable.isEmpty())
+            continue;
+        table += QStringLiteral("Cannot load here, %1 listed without loading: %2: %3\n")
+                     .arg(counted(r.descriptions.size(), "plug-in", "plug-ins"), escapedForTerminal(r.path),
+                          escapedForTerminal(withoutBinary(r.unloadable, r.descriptions.value(0).file)));
+        if (!unloadable)
+            unloadable = &r;
+    }
+    if (unloadable)
         table += QStringLiteral("Why a plug-in cannot load here: %1 '%2'\n")
                      .arg(logCommand, shellQuoted(unloadable->path));
     // Only scans whose scanner was started: a file judged by its header
@@ -179,11 +192,6 @@ QString protectionLine(const RunProtection &protection, int scanned)
 }
 
 namespace {
-
-QString counted(qsizetype n, const char *one, const char *many)
-{
-    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
-}
 
 // A file may hold several plug-ins (LADSPA and DSSI libraries, VST 3
 // modules, CLAP files): the results count files, the descriptions plug-ins.

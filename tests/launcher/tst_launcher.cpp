@@ -819,7 +819,9 @@ private Q_SLOTS:
             << "outcome: crashed (segmentation fault, signal 11)";
         QTest::newRow("aborted") << aborted << QStringList{"crashed (aborted, signal 6)"} << "crashed (aborted, signal 6)";
         QTest::newRow("cannot load here") << unloadable << QStringList{
-            "ok, cannot load here: /lib/libc.so.6: version `GLIBC_2.38' not found  /lib/Newer.vst3",
+            "unloadable  /lib/Newer.vst3",
+            "Cannot load here, 2 plug-ins listed without loading: /lib/Newer.vst3: /lib/libc.so.6: version `GLIBC_2.38' "
+            "not found\n",
             "1 file: 1 ok (1 cannot load here)",
             "Why a plug-in cannot load here: ombrel-scan --log '/lib/Newer.vst3'"}
             << "outcome: ok (exit code 0): its plug-ins cannot load here: " + unloadable.unloadable;
