@@ -57,7 +57,8 @@ int describeFormat(const QString &path, const DescribeRequest &describe)
 FileDescription beforeNames(const PluginInfo &info, const Vst2Details &details)
 {
     FileDescription description{{describeVst2(info, details)}, QString(), QString(), QString()};
-    description.note = QStringLiteral("named by its file: the scan ended when the instrument was asked for its name");
+    description.note
+        = QStringLiteral("named by its file: the scan ended before the instrument's own names were written down");
     return description;
 }
 
