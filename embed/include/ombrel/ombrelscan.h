@@ -253,7 +253,8 @@ OMBREL_SCAN_API const char *ombrel_scan_field_key(int field);
 OMBREL_SCAN_API int ombrel_scan_field_type(int field);
 /* The scanner's exit code; -1 when it did not exit (crashed, timed out, not started). */
 OMBREL_SCAN_API int ombrel_scan_result_exit_code(const ombrel_scan_result *result);
-/* For "crashed": the signal; else 0. */
+/* For "crashed": the signal; for "ok", the signal the scan died by once its
+ * plug-ins were read (the note says so); else 0. */
 OMBREL_SCAN_API int ombrel_scan_result_signal(const ombrel_scan_result *result);
 /* For "failed" on the library's side: why the scanner could not be run. */
 OMBREL_SCAN_API const char *ombrel_scan_result_reason(const ombrel_scan_result *result);
