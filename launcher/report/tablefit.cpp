@@ -13,7 +13,9 @@ namespace {
 constexpr int kGap = 2;
 const QChar kCutMark(0x2026);
 
-QString cut(const QString &cell, int width, ColumnFit::Keep keep)
+} // namespace
+
+QString cutToWidth(const QString &cell, int width, ColumnFit::Keep keep)
 {
     if (cell.size() <= width)
         return cell;
@@ -36,9 +38,11 @@ QString cut(const QString &cell, int width, ColumnFit::Keep keep)
     return slash >= 0 ? kCutMark + cell.mid(slash) : kCutMark + cell.right(width - 1);
 }
 
-// Rows alike but for one column, by what the others hold: the row
-// numbers of each such group (the header not included).
-QList<QVector<int>> alikeBut(const QList<QStringList> &rows, int column)
+namespace {
+
+// Rows of one set alike but for one column, by what the others hold: the
+// row numbers of each such group (the header not included).
+QList<QVector<int>> alikeBut(const QList<QStringList> &rows, const QVector<int> &sets, int column)
 {
     QHash<QString, int> groupOf;
     QList<QVector<int>> groups;
@@ -46,6 +50,7 @@ QList<QVector<int>> alikeBut(const QList<QStringList> &rows, int column)
         QStringList others = rows.at(r);
         if (column < others.size())
             others.removeAt(column);
+        others << QString::number(sets.value(r));
         const QString key = others.join(QChar(0));
         if (!groupOf.contains(key)) {
             groupOf.insert(key, int(groups.size()));
@@ -64,7 +69,7 @@ bool staysDistinct(const QList<QStringList> &rows, const QVector<int> &group, in
     for (int r : group) {
         const QString cell = rows.at(r).value(column);
         whole.insert(cell);
-        shown.insert(cut(cell, width, keep));
+        shown.insert(cutToWidth(cell, width, keep));
     }
     return shown.size() == whole.size();
 }
@@ -115,7 +120,8 @@ int nextToNarrow(const QVector<int> &widths, const QVector<int> &floors, const Q
 
 } // namespace
 
-QStringList fitTable(const QList<QStringList> &rows, const QVector<ColumnFit> &fits, int maxWidth)
+FittedTable fitTable(const QList<QStringList> &rows, const QVector<ColumnFit> &fits, int maxWidth,
+                     const QVector<int> &sets)
 {
     int columns = 0;
     for (const QStringList &row : rows)
@@ -137,7 +143,7 @@ QStringList fitTable(const QList<QStringList> &rows, const QVector<ColumnFit> &f
     for (int i = 0; i < columns; ++i) {
         floors[i] = qMin(widths.at(i), fits.value(i).minWidth);
         if (narrowed && fits.value(i).distinct) {
-            groups[i] = alikeBut(rows, i);
+            groups[i] = alikeBut(rows, sets, i);
             floors[i] = distinctWidth(rows, groups.at(i), i, floors.at(i), widths.at(i), fits.at(i));
         }
         softFloors[i] = qBound(floors.at(i), fits.value(i).softMinWidth, widths.at(i));
@@ -169,17 +175,20 @@ QStringList fitTable(const QList<QStringList> &rows, const QVector<ColumnFit> &f
         }
     }
 
-    QStringList lines;
+    FittedTable table;
+    table.reads = maxWidth <= 0 || total <= maxWidth;
+    for (int i = 0; i < columns; ++i)
+        table.reads = table.reads && widths.at(i) >= softFloors.at(i);
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList &row = rows.at(r);
         QString line;
         for (int i = 0; i < row.size(); ++i) {
-            const QString cell = cut(row.at(i), widths.at(i), keeps.at(r).at(i));
+            const QString cell = cutToWidth(row.at(i), widths.at(i), keeps.at(r).at(i));
             line += i + 1 < row.size() ? cell.leftJustified(widths.at(i) + kGap) : cell;
         }
-        lines << line;
+        table.lines << line;
     }
-    return lines;
+    return table;
 }
 
 QStringList wrapped(const QString &text, int maxWidth, const QString &indent)
