@@ -40,9 +40,9 @@ QString cutToWidth(const QString &cell, int width, ColumnFit::Keep keep)
 
 namespace {
 
-// Rows of one set alike but for one column, by what the others hold: the
-// row numbers of each such group (the header not included).
-QList<QVector<int>> alikeBut(const QList<QStringList> &rows, const QVector<int> &sets, int column)
+// Rows alike but for one column, by what the others hold: the row
+// numbers of each such group (the header not included).
+QList<QVector<int>> alikeBut(const QList<QStringList> &rows, int column)
 {
     QHash<QString, int> groupOf;
     QList<QVector<int>> groups;
@@ -50,7 +50,6 @@ QList<QVector<int>> alikeBut(const QList<QStringList> &rows, const QVector<int> 
         QStringList others = rows.at(r);
         if (column < others.size())
             others.removeAt(column);
-        others << QString::number(sets.value(r));
         const QString key = others.join(QChar(0));
         if (!groupOf.contains(key)) {
             groupOf.insert(key, int(groups.size()));
@@ -120,8 +119,7 @@ int nextToNarrow(const QVector<int> &widths, const QVector<int> &floors, const Q
 
 } // namespace
 
-FittedTable fitTable(const QList<QStringList> &rows, const QVector<ColumnFit> &fits, int maxWidth,
-                     const QVector<int> &sets)
+FittedTable fitTable(const QList<QStringList> &rows, const QVector<ColumnFit> &fits, int maxWidth)
 {
     int columns = 0;
     for (const QStringList &row : rows)
@@ -143,7 +141,7 @@ FittedTable fitTable(const QList<QStringList> &rows, const QVector<ColumnFit> &f
     for (int i = 0; i < columns; ++i) {
         floors[i] = qMin(widths.at(i), fits.value(i).minWidth);
         if (narrowed && fits.value(i).distinct) {
-            groups[i] = alikeBut(rows, sets, i);
+            groups[i] = alikeBut(rows, i);
             floors[i] = distinctWidth(rows, groups.at(i), i, floors.at(i), widths.at(i), fits.at(i));
         }
         softFloors[i] = qBound(floors.at(i), fits.value(i).softMinWidth, widths.at(i));

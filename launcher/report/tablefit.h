@@ -44,11 +44,8 @@ struct FittedTable
 // wider than maxWidth (0: no limit): then the columns give way as `fits`
 // says, and a cell wider than its column is cut, the cut marked with "…".
 // The last column is not padded. Lines still wider than maxWidth are those
-// whose columns are all down to their minimum. `sets` (empty: one set)
-// holds a number per row, the header's first: only rows of one set must
-// be told apart (ColumnFit::distinct), as a file's plug-ins under its path.
-FittedTable fitTable(const QList<QStringList> &rows, const QVector<ColumnFit> &fits, int maxWidth,
-                     const QVector<int> &sets = {});
+// whose columns are all down to their minimum.
+FittedTable fitTable(const QList<QStringList> &rows, const QVector<ColumnFit> &fits, int maxWidth);
 
 // `text` cut to `width` the way `keep` says, the cut marked with "…".
 QString cutToWidth(const QString &text, int width, ColumnFit::Keep keep);

@@ -30,7 +30,8 @@ QString heading(const QStringList &row, int maxWidth)
 
 // Each file's rows under a line of its own with their path and format: the
 // header's "path (format)" first. Consecutive rows of one file and format
-// share it.
+// share it. Names stay told apart across files too: that costs the real
+// libraries nothing, and keeps the fit simple.
 QList<QStringList> byFile(const QList<QStringList> &rows, int maxWidth)
 {
     const QString indent(2, QLatin1Char(' '));
@@ -38,19 +39,16 @@ QList<QStringList> byFile(const QList<QStringList> &rows, int maxWidth)
     fits.remove(PathCell);
     fits.remove(FormatCell);
     QList<QStringList> cells;
-    QVector<int> sets;
     QVector<bool> opens;
     for (int r = 0; r < rows.size(); ++r) {
         QStringList row = rows.at(r);
-        const bool sameFile = r > 1 && row.value(PathCell) == rows.at(r - 1).value(PathCell)
-            && row.value(FormatCell) == rows.at(r - 1).value(FormatCell);
-        opens << !sameFile;
-        sets << (sets.isEmpty() ? 0 : sets.last() + (sameFile ? 0 : 1));
+        opens << (r <= 1 || row.value(PathCell) != rows.at(r - 1).value(PathCell)
+                  || row.value(FormatCell) != rows.at(r - 1).value(FormatCell));
         row.removeAt(PathCell);
         row.removeAt(FormatCell);
         cells << row;
     }
-    const QStringList fitted = fitTable(cells, fits, maxWidth - int(indent.size()), sets).lines;
+    const QStringList fitted = fitTable(cells, fits, maxWidth - int(indent.size())).lines;
     QList<QStringList> lines;
     for (int r = 0; r < rows.size(); ++r) {
         QStringList own;
