@@ -75,6 +75,8 @@ private Q_SLOTS:
             "ladspa|4002|synth|Test Synth|Kestrune Tests|||effect|0/1|0/1|midi -/-|params 1|-|1",
             // The endless name is cut at the bound; a port list missing tells no counts.
             "ladspa|4003|odd|nnnnnnnnnnnn||||effect|-/-|-/-|midi -/-|params -|-|2"} << QString();
+        QTest::newRow("ladspa: no plug-in") << "ladspa" << "ladspa/ladspa_no_plugins.so" << 5 << QStringList()
+                                            << "ladspa_descriptor answered no plug-in";
         QTest::newRow("ladspa: VST 2 only") << "ladspa" << "plugins/good_effect.so" << 5 << QStringList()
                                             << "no ladspa_descriptor";
         QTest::newRow("ladspa: not a library") << "ladspa" << "lv2/effect.lv2/effect.ttl" << 5 << QStringList()
@@ -118,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(describe);
         QFile::remove(m_traceFile);
         FileDescription description;
-        QVERIFY2(describe(built(path), &description) == outcome, qPrintable(description.cause));
+        QVERIFY2(describe(built(path), &description, {}) == outcome, qPrintable(description.cause));
         QStringList found;
         for (const PluginDescription &plugin : description.plugins)
             found << summary(plugin);
@@ -161,10 +163,18 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(QString, plugin);
 
+        // A 32-bit build cannot load the machine's 64-bit LADSPA and DSSI
+        // libraries: it describes the i386 builds fetched for the tests
+        // (LV2 is read from its Turtle files, whatever the word size).
+        if (sizeof(void *) == 4 && format != QLatin1String("lv2")) {
+            path.prepend(QStringLiteral(FETCHED_PLUGIN_DIR "/i386"));
+            if (!QFile::exists(path))
+                QSKIP("the package's i386 build could not be fetched (tests/multiarch/fetch-plugins.sh)");
+        }
         if (!QFile::exists(path))
             QSKIP("the package is not installed");
         FileDescription description;
-        QVERIFY2(describerFor(format)(path, &description) == 0, qPrintable(description.cause));
+        QVERIFY2(describerFor(format)(path, &description, {}) == 0, qPrintable(description.cause));
         QCOMPARE(description.plugins.size(), count);
         if (!plugin.isEmpty())
             QCOMPARE(summary(description.plugins.first()), plugin);
@@ -175,7 +185,8 @@ private Q_SLOTS:
     {
         FileDescription description;
         QCOMPARE(
-            describerFor(QStringLiteral("ladspa"))(built(QStringLiteral("ladspa/ladspa_endless.so")), &description), 0);
+            describerFor(QStringLiteral("ladspa"))(built(QStringLiteral("ladspa/ladspa_endless.so")), &description, {}),
+            0);
         QCOMPARE(description.plugins.size(), 4096);
         QVERIFY2(description.note.contains(QLatin1String("more than 4096")), qPrintable(description.note));
     }
@@ -193,7 +204,8 @@ private Q_SLOTS:
         QVERIFY(gui.setPermissions(gui.permissions() | QFileDevice::ExeUser));
 
         FileDescription description;
-        QCOMPARE(describerFor(QStringLiteral("dssi"))(folder + QStringLiteral("/dssi_plugins.so"), &description), 0);
+        QCOMPARE(describerFor(QStringLiteral("dssi"))(folder + QStringLiteral("/dssi_plugins.so"), &description, {}),
+                 0);
         QCOMPARE(description.plugins.size(), 2);
         QCOMPARE(description.plugins.at(0).editor, std::optional<bool>(true));  // synth
         QCOMPARE(description.plugins.at(1).editor, std::optional<bool>(false)); // stereo

@@ -1,8 +1,10 @@
 // Real VST 3 and CLAP plug-ins, Debian 13's builds of zam-plugins and
 // dragonfly-reverb (they load on Debian 12), scanned by ombrel-scan in its
 // sandbox as a host would list them; and lsp-plugins-vst3, whose binary
-// needs a newer C library, named from its moduleinfo.json. Skipped where
-// they could not be fetched (tests/realplugins/fetch-trixie.sh).
+// needs a newer C library, named from its moduleinfo.json. The builds of
+// the tests' own word size are fetched (a 32-bit launcher rightly calls
+// 64-bit plug-ins foreign); skipped where they could not be fetched
+// (tests/realplugins/fetch-trixie.sh).
 
 #include "common/scannerrun.h"
 
@@ -148,8 +150,8 @@ private Q_SLOTS:
     }
 
     // A binary that needs a newer C library than this system's: its
-    // classes are still listed, from moduleinfo.json, and the result says
-    // why the binary did not load.
+    // classes are still listed, from moduleinfo.json, and the result is
+    // marked as one that cannot load here, with the loader's reason.
     void namesFromModuleInfo()
     {
         for (const QJsonValue &value : std::as_const(m_results)) {
@@ -162,9 +164,11 @@ private Q_SLOTS:
             QCOMPARE(summary(QString(), descriptions.first().toObject()),
                      QStringLiteral(" | A/B Tester x2 Mono | LSP VST3 | 1.0.16 | Fx|Tools|Mono | effect | -/- | -/- | "
                                     "midi -/- | params -"));
+            // Ok, but marked: a host cannot open them here, and is told why.
+            const QString why = result.value(QLatin1String("unloadable")).toString();
+            QVERIFY2(why.contains(QLatin1String("GLIBC_")), qPrintable(why));
             const QString note = result.value(QLatin1String("note")).toString();
-            QVERIFY2(note.contains(QLatin1String("GLIBC_")) && note.contains(QLatin1String("moduleinfo.json")),
-                     qPrintable(note));
+            QVERIFY2(note.contains(QLatin1String("moduleinfo.json")), qPrintable(note));
             return;
         }
         QFAIL("lsp-plugins.vst3 was not scanned");
