@@ -105,7 +105,8 @@ struct TableRow
 // one long cause widens no column.
 QList<TableRow> resultRows(const ScanResult &r)
 {
-    const QString word = outcomeName(r.outcome);
+    // An ok that cannot load here has a word of its own: "unloadable".
+    const QString word = r.outcome == ScanOutcome::Ok ? outcomeText(r) : outcomeName(r.outcome);
     const QString text = escapedForTerminal(outcomeText(r));
     const QString path = escapedForTerminal(r.path);
     const QString none = QStringLiteral("-");
