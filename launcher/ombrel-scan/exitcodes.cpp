@@ -14,7 +14,8 @@ const QList<ExitCodeMeaning> &exitCodes()
         {ExitOutput,
          "the report cannot be written (a full disk; a closed pipe ends the run quietly by SIGPIPE "
          "instead)"},
-        {ExitNoneStarted, "no scan of the run could start (its sandbox could not be set up, say): each result says why"},
+        {ExitNoneStarted,
+         "no scan of the run could start (its sandbox could not be set up, say): each result says why"},
         {ExitInterrupted, "interrupted (the cache keeps every finished scan)"},
     };
     return codes;
