@@ -4,6 +4,7 @@
 #include "launcher/core/signalname.h"
 #include "launcher/report/jsonformat.h"
 #include "launcher/report/tablefit.h"
+#include "launcher/report/tablelayout.h"
 #include "launcher/report/terminaltext.h"
 
 #include <algorithm>
@@ -153,20 +154,10 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
             details << row.detail;
         }
     }
-    // Names come before paths. First each of path, vendor and name gives
-    // way, in that order, to a width that still reads (24, 12, 24; a path
-    // drops whole folders before its file name's start); then, in the same
-    // order, further. A name keeps its start and its end, and stays wide
-    // enough to tell a file's plug-ins apart, as a path to tell files
-    // apart. The outcome is never cut: why a file did not end ok has a
-    // line of its own, broken between words. --log and the JSON keep all.
-    const QVector<ColumnFit> fits
-        = {{3, 12, ColumnFit::Middle, true, 24}, {2, 6, ColumnFit::Start, false, 12}, {}, {}, {}, {},
-           {1, 12, ColumnFit::End, true, 24}};
-    const QStringList lines = fitTable(rows, fits, maxWidth);
+    const QList<QStringList> lines = tableLines(rows, maxWidth);
     QString table;
     for (int i = 0; i < lines.size(); ++i) {
-        table += lines.at(i) + QLatin1Char('\n');
+        table += lines.at(i).join(QLatin1Char('\n')) + QLatin1Char('\n');
         if (!details.at(i).isEmpty())
             table
                 += wrapped(details.at(i), maxWidth, QStringLiteral("    ")).join(QLatin1Char('\n')) + QLatin1Char('\n');

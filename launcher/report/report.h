@@ -17,11 +17,12 @@ struct RunProtection
     QString note;
 };
 
-// For people: one row per plug-in (name, vendor, kind, ins/outs, outcome,
-// path), a summary line, what protected the scans and, when a scan failed,
-// the command that shows why: `logCommand`, as it can be pasted, followed
-// by the quoted path. Rows wider than maxWidth (0: no limit) are cut to it
-// where they can be.
+// For people: one row per plug-in (name, vendor, format, kind, ins/outs,
+// outcome, path), a summary line, what protected the scans and, when a
+// scan failed, the command that shows why: `logCommand`, as it can be
+// pasted, followed by the quoted path. Rows wider than maxWidth (0: no
+// limit) are cut to it where they can be, or go under their file's path
+// (tableLines).
 QString reportTable(const QList<ScanResult> &results, const RunProtection &protection = {},
                     const QString &logCommand = QStringLiteral("ombrel-scan --log"), int maxWidth = 0);
 

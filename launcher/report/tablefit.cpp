@@ -13,7 +13,9 @@ namespace {
 constexpr int kGap = 2;
 const QChar kCutMark(0x2026);
 
-QString cut(const QString &cell, int width, ColumnFit::Keep keep)
+} // namespace
+
+QString cutToWidth(const QString &cell, int width, ColumnFit::Keep keep)
 {
     if (cell.size() <= width)
         return cell;
@@ -35,6 +37,8 @@ QString cut(const QString &cell, int width, ColumnFit::Keep keep)
     const int slash = int(cell.indexOf(QLatin1Char('/'), cell.size() - (width - 1)));
     return slash >= 0 ? kCutMark + cell.mid(slash) : kCutMark + cell.right(width - 1);
 }
+
+namespace {
 
 // Rows alike but for one column, by what the others hold: the row
 // numbers of each such group (the header not included).
@@ -64,7 +68,7 @@ bool staysDistinct(const QList<QStringList> &rows, const QVector<int> &group, in
     for (int r : group) {
         const QString cell = rows.at(r).value(column);
         whole.insert(cell);
-        shown.insert(cut(cell, width, keep));
+        shown.insert(cutToWidth(cell, width, keep));
     }
     return shown.size() == whole.size();
 }
@@ -115,7 +119,7 @@ int nextToNarrow(const QVector<int> &widths, const QVector<int> &floors, const Q
 
 } // namespace
 
-QStringList fitTable(const QList<QStringList> &rows, const QVector<ColumnFit> &fits, int maxWidth)
+FittedTable fitTable(const QList<QStringList> &rows, const QVector<ColumnFit> &fits, int maxWidth)
 {
     int columns = 0;
     for (const QStringList &row : rows)
@@ -169,17 +173,20 @@ QStringList fitTable(const QList<QStringList> &rows, const QVector<ColumnFit> &f
         }
     }
 
-    QStringList lines;
+    FittedTable table;
+    table.reads = maxWidth <= 0 || total <= maxWidth;
+    for (int i = 0; i < columns; ++i)
+        table.reads = table.reads && widths.at(i) >= softFloors.at(i);
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList &row = rows.at(r);
         QString line;
         for (int i = 0; i < row.size(); ++i) {
-            const QString cell = cut(row.at(i), widths.at(i), keeps.at(r).at(i));
+            const QString cell = cutToWidth(row.at(i), widths.at(i), keeps.at(r).at(i));
             line += i + 1 < row.size() ? cell.leftJustified(widths.at(i) + kGap) : cell;
         }
-        lines << line;
+        table.lines << line;
     }
-    return lines;
+    return table;
 }
 
 QStringList wrapped(const QString &text, int maxWidth, const QString &indent)

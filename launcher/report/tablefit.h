@@ -30,13 +30,25 @@ struct ColumnFit
     int softMinWidth = 0;
 };
 
+// A table laid out for a width.
+struct FittedTable
+{
+    QStringList lines;
+    // Every line within the width, and no column cut below its
+    // softMinWidth: the table reads as it is.
+    bool reads = true;
+};
+
 // The rows (the header first) as lines, columns two spaces apart. Each
 // column is as wide as its widest cell, unless the lines would then be
 // wider than maxWidth (0: no limit): then the columns give way as `fits`
 // says, and a cell wider than its column is cut, the cut marked with "…".
 // The last column is not padded. Lines still wider than maxWidth are those
 // whose columns are all down to their minimum.
-QStringList fitTable(const QList<QStringList> &rows, const QVector<ColumnFit> &fits, int maxWidth);
+FittedTable fitTable(const QList<QStringList> &rows, const QVector<ColumnFit> &fits, int maxWidth);
+
+// `text` cut to `width` the way `keep` says, the cut marked with "…".
+QString cutToWidth(const QString &text, int width, ColumnFit::Keep keep);
 
 // `text` as lines of at most maxWidth (0: no limit), broken between words,
 // each starting with `indent`: text that must not be cut, such as why a

@@ -1164,20 +1164,25 @@ private Q_SLOTS:
     }
 
     // A library as musicians have it: many plug-ins of one family in one
-    // file, long names and paths, failures with long reasons. At 80 and 120
-    // columns every row can be told from every other, the outcome is
-    // whole, and why a file failed reads as it does unfitted.
+    // file, long names, vendors and paths, failures with long reasons. At
+    // 80 and 120 columns every line fits, every row can be told from every
+    // other of its file, the outcome is whole, and why a file failed reads
+    // as it does unfitted. Where a flat table cannot keep its paths
+    // readable (80 columns, as LADSPA's cmt.so and Debian's folders make
+    // it), each file's plug-ins go under a line with its path and format.
     void tableRowsStayDistinct_data()
     {
         QTest::addColumn<int>("width");
-        QTest::newRow("80 columns") << 80;
-        QTest::newRow("120 columns") << 120;
-        QTest::newRow("no limit") << 0;
+        QTest::addColumn<bool>("byFile");
+        QTest::newRow("80 columns") << 80 << true;
+        QTest::newRow("120 columns") << 120 << false;
+        QTest::newRow("no limit") << 0 << false;
     }
 
     void tableRowsStayDistinct()
     {
         QFETCH(int, width);
+        QFETCH(bool, byFile);
         const auto plugins = [](const QString &format, const QString &vendor, const QStringList &names) {
             QList<PluginDescription> list;
             for (const QString &name : names) {
@@ -1215,40 +1220,74 @@ private Q_SLOTS:
         ScanResult middle = result("/usr/lib/ladspa/ladspa-rubberband.so", "ladspa", ScanOutcome::Ok);
         middle.descriptions = plugins("ladspa", "Breakfast Quay",
                                       {"Rubber Band Stereo Pitch Shifter", "Rubber Band R3 Stereo Pitch Shifter"});
+        // Names told apart only by 30 characters, whichever way they are cut.
+        ScanResult cmt = result("/usr/lib/ladspa/cmt.so", "ladspa", ScanOutcome::Ok);
+        cmt.descriptions
+            = plugins("ladspa", "CMT (http://www.ladspa.org/cmt, plugin by Richard W.E. Furse)",
+                      {"Echo Delay Line (Maximum Delay 0.01s)", "Echo Delay Line (Maximum Delay 1s)",
+                       "Feedback Delay Line (Maximum Delay 0.01s)", "Simple Compressor (Peak Envelope Tracking)",
+                       "Simple Compressor (RMS Envelope Tracking)"});
+        ScanResult arp = result("/usr/lib/lv2/qmidiarp_arp.lv2", "lv2", ScanOutcome::Ok);
+        arp.descriptions = plugins("lv2", "Frank Kober", {"QMidiArp Arp"});
+        arp.descriptions.first().kind = PluginKind::noteEffect();
+        // Wider than any line: it keeps its file name.
+        ScanResult deep = result("/home/me/Music/Plug-ins from a vendor with a long name/Collection 2026 "
+                                 "(64-bit, Linux)/Warm Tape Saturator.so",
+                                 "vst2", ScanOutcome::Ok);
+        deep.descriptions = plugins("vst2", "Tape Works", {"Warm Tape Saturator"});
         ScanResult crashed = result("/usr/lib/vst/Crashing Synth/Crashing Synth.so", "vst2", ScanOutcome::Crashed);
         crashed.signal = 11;
         ScanResult core = result("/usr/lib/vst/lsp-plugins/lsp-plugins-vst2-1.2.5.so", "vst2", ScanOutcome::NotAPlugin);
         core.cause = "no VST 2 entry point: probably a library plug-ins load";
         ScanResult unstarted = result("/home/me/.vst/Vendor With A Long Name/Reverb.so", "vst2", ScanOutcome::Failed);
         unstarted.failure = "cannot start the scanner /usr/libexec/ombrel/OmbrelPluginScanner: Permission denied";
-        const QList<ScanResult> results = {ladspa, vst3, middle, crashed, core, unstarted};
+        const QList<ScanResult> results = {ladspa, vst3, middle, cmt, arp, deep, crashed, core, unstarted};
 
-        // Rows are the lines between the header and the summary that are
-        // not indented; an indented line says why the row above failed.
-        const auto parse = [](const QString &table, QStringList *rows, QStringList *whys) {
+        // Between the header and the summary: rows and, indented by four
+        // under a row that failed, why. By file, the header takes two
+        // lines, and a row is indented by two under its file's line; a row
+        // is known by that line and its own.
+        const QString summary = fileCount(results.size()) + ": ";
+        struct Parsed
+        {
+            QStringList files, rows, whys;
+        };
+        const auto parse = [&summary](const QString &table, bool byFile) {
+            Parsed parsed;
             const QStringList lines = table.split('\n');
-            for (int i = 1; i < lines.size() && !lines.at(i).startsWith("6 files"); ++i) {
-                if (lines.at(i).startsWith("    "))
-                    whys->last() += ' ' + lines.at(i).trimmed();
+            for (int i = byFile ? 2 : 1; i < lines.size() && !lines.at(i).startsWith(summary); ++i) {
+                const QString &line = lines.at(i);
+                if (line.startsWith("    "))
+                    parsed.whys.last() += ' ' + line.trimmed();
+                else if (byFile && !line.startsWith("  "))
+                    parsed.files << line;
                 else {
-                    *rows << lines.at(i);
-                    *whys << QString();
+                    parsed.rows << (byFile ? parsed.files.last() + '\n' + line : line);
+                    parsed.whys << QString();
                 }
             }
+            return parsed;
         };
         const QString table = reportTable(results, {}, "ombrel-scan --log", width);
-        QStringList rows, whys, wholeRows, wholeWhys;
-        parse(table, &rows, &whys);
-        parse(reportTable(results, {}, "ombrel-scan --log", 0), &wholeRows, &wholeWhys);
-        QCOMPARE(rows.size(), 23);
+        QVERIFY2(table.startsWith("path (format)\n  name ") == byFile, qPrintable(table));
+        const auto [files, rows, whys] = parse(table, byFile);
+        const QStringList wholeWhys = parse(reportTable(results, {}, "ombrel-scan --log", 0), false).whys;
+        QCOMPARE(rows.size(), 30);
         QVERIFY2(QSet<QString>(rows.begin(), rows.end()).size() == rows.size(), qPrintable(table));
         QCOMPARE(whys, wholeWhys);
         QVERIFY2(whys.contains(" not-a-plugin: " + core.cause), qPrintable(whys.join('\n')));
         const QStringList outcomes = {"ok", "crashed", "not-a-plugin", "failed"};
         for (const QString &row : rows) {
+            const QString cells = row.section('\n', -1) + "  ";
             QVERIFY2(std::any_of(outcomes.begin(), outcomes.end(),
-                                 [&row](const QString &o) { return row.contains("  " + o + "  "); }),
+                                 [&cells](const QString &o) { return cells.contains("  " + o + "  "); }),
                      qPrintable(row));
+        }
+        // Each file's line ends with its file name and format.
+        QCOMPARE(files.size(), byFile ? results.size() : 0);
+        for (int i = 0; i < files.size(); ++i) {
+            const QString name = results.at(i).path.section('/', -1);
+            QVERIFY2(files.at(i).endsWith('/' + name + " (" + results.at(i).format + ')'), qPrintable(files.at(i)));
         }
         for (const QString &line : table.split('\n')) {
             if (width > 0 && !line.startsWith("Why a plug-in"))
@@ -1263,29 +1302,35 @@ private Q_SLOTS:
         QTest::addColumn<QList<QStringList>>("rows");
         QTest::addColumn<int>("width");
         QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("reads");
         const QList<QStringList> table = {{"name", "outcome", "path"},
                                           {"Gain", "ok", "/p/gain.so"},
                                           {"-", "not-a-plugin: no entry point", "/p/core.so"}};
         QTest::newRow("no limit") << table << 0
                                   << QStringList{"name  outcome                       path",
                                                  "Gain  ok                            /p/gain.so",
-                                                 "-     not-a-plugin: no entry point  /p/core.so"};
+                                                 "-     not-a-plugin: no entry point  /p/core.so"}
+                                  << true;
         QTest::newRow("wide enough") << table << 46
                                      << QStringList{"name  outcome                       path",
                                                     "Gain  ok                            /p/gain.so",
-                                                    "-     not-a-plugin: no entry point  /p/core.so"};
+                                                    "-     not-a-plugin: no entry point  /p/core.so"}
+                                     << true;
         // The outcome gives way before the path, down to its minimum.
         QTest::newRow("outcome cut") << table << 34
                                      << QStringList{"name  outcome           path",
                                                     "Gain  ok                /p/gain.so",
-                                                    "-     not-a-plugin: n…  /p/core.so"};
-        // Then the path, keeping its end; then nothing more.
+                                                    "-     not-a-plugin: n…  /p/core.so"}
+                                     << true;
+        // Then the path, keeping its end, below the width it reads at; then nothing more.
         QTest::newRow("path cut") << table << 27
                                   << QStringList{"name  outcome       path", "Gain  ok            …ain.so",
-                                                 "-     not-a-plugi…  …ore.so"};
+                                                 "-     not-a-plugi…  …ore.so"}
+                                  << false;
         QTest::newRow("too narrow") << table << 10
                                     << QStringList{"name  outcome       path", "Gain  ok            …ain.so",
-                                                   "-     not-a-plugi…  …ore.so"};
+                                                   "-     not-a-plugi…  …ore.so"}
+                                    << false;
     }
 
     void fitTable()
@@ -1293,8 +1338,11 @@ private Q_SLOTS:
         QFETCH(QList<QStringList>, rows);
         QFETCH(int, width);
         QFETCH(QStringList, lines);
-        const QVector<ColumnFit> fits = {{}, {1, 12}, {2, 7, ColumnFit::End}};
-        QCOMPARE(ombrel::fitTable(rows, fits, width), lines);
+        QFETCH(bool, reads);
+        const QVector<ColumnFit> fits = {{}, {1, 12}, {2, 7, ColumnFit::End, false, 10}};
+        const FittedTable fitted = ombrel::fitTable(rows, fits, width);
+        QCOMPARE(fitted.lines, lines);
+        QCOMPARE(fitted.reads, reads);
     }
 
     // A run that named nothing and found nothing says where it looked,
