@@ -2,6 +2,7 @@
 // are no libraries and are reached twice, as a person or a host runs it.
 
 #include "common/scannerrun.h"
+#include "contract/installedlayout.h"
 #include "launcher/core/scanresult.h"
 #include "launcher/files/elfexports.h"
 #include "launcher/report/nothingfound.h"
@@ -768,6 +769,14 @@ private Q_SLOTS:
               QStringLiteral("(default: %1,").arg(QThread::idealThreadCount())})
             QVERIFY2(help.out.contains(expected), qPrintable(expected + " not in:\n" + help.out));
         QVERIFY(!help.out.contains("help-all"));
+        // Debian's multiarch folders, in the order its own hosts search them.
+        const QString arch = QLatin1String(layout::kLibraryArchitecture);
+        if (!arch.isEmpty()) {
+            for (const QString &expected :
+                 {"~/.lv2, /usr/lib/" + arch + "/lv2, /usr/lib/lv2, /usr/local/lib/lv2",
+                  "/usr/local/lib/ladspa, /usr/lib/" + arch + "/ladspa", "/usr/local/lib/dssi, /usr/lib/" + arch + "/dssi"})
+                QVERIFY2(help.out.contains(expected), qPrintable(expected + " not in:\n" + help.out));
+        }
         const Run version = launch({"--version"});
         QCOMPARE(version.exitCode, 0);
         QVERIFY2(QRegularExpression("^ombrel-scan \\d+\\.\\d+\\.\\d+\n$").match(version.out).hasMatch(),
@@ -779,7 +788,7 @@ private Q_SLOTS:
         QProcessEnvironment env;
         env.insert("VST_PATH", m_library + "/sub:" + m_library + "/nonexistent");
         // Every format's variable stands for its usual folders.
-        for (const char *variable : {"LADSPA_PATH", "DSSI_PATH"})
+        for (const char *variable : {"VST3_PATH", "LADSPA_PATH", "DSSI_PATH"})
             env.insert(variable, m_library + "/nonexistent");
         // A folder named like the format's bundles holds them, is none itself.
         const QString bundles = m_dir.path() + "/home/.lv2";
@@ -789,7 +798,8 @@ private Q_SLOTS:
         for (const QString &name : QDir(source).entryList(QDir::Files))
             QVERIFY(QFile::copy(source + "/" + name, bundle + "/" + name));
         env.insert("LV2_PATH", bundles);
-        const Run run = launch({"--json", "--cache", cacheFile("vstpath")}, env);
+        // CLAP_PATH adds to the usual folders, which may hold the system's plug-ins.
+        const Run run = launch({"--json", "--format", "vst2,vst3,ladspa,dssi,lv2", "--cache", cacheFile("vstpath")}, env);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(byPath(run.report).keys(), (QStringList{bundle, m_library + "/sub/deeper/main_only.so"}));
         QCOMPARE(byPath(run.report).value(bundle).value("outcome").toString(), QStringLiteral("ok"));

@@ -62,7 +62,8 @@ help_mask() {
         -e 's#the cache file \(default: .*\)#the cache file (default: <cache>)#' \
         -e 's#the native scanner to run \(default: .*,$#the native scanner to run (default: <beside>,#' \
         -e 's#^( +)else /.*/OmbrelPluginScanner;$#\1else <libexec>;#' \
-        -e 's#here: [^)]*\)#here: <this machine>)#' -e 's#^else /.*\.$#else <usual folders>.#'
+        -e 's#here: [^)]*\)#here: <this machine>)#' -e 's#^else /.*\.$#else <usual folders>.#' \
+        -e 's#/usr/lib/[a-z0-9_]+-linux-gnu/([a-z0-9]+)(, /usr/lib/[a-z0-9_]+-linux-gnu/[a-z0-9]+)?#/usr/lib/<multiarch>/\1#g'
 }
 awk '$0 == "$ ombrel-scan --help" { on = 1; next } on && /^```/ { exit } on' "$source/README.md" > "$work/help"
 [ -s "$work/help" ] || { echo "FAIL: README.md shows no ombrel-scan --help block"; exit 1; }
