@@ -74,8 +74,8 @@ const QList<PluginFormat> &pluginFormats()
          {"ladspa_descriptor"}},
         {QStringLiteral("dssi"),
          QStringLiteral("DSSI_PATH"),
-         QStringList{QStringLiteral("~/.dssi"), QStringLiteral("/usr/local/lib/dssi")}
-             + multiarchFolders("dssi", true) + QStringList{QStringLiteral("/usr/lib/dssi")},
+         QStringList{QStringLiteral("~/.dssi"), QStringLiteral("/usr/local/lib/dssi")} + multiarchFolders("dssi", true)
+             + QStringList{QStringLiteral("/usr/lib/dssi")},
          QStringLiteral(".so"),
          false,
          {"dssi_descriptor"},
@@ -189,7 +189,8 @@ QStringList formatsOf(const QString &path, bool isFolder, const QStringList &wan
     if (!formats.isEmpty())
         return formats;
     for (const QString &name : bySuffix) {
-        if (placedIn.isEmpty() || (placedIn.contains(name) && (name == QLatin1String("vst2") || read == ElfEntryPoints::Unknown)))
+        if (placedIn.isEmpty()
+            || (placedIn.contains(name) && (name == QLatin1String("vst2") || read == ElfEntryPoints::Unknown)))
             return {name};
     }
     return {};
