@@ -19,6 +19,8 @@ QByteArray fileDescriptionToBytes(const FileDescription &description)
         object.insert(QStringLiteral("cause"), description.cause);
     if (!description.note.isEmpty())
         object.insert(QStringLiteral("note"), description.note);
+    if (description.specificationsOnly)
+        object.insert(QStringLiteral("specifications"), true);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -31,6 +33,7 @@ bool fileDescriptionFromBytes(const QByteArray &bytes, FileDescription *descript
     description->plugins = descriptionsFromJson(object.value(QStringLiteral("plugins")).toArray());
     description->cause = object.value(QStringLiteral("cause")).toString();
     description->note = object.value(QStringLiteral("note")).toString();
+    description->specificationsOnly = object.value(QStringLiteral("specifications")).toBool();
     return true;
 }
 

@@ -17,6 +17,9 @@ struct FileDescription
     QString cause; // why the file holds nothing this format loads, where the scan can tell
     QString note;  // what a host should know of plug-ins named all the same
                    // (named from data beside a binary that did not load, say)
+    // An LV2 bundle that holds specifications alone (atom.lv2, ...): it
+    // is no plug-in, and none is missing from it.
+    bool specificationsOnly = false;
 };
 
 // The file to write the description to.

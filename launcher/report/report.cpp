@@ -80,15 +80,26 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
     const QStringList header
         = {QStringLiteral("name"),   QStringLiteral("vendor"),  QStringLiteral("format"), QStringLiteral("kind"),
            QStringLiteral("in/out"), QStringLiteral("outcome"), QStringLiteral("path")};
+    // A bundle of LV2 specifications is no failure and no plug-in: counted
+    // in a line of its own, kept whole in JSON.
+    QList<ScanResult> listed;
+    for (const ScanResult &r : results) {
+        if (!r.specifications)
+            listed << r;
+    }
     QList<QStringList> rows{header};
-    for (const ScanResult &r : results)
+    for (const ScanResult &r : listed)
         rows << resultRows(r);
     // One long cell (a cause, a vendor) must not push every row past the
     // terminal's edge: the outcome, name and vendor give way first, then the
     // path, which keeps its file name. --log and the JSON keep the whole text.
     const QVector<ColumnFit> fits = {{1, 10}, {1, 8}, {}, {}, {}, {1, 12}, {2, 20, ColumnFit::End}};
     QString table = fitTable(rows, fits, maxWidth).join(QLatin1Char('\n')) + QLatin1Char('\n');
-    table += reportSummary(results) + QLatin1Char('\n');
+    table += reportSummary(listed) + QLatin1Char('\n');
+    if (const qsizetype specifications = results.size() - listed.size())
+        table += QStringLiteral("%1 only LV2 specifications (not listed; --json lists them)\n")
+                     .arg(specifications == 1 ? QStringLiteral("1 bundle holds")
+                                              : QStringLiteral("%1 bundles hold").arg(specifications));
     for (const DuplicateId &duplicate : duplicateIds(results)) {
         QStringList files;
         for (const QString &file : duplicate.files)
@@ -194,6 +205,8 @@ QJsonObject reportSummaryJson(const QList<ScanResult> &results, const QString &s
         {QStringLiteral("cached"), cached},
         {QStringLiteral("outcomes"), counts},
         {QStringLiteral("described"), int(describedCount(results))},
+        {QStringLiteral("specifications"),
+         int(std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return r.specifications; }))},
     };
     if (!protection.protection.isEmpty())
         summary.insert(QStringLiteral("protection"), protection.protection);

@@ -70,8 +70,10 @@ ScanResult scanVerdict(const ScanRequest &request, const ProcessEnd &end)
                                                             : QList<PluginDescription>{describeRecord(end.record)};
             result.note = end.description.note;
         }
-        if (result.outcome == ScanOutcome::NotAPlugin)
+        if (result.outcome == ScanOutcome::NotAPlugin) {
             result.cause = end.description.cause;
+            result.specifications = end.description.specificationsOnly;
+        }
         break;
     }
     // Whatever way it ended, an end at the memory limit says so.

@@ -365,6 +365,30 @@ private Q_SLOTS:
         QVERIFY(!traced.open(QIODevice::ReadOnly) || !traced.readAll().contains("lv2"));
     }
 
+    // A bundle of LV2 specifications is no failure: the table counts it in
+    // a line of its own, the JSON keeps it marked, and so does the cache.
+    void specificationBundlesAreCounted()
+    {
+        const QString lv2 = QDir::cleanPath(QStringLiteral(TEST_PLUGIN_DIR "/../lv2"));
+        const QStringList bundles{lv2 + "/specification.lv2", lv2 + "/effect.lv2", lv2 + "/presets.lv2"};
+        const QString cache = cacheFile("specifications");
+        for (int pass = 0; pass < 2; ++pass) {
+            const Run table = launch(QStringList{"--cache", cache} + bundles);
+            QCOMPARE(table.exitCode, 0);
+            QVERIFY2(
+                !table.out.contains("specification.lv2") && table.out.contains("presets.lv2")
+                    && table.out.contains("\n2 files: 1 ok, 1 not-a-plugin (")
+                    && table.out.contains("\n1 bundle holds only LV2 specifications (not listed; --json lists them)\n"),
+                qPrintable(table.out));
+        }
+        const Run json = launch(QStringList{"--json", "--cache", cache} + bundles);
+        QCOMPARE(json.report.value("specifications").toInt(), 1);
+        QCOMPARE(json.report.value("outcomes").toObject().value("not-a-plugin").toInt(), 2);
+        const QMap<QString, QJsonObject> results = byPath(json.report);
+        QCOMPARE(results.value(bundles[0]).value("specifications"), QJsonValue(true));
+        QVERIFY(!results.value(bundles[2]).contains("specifications"));
+    }
+
     void jobCountsAgree()
     {
         const Run one = scanLibrary(cacheFile("agree-1"), {"-j", "1"});
@@ -772,9 +796,9 @@ private Q_SLOTS:
         // Debian's multiarch folders, in the order its own hosts search them.
         const QString arch = QLatin1String(layout::kLibraryArchitecture);
         if (!arch.isEmpty()) {
-            for (const QString &expected :
-                 {"~/.lv2, /usr/lib/" + arch + "/lv2, /usr/lib/lv2, /usr/local/lib/lv2",
-                  "/usr/local/lib/ladspa, /usr/lib/" + arch + "/ladspa", "/usr/local/lib/dssi, /usr/lib/" + arch + "/dssi"})
+            for (const QString &expected : {"~/.lv2, /usr/lib/" + arch + "/lv2, /usr/lib/lv2, /usr/local/lib/lv2",
+                                            "/usr/local/lib/ladspa, /usr/lib/" + arch + "/ladspa",
+                                            "/usr/local/lib/dssi, /usr/lib/" + arch + "/dssi"})
                 QVERIFY2(help.out.contains(expected), qPrintable(expected + " not in:\n" + help.out));
         }
         const Run version = launch({"--version"});
@@ -799,7 +823,8 @@ private Q_SLOTS:
             QVERIFY(QFile::copy(source + "/" + name, bundle + "/" + name));
         env.insert("LV2_PATH", bundles);
         // CLAP_PATH adds to the usual folders, which may hold the system's plug-ins.
-        const Run run = launch({"--json", "--format", "vst2,vst3,ladspa,dssi,lv2", "--cache", cacheFile("vstpath")}, env);
+        const Run run
+            = launch({"--json", "--format", "vst2,vst3,ladspa,dssi,lv2", "--cache", cacheFile("vstpath")}, env);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(byPath(run.report).keys(), (QStringList{bundle, m_library + "/sub/deeper/main_only.so"}));
         QCOMPARE(byPath(run.report).value(bundle).value("outcome").toString(), QStringLiteral("ok"));
