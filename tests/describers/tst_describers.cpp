@@ -131,7 +131,8 @@ private Q_SLOTS:
         QCOMPARE(found, plugins);
         QVERIFY2(description.cause.startsWith(cause), qPrintable(description.cause));
         // Marked for the report, which counts such bundles apart.
-        QCOMPARE(description.specificationsOnly, QTest::currentDataTag() == QLatin1String("lv2: specifications"));
+        QCOMPARE(description.specificationsOnly,
+                 QLatin1String(QTest::currentDataTag()) == QLatin1String("lv2: specifications"));
         if (format == QLatin1String("lv2")) {
             // LV2 is read from its data: nothing of a bundle's code ran.
             QVERIFY(!QFile::exists(m_traceFile));
