@@ -389,6 +389,26 @@ private Q_SLOTS:
         QVERIFY(!results.value(bundles[2]).contains("specifications"));
     }
 
+    // A library of DSSI and LADSPA plug-ins is listed once, as DSSI, also
+    // where the cache holds its LADSPA result from a run of LADSPA alone.
+    void dssiLibraryListedOnce()
+    {
+        const QString folder = m_dir.path() + "/dssi-once";
+        QVERIFY(QDir().mkpath(folder));
+        const QString library = folder + "/synth.so";
+        QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/../dssi/dssi_plugins.so"), library));
+        const QString cache = cacheFile("dssi-once");
+        const Run ladspa = launch({"--json", "--format", "ladspa", "--cache", cache, folder});
+        QCOMPARE(ladspa.report.value("plugins").toArray().at(0).toObject().value("format").toString(),
+                 QStringLiteral("ladspa"));
+        const Run every = launch({"--json", "--format", "ladspa,dssi", "--cache", cache, folder});
+        QCOMPARE(every.exitCode, 0);
+        QStringList formats;
+        for (const QJsonValue result : every.report.value("plugins").toArray())
+            formats << result.toObject().value("format").toString();
+        QCOMPARE(formats, QStringList{"dssi"});
+    }
+
     void jobCountsAgree()
     {
         const Run one = scanLibrary(cacheFile("agree-1"), {"-j", "1"});
