@@ -188,6 +188,10 @@ QStringList formatsOf(const QString &path, bool isFolder, const QStringList &wan
     }
     if (!formats.isEmpty())
         return formats;
+    // Exporting none: VST 2 folders keep reporting such files, as the
+    // helper hosts start always did (its entry point may come from a library
+    // it loads); elsewhere only a file whose exports cannot be read is
+    // scanned, and its format's scan says why it is none.
     for (const QString &name : bySuffix) {
         if (placedIn.isEmpty()
             || (placedIn.contains(name) && (name == QLatin1String("vst2") || read == ElfEntryPoints::Unknown)))
