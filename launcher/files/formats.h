@@ -25,11 +25,11 @@ struct PluginFormat
     bool variableAddsToUsual = false; // the variable's folders come before the usual ones, not instead
     // A folder holding this file is one of the format's bundles whatever its
     // name (LV2: manifest.ttl; Debian installs bundles named b_synth).
-    QString bundleMarker;
+    QString bundleMarker = QString();
     // A format whose plug-ins this one's library already lists: a library
     // of both is a candidate of this one alone (a DSSI library's LADSPA
     // descriptors are its DSSI plug-ins' own).
-    QString supersedes;
+    QString supersedes = QString();
 };
 
 // Every format, in the order results and --help list them.
