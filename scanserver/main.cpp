@@ -16,6 +16,7 @@
 
 #include "emptyfolder.h"
 #include "reaper.h"
+#include "sandboxsetup.h"
 #include "scanjob.h"
 #include "syscallfilter.h"
 
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <vector>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -120,6 +122,15 @@ int main(int argc, char *argv[])
         = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath() + QLatin1Char('/')
         + QString::fromLatin1(ombrel::layout::kScannerName);
     QDir().mkpath(QFile::decodeName(storeBase));
+    const QList<QByteArray> privateFolders = {QByteArray("/tmp"), QByteArray("/var/tmp"), QByteArray("/dev/shm"), home};
+    std::vector<SandboxSetup> setups;
+    // Where relative plug-in paths start: made again after emptying if it
+    // lies in a private folder, and entered again, since the old one is gone.
+    const QByteArray workingFolder = QFile::encodeName(QDir::currentPath());
+    if (namespaceInit) {
+        for (const QByteArray &folder : privateFolders)
+            setups.push_back(recordSetup(folder));
+    }
 
     if (childSignals < 0 || ::write(STDOUT_FILENO, frame(Frame::Ready).constData(), kHeaderSize) != kHeaderSize)
         return 1;
@@ -136,8 +147,11 @@ int main(int argc, char *argv[])
         if (!runScanJob(job, storeBase, reaper, filter, STDIN_FILENO, STDOUT_FILENO, childSignals))
             return 0;
         if (namespaceInit) {
-            for (const QByteArray &folder : {QByteArray("/tmp"), QByteArray("/var/tmp"), QByteArray("/dev/shm"), home})
+            for (const QByteArray &folder : privateFolders)
                 emptyFolder(folder);
+            for (const SandboxSetup &setup : setups)
+                restoreSetup(setup);
+            [[maybe_unused]] const int entered = ::chdir(workingFolder.constData());
             QDir().mkpath(QFile::decodeName(storeBase));
         }
     }

@@ -43,6 +43,8 @@ struct ScanResult
     int signal = 0;                        // for Crashed
     int exitCode = 0;                      // the scanner's exit code when it exited
     QString failure;                       // for Failed on the launcher's side: why; never cached
+    bool notStarted = false;               // for Failed: its scan could not be started (nor its sandbox
+                                           // set up), so nothing of it ran; never cached
     qint64 milliseconds = 0;               // wall time of the scan
     bool cached = false;                   // taken from the cache, not scanned in this run
     QDateTime scannedAt;                   // when the scan ended, in UTC

@@ -106,20 +106,14 @@ QList<Candidate> selectFromCache(const QList<Candidate> &candidates, const Candi
     return toScan;
 }
 
-// The folders a sandboxed scan may read: each plug-in's, as given and
-// where its links lead, the scanners', and the user's extras.
-QStringList readableFolders(const QList<ScanRequest> &requests, const LibraryScanOptions &options)
+// The files a sandboxed scan opens, by the paths as found: each plug-in
+// and each scanner (the sandbox binds the folders really holding them).
+QStringList reachedFiles(const QList<ScanRequest> &requests)
 {
-    QSet<QString> folders;
-    for (const ScanRequest &request : requests) {
-        const QFileInfo file(request.path);
-        folders << file.absolutePath() << QFileInfo(request.scanner).absolutePath();
-        const QString target = file.canonicalFilePath();
-        if (!target.isEmpty())
-            folders << QFileInfo(target).absolutePath();
-    }
-    QStringList list(folders.begin(), folders.end());
-    return list << options.readOnlyPaths;
+    QSet<QString> files;
+    for (const ScanRequest &request : requests)
+        files << request.path << request.scanner;
+    return QStringList(files.begin(), files.end());
 }
 
 // Where the scans run: a scan server per slot in a sandbox where one can be
@@ -157,7 +151,8 @@ std::unique_ptr<ScanSlotFactory> makeSlots(const LibraryScanOptions &options, co
     if (check.available) {
         settings.sandbox.bubblewrap = check.bubblewrap;
         settings.sandbox.server = scanners.server;
-        settings.sandbox.readOnly = readableFolders(requests, options);
+        settings.sandbox.readOnly = options.readOnlyPaths;
+        settings.sandbox.reached = reachedFiles(requests);
         settings.sandbox.workingFolder = QDir::currentPath();
     } else if (options.sandbox == SandboxMode::Auto) {
         events->problem(LibraryProblem::NoSandbox,
@@ -371,6 +366,7 @@ LibraryScanSummary LibraryScan::run()
         runner.run(
             plan.requests,
             [&](const ScanRequest &request, const ScanResult &result) {
+                ++(result.notStarted ? summary.notStarted : summary.started);
                 takeScanned(request, result, &plan, &recorder, m_events);
             },
             [this](const ScanRequest &request) { m_events->scanStarted(request.path); });

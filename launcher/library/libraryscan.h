@@ -71,6 +71,8 @@ struct LibraryScanSummary
     QString protectionNote;     // why it is less than a sandbox; empty when sandboxed
     qsizetype candidates = 0;   // plug-in files found
     qsizetype inCache = 0;      // when interrupted: how many of them the cache holds a current result for
+    qsizetype started = 0;      // scans of this run that started
+    qsizetype notStarted = 0;   // scans of this run that could not start (ScanResult::notStarted)
 };
 
 // Told what happens during a scan, on the thread that runs it. Each member

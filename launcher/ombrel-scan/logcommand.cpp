@@ -1,6 +1,7 @@
 #include "logcommand.h"
 
 #include "errors.h"
+#include "exitcodes.h"
 
 #include "launcher/cache/scancache.h"
 #include "launcher/report/failurelog.h"
@@ -38,7 +39,7 @@ int printLog(const QString &plugin, const QString &cacheFile, const QString &sca
     if (results.isEmpty()) {
         printError(QStringLiteral("%1: not in the cache %2%3")
                        .arg(plugin, cache.fileName(), warning.isEmpty() ? QString() : QStringLiteral("; ") + warning));
-        return 1;
+        return ExitNotFound;
     }
     // A library of several formats has a result for each.
     for (int i = 0; i < results.size(); ++i) {
@@ -49,7 +50,7 @@ int printLog(const QString &plugin, const QString &cacheFile, const QString &sca
             = scanners.native.path.isEmpty() || cache.lookupCurrent(result.path, result.format, &current);
         std::fputs(qPrintable((i > 0 ? QStringLiteral("\n") : QString()) + logText(result, stillStands)), stdout);
     }
-    return 0;
+    return ExitDone;
 }
 
 QString logCommandLine(const QString &givenCache)

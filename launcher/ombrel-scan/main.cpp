@@ -2,22 +2,15 @@
 // several at once, and remembers what it found.
 //
 // Usage: ombrel-scan [options] [file or folder...]
-// With no file or folder, scans the folders in VST_PATH, else the usual VST 2
-// folders of the platform.
+// With no file or folder, scans each format's folders: those in its
+// variable (VST_PATH, ...), else, or for CLAP then, its usual ones.
 //
-// Exit code: 0 when the run completed, whatever the plug-ins did;
-//            1 when a file or folder given does not exist (the rest is scanned),
-//              or when --log names a plug-in the cache knows nothing of;
-//            2 for bad usage, a folder named that cannot be read,
-//              when no scanner can be found, or when --sandbox=require
-//              finds no sandbox;
-//            3 when the cache file cannot be written;
-//            4 when the report cannot be written (a closed pipe ends
-//              quietly by SIGPIPE instead, as with other tools);
-//            130 when interrupted (the cache keeps every finished scan).
+// Exit codes: exitcodes.h names them and says what each means.
 
 #include "errors.h"
+#include "exitcodes.h"
 #include "logcommand.h"
+#include "manpage.h"
 #include "options.h"
 #include "reportwriter.h"
 #include "terminalwidth.h"
@@ -36,6 +29,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 
@@ -49,8 +43,6 @@
 using namespace ombrel;
 
 namespace {
-
-enum ExitCode { ExitDone = 0, ExitNotFound = 1, ExitUsage = 2, ExitCache = 3, ExitOutput = 4, ExitInterrupted = 130 };
 
 int signalPipe[2] = {-1, -1};
 
@@ -141,7 +133,7 @@ struct CommandLine
     const QString processors = QString::number(defaultJobs());
     const QCommandLineOption jobs{
         {QStringLiteral("j"), QStringLiteral("jobs")},
-        QStringLiteral("scans at once, 1 to 1024 (default: %1, the number of processors)").arg(processors),
+        QStringLiteral("scans at once, 1 to 1024\n(default: %1, the number of processors)").arg(processors),
         QStringLiteral("n"),
         processors};
     const QCommandLineOption timeout{QStringLiteral("timeout"),
@@ -155,20 +147,20 @@ struct CommandLine
     const QCommandLineOption jsonLines{QStringLiteral("json-lines"),
                                        QStringLiteral("print one JSON object per line as each result is known")};
     const QCommandLineOption cache{QStringLiteral("cache"),
-                                   QStringLiteral("the cache file (default: %1)").arg(defaultCacheFile()),
+                                   QStringLiteral("the cache file (default:\n%1)").arg(defaultCacheFile()),
                                    QStringLiteral("file"), defaultCacheFile()};
     const QCommandLineOption scanner{QStringLiteral("scanner"),
-                                     QStringLiteral("the native scanner to run (default: %1,\nelse %2;\n"
+                                     QStringLiteral("the native scanner to run (default:\n%1,\nelse %2;\n"
                                                     "32-bit plug-ins: the i386/ folder beside it)")
                                          .arg(scannerPlaces().at(0), scannerPlaces().at(1)),
                                      QStringLiteral("file")};
     const QCommandLineOption log{QStringLiteral("log"),
-                                 QStringLiteral("show, without scanning, what the cache knows of one plug-in:\n"
+                                 QStringLiteral("show, without scanning, what the cache knows of one plug-in: "
                                                 "outcome, exit code or signal, when, and its last lines"),
                                  QStringLiteral("file")};
     const QCommandLineOption sandbox{QStringLiteral("sandbox"),
                                      // What "here" is costs a run of bwrap: told only with the help.
-                                     QStringLiteral("auto, require or off (default: auto; here: %1)"),
+                                     QStringLiteral("auto, require or off\n(default: auto; here: %1)"),
                                      QStringLiteral("mode"), QStringLiteral("auto")};
     const QCommandLineOption memoryLimit{
         QStringLiteral("memory-limit"),
@@ -183,16 +175,19 @@ struct CommandLine
                                     QStringLiteral("names")};
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")};
     const QCommandLineOption version{QStringLiteral("version"), QStringLiteral("show the program's version")};
+    // For the build: the man page from its template (manpage.h); not in --help.
+    const QCommandLineOption manPage{QStringLiteral("man-page"), QString(), QStringLiteral("template")};
 
     QList<QCommandLineOption> all() const
     {
-        return {jobs,    timeout, rescan,      retry,     json, jsonLines, cache,  format,
-                scanner, sandbox, memoryLimit, allowRead, log,  help,      version};
+        return {jobs,    timeout, rescan,      retry,     json, jsonLines, cache,   format,
+                scanner, sandbox, memoryLimit, allowRead, log,  help,      version, manPage};
     }
 
     QList<QCommandLineOption> forHelp() const
     {
         QList<QCommandLineOption> options = all();
+        options.removeLast(); // --man-page
         for (QCommandLineOption &option : options) {
             if (option.names() == sandbox.names())
                 option.setDescription(option.description().arg(sandboxOnThisMachine()));
@@ -327,15 +322,16 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
     else if (parser.isSet(options.json))
         events.writeLine(reportJson(summary.results, summary.scanner, interrupted, protection));
     else {
-        QString table = reportTable(
-            summary.results, protection,
-            logCommandLine(parser.isSet(options.cache) ? parser.value(options.cache) : QString()), tableWidth());
+        const int width = tableWidth();
+        QString table
+            = reportTable(summary.results, protection,
+                          logCommandLine(parser.isSet(options.cache) ? parser.value(options.cache) : QString()), width);
         // A first run on a machine without plug-ins (LV2 specifications
         // at most): say where it looked.
         const bool nothing = std::all_of(summary.results.begin(), summary.results.end(),
                                          [](const ScanResult &result) { return result.specifications; });
         if (nothing && scanOptions.inputs.isEmpty() && !interrupted)
-            table += nothingFoundNote(searchedFolders(scanOptions.formats));
+            table += nothingFoundNote(searchedFolders(scanOptions.formats), width);
         events.writeLine(table.toUtf8());
     }
     if (!events.outputError().isEmpty()) {
@@ -348,6 +344,8 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
                        .arg(fileCount(summary.candidates)));
         return ExitInterrupted;
     }
+    if (summary.started == 0 && summary.notStarted > 0)
+        return ExitNoneStarted;
     return summary.inputNotFound ? ExitNotFound : ExitDone;
 }
 
@@ -372,6 +370,17 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(options.version)) {
         std::printf("ombrel-scan %s\n", OMBREL_VERSION);
+        return ExitDone;
+    }
+    if (parser.isSet(options.manPage)) {
+        QFile pageTemplate(parser.value(options.manPage));
+        if (!pageTemplate.open(QIODevice::ReadOnly)) {
+            printError(QStringLiteral("%1: cannot read the man page's template (%2)")
+                           .arg(pageTemplate.fileName(), pageTemplate.errorString()));
+            return ExitUsage;
+        }
+        const QString page = manPage(QString::fromUtf8(pageTemplate.readAll()), QStringLiteral(OMBREL_VERSION));
+        std::fputs(page.toUtf8().constData(), stdout);
         return ExitDone;
     }
     if (parser.isSet(options.log))

@@ -1,10 +1,16 @@
 #include "usage.h"
 
+#include "exitcodes.h"
+
 #include "launcher/files/formats.h"
+#include "launcher/report/tablefit.h"
 
 #include <QDir>
 
 namespace {
+
+// As wide as the narrowest terminal people read help on.
+constexpr int kWidth = kHelpWidth;
 
 QString optionSyntax(const QCommandLineOption &option)
 {
@@ -18,41 +24,45 @@ QString optionSyntax(const QCommandLineOption &option)
     return names.constFirst().startsWith(QStringLiteral("--")) ? QStringLiteral("    ") + syntax : syntax;
 }
 
+// `lead`, then `text` broken between words to the help's width, its lines
+// under one another from column `indent`; a '\n' in text starts a new line.
+QString hanging(const QString &lead, const QString &text, int indent)
+{
+    QString out;
+    const QString margin(indent, QLatin1Char(' '));
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        for (const QString &line : ombrel::wrapped(paragraph, kWidth, margin))
+            out += (out.isEmpty() ? lead.leftJustified(indent) + line.mid(indent) : line) + QLatin1Char('\n');
+    }
+    return out;
+}
+
 } // namespace
 
 QString usageText(const QList<QCommandLineOption> &options)
 {
-    // Each format's folders, with the home spelled as people write it.
-    QString folders;
-    for (const ombrel::PluginFormat &format : ombrel::pluginFormats()) {
-        QStringList usual;
-        for (const QString &folder : format.usualFolders)
-            usual << folder;
-        folders += QStringLiteral("  %1: the folders in %2 (separated by ':'),\n    %3 %4\n")
-                       .arg(format.name, format.pathVariable,
-                            format.variableAddsToUsual ? QStringLiteral("then") : QStringLiteral("else"),
-                            usual.join(QStringLiteral(", ")));
-    }
     QString text = QStringLiteral("Usage: ombrel-scan [options] [file or folder...]\n"
                                   "Scans plug-ins, one scanner process per file, several at once, and\n"
                                   "remembers what it found.\n\nOptions:\n");
     int width = 0;
     for (const QCommandLineOption &option : options)
         width = qMax(width, int(optionSyntax(option).size()));
-    for (const QCommandLineOption &option : options) {
-        // Continuation lines of a description are indented under its start.
-        QString description = option.description();
-        description.replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(width + 4, QLatin1Char(' ')));
-        text += QStringLiteral("  ") + optionSyntax(option).leftJustified(width + 2) + description + QLatin1Char('\n');
+    for (const QCommandLineOption &option : options)
+        text += hanging(QStringLiteral("  ") + optionSyntax(option), option.description(), width + 4);
+
+    // Each format's folders, with the home spelled as people write it.
+    text += QStringLiteral("\nWithout a file or folder, scans each format's folders:\n");
+    for (const ombrel::PluginFormat &format : ombrel::pluginFormats()) {
+        text += QStringLiteral("  %1: the folders in %2 (separated by ':'),\n").arg(format.name, format.pathVariable);
+        text += ombrel::wrapped(QStringLiteral("%1 %2").arg(format.variableAddsToUsual ? QStringLiteral("then")
+                                                                                       : QStringLiteral("else"),
+                                                            format.usualFolders.join(QStringLiteral(", "))),
+                                kWidth, QStringLiteral("    "))
+                    .join(QLatin1Char('\n'))
+            + QLatin1Char('\n');
     }
-    text += QStringLiteral("\nWithout a file or folder, scans each format's folders:\n%1"
-                           "Folders named are searched for every format.\n\n"
-                           "Exit code: 0 when the run completed, whatever the plug-ins did; 1 when a\n"
-                           "file or folder given does not exist (the rest is scanned) or the cache\n"
-                           "knows nothing of --log's plug-in; 2 for bad usage, a folder named that\n"
-                           "cannot be read, when no scanner is found, or when --sandbox=require finds\n"
-                           "no sandbox; 3 when the cache cannot be written; 4 when the report cannot\n"
-                           "be written; 130 when interrupted (the cache keeps every finished scan).\n")
-                .arg(folders);
+    text += QStringLiteral("Folders named are searched for every format.\n\nExit codes:\n");
+    for (const ExitCodeMeaning &exit : exitCodes())
+        text += hanging(QStringLiteral("  %1").arg(int(exit.code)), QString::fromUtf8(exit.meaning), 7);
     return text;
 }

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+// No line of --help is wider than this, but for a default that is one long
+// path on this machine.
+constexpr int kHelpWidth = 80;
+
 // ombrel-scan's --help: the options as given to the parser, each with its
 // default, then each format's folders scanned without arguments and the
 // exit codes.

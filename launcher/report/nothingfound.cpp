@@ -1,12 +1,13 @@
 #include "launcher/report/nothingfound.h"
 
+#include "launcher/report/tablefit.h"
 #include "launcher/report/terminaltext.h"
 
 #include <QStringList>
 
 namespace ombrel {
 
-QString nothingFoundNote(const QList<SearchedFormat> &searched)
+QString nothingFoundNote(const QList<SearchedFormat> &searched, int maxWidth)
 {
     QString note = QStringLiteral("No plug-in found in the folders searched:\n");
     QStringList variables;
@@ -27,10 +28,12 @@ QString nothingFoundNote(const QList<SearchedFormat> &searched)
             note += QStringLiteral("    none: %1 names no folder\n").arg(format.variable);
         variables << format.variable;
     }
-    note += QStringLiteral("To scan a folder, name it: ombrel-scan /path/to/plug-ins; or list folders in %1, "
-                           "separated by ':'.\n")
-                .arg(variables.join(QStringLiteral(", ")));
-    return note;
+    QStringList how = wrapped(QStringLiteral("To scan a folder, name it: ombrel-scan /path/to/plug-ins; or list "
+                                             "folders in %1, separated by ':'.")
+                                  .arg(variables.join(QStringLiteral(", "))),
+                              maxWidth, QStringLiteral("  "));
+    how.first().remove(0, 2);
+    return note + how.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 } // namespace ombrel

@@ -22,7 +22,8 @@ struct SearchedFormat
 
 // For the table of a run that named nothing and found nothing: which
 // folders were searched per format, which of them do not exist, and how to
-// name others. Lines ending with a newline.
-QString nothingFoundNote(const QList<SearchedFormat> &searched);
+// name others. Lines ending with a newline; the last broken between words
+// to maxWidth (0: no limit).
+QString nothingFoundNote(const QList<SearchedFormat> &searched, int maxWidth = 0);
 
 } // namespace ombrel

@@ -33,43 +33,65 @@ QString outcomeText(const ScanResult &result)
     return outcomeName(result.outcome);
 }
 
-// Plug-ins report names of any length and content; keep the table
-// readable and the terminal theirs alone.
-QString elided(const QString &text)
-{
-    constexpr int kMaxWidth = 32;
-    const QString shown = escapedForTerminal(text);
-    return shown.size() <= kMaxWidth ? shown : shown.left(kMaxWidth - 1) + QChar(0x2026);
-}
-
 int countOf(const QList<ScanResult> &results, ScanOutcome outcome)
 {
     return int(
         std::count_if(results.begin(), results.end(), [outcome](const ScanResult &r) { return r.outcome == outcome; }));
 }
 
-// One row per plug-in the file holds; one for a file that holds none or
-// did not end ok.
-QList<QStringList> resultRows(const ScanResult &r)
+// This run's scans that ran (`started`) or could not start. Results from
+// the cache, or judged without a scan (foreign, a name that cannot be
+// handed over), are neither: nothing of them ran in this run.
+int countOfRuns(const QList<ScanResult> &results, bool started)
 {
-    const QString outcome = escapedForTerminal(outcomeText(r));
+    return int(std::count_if(results.begin(), results.end(), [started](const ScanResult &r) {
+        return !r.cached && r.outcome != ScanOutcome::Foreign && r.outcome != ScanOutcome::NonUtf8Name
+            && r.notStarted != started;
+    }));
+}
+
+// A row of the table, and what it must say whole: why the file did not
+// end ok, on a line of its own under the row.
+struct TableRow
+{
+    QStringList cells;
+    QString detail;
+};
+
+// One row per plug-in the file holds; one for a file that holds none or
+// did not end ok. The outcome cell holds the outcome's name alone, so that
+// one long cause widens no column.
+QList<TableRow> resultRows(const ScanResult &r)
+{
+    const QString word = outcomeName(r.outcome);
+    const QString text = escapedForTerminal(outcomeText(r));
     const QString path = escapedForTerminal(r.path);
     const QString none = QStringLiteral("-");
-    if (r.outcome != ScanOutcome::Ok || r.descriptions.isEmpty())
-        return {{none, none, r.format, none, none,
-                 r.outcome == ScanOutcome::Ok ? outcome + QStringLiteral(" (no plug-ins)") : outcome, path}};
-    QList<QStringList> rows;
+    if (r.outcome != ScanOutcome::Ok || r.descriptions.isEmpty()) {
+        QString detail = text == word ? QString() : text;
+        if (r.outcome == ScanOutcome::Ok)
+            detail = QStringLiteral("ok, but it holds no plug-in");
+        return {{{none, none, r.format, none, none, word, path}, detail}};
+    }
+    QList<TableRow> rows;
     for (const PluginDescription &d : r.descriptions) {
         const auto count = [&none](const std::optional<qint64> &n) { return n ? QString::number(*n) : none; };
-        rows << QStringList{elided(d.name),
-                            d.vendor.isEmpty() ? none : elided(d.vendor),
-                            d.format,
-                            d.kind.isEmpty() ? none : d.kind,
-                            count(d.audioInputs) + QLatin1Char('/') + count(d.audioOutputs),
-                            outcome,
-                            path};
+        rows << TableRow{{d.name.isEmpty() ? none : escapedForTerminal(d.name),
+                          d.vendor.isEmpty() ? none : escapedForTerminal(d.vendor), d.format,
+                          d.kind.isEmpty() ? none : d.kind,
+                          count(d.audioInputs) + QLatin1Char('/') + count(d.audioOutputs), word, path},
+                         QString()};
     }
     return rows;
+}
+
+// A line of prose under the table, broken between words to the width, the
+// lines after the first indented.
+QString prose(const QString &text, int maxWidth)
+{
+    QStringList lines = wrapped(text, maxWidth, QStringLiteral("  "));
+    lines.first().remove(0, 2);
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 } // namespace
@@ -88,24 +110,44 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
             listed << r;
     }
     QList<QStringList> rows{header};
-    for (const ScanResult &r : listed)
-        rows << resultRows(r);
-    // One long cell (a cause, a vendor) must not push every row past the
-    // terminal's edge: the outcome, name and vendor give way first, then the
-    // path, which keeps its file name. --log and the JSON keep the whole text.
-    const QVector<ColumnFit> fits = {{1, 10}, {1, 8}, {}, {}, {}, {1, 12}, {2, 20, ColumnFit::End}};
-    QString table = fitTable(rows, fits, maxWidth).join(QLatin1Char('\n')) + QLatin1Char('\n');
-    table += reportSummary(listed) + QLatin1Char('\n');
+    QStringList details{QString()};
+    for (const ScanResult &r : listed) {
+        for (const TableRow &row : resultRows(r)) {
+            rows << row.cells;
+            details << row.detail;
+        }
+    }
+    // Names come before paths. First each of path, vendor and name gives
+    // way, in that order, to a width that still reads (24, 12, 24; a path
+    // drops whole folders before its file name's start); then, in the same
+    // order, further. A name keeps its start and its end, and stays wide
+    // enough to tell a file's plug-ins apart, as a path to tell files
+    // apart. The outcome is never cut: why a file did not end ok has a
+    // line of its own, broken between words. --log and the JSON keep all.
+    const QVector<ColumnFit> fits
+        = {{3, 12, ColumnFit::Middle, true, 24}, {2, 6, ColumnFit::Start, false, 12}, {}, {}, {}, {},
+           {1, 12, ColumnFit::End, true, 24}};
+    const QStringList lines = fitTable(rows, fits, maxWidth);
+    QString table;
+    for (int i = 0; i < lines.size(); ++i) {
+        table += lines.at(i) + QLatin1Char('\n');
+        if (!details.at(i).isEmpty())
+            table
+                += wrapped(details.at(i), maxWidth, QStringLiteral("    ")).join(QLatin1Char('\n')) + QLatin1Char('\n');
+    }
+    table += prose(reportSummary(listed), maxWidth);
     if (const qsizetype specifications = results.size() - listed.size())
-        table += QStringLiteral("%1 only LV2 specifications (not listed; --json lists them)\n")
-                     .arg(specifications == 1 ? QStringLiteral("1 bundle holds")
-                                              : QStringLiteral("%1 bundles hold").arg(specifications));
+        table += prose(QStringLiteral("%1 only LV2 specifications (not listed; --json lists them)")
+                           .arg(specifications == 1 ? QStringLiteral("1 bundle holds")
+                                                    : QStringLiteral("%1 bundles hold").arg(specifications)),
+                       maxWidth);
     for (const DuplicateId &duplicate : duplicateIds(results)) {
         QStringList files;
         for (const QString &file : duplicate.files)
             files << escapedForTerminal(file);
-        table += QStringLiteral("Shared ID (a host keeps one of them): %1 %2 in %3\n")
-                     .arg(duplicate.format, escapedForTerminal(duplicate.id), files.join(QStringLiteral(", ")));
+        table += prose(QStringLiteral("Shared ID (a host keeps one of them): %1 %2 in %3")
+                           .arg(duplicate.format, escapedForTerminal(duplicate.id), files.join(QStringLiteral(", "))),
+                       maxWidth);
     }
     // Where to look next: the first scan that failed, whose last lines the
     // cache keeps. A file that is no plug-in, or a failure on the launcher's
@@ -120,30 +162,35 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
         path.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
         table += QStringLiteral("Why a plug-in did not end ok: %1 '%2'\n").arg(logCommand, path);
     }
-    const int scanned
-        = int(std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return !r.cached; }));
-    const QString line = protectionLine(protection, scanned);
+    const QString line = protectionLine(protection, countOfRuns(results, true), countOfRuns(results, false));
     if (!line.isEmpty())
-        table += line + QLatin1Char('\n');
+        table += prose(line, maxWidth);
     return table;
 }
 
-QString protectionLine(const RunProtection &protection, int scanned)
+QString protectionLine(const RunProtection &protection, int scanned, int notStarted)
 {
     // Results from the cache were protected by whatever held when they were
-    // scanned; this run vouches only for its own scans.
+    // scanned; this run vouches only for its own scans, and never for one
+    // that did not start.
+    if (scanned == 0 && notStarted > 0)
+        return QStringLiteral("No scan of this run could start (%1 tried); their rows say why").arg(notStarted);
     if (scanned == 0)
         return QString();
+    const QString unstarted = notStarted == 0
+        ? QString()
+        : QStringLiteral("; %1 more could not start, and their rows say why").arg(notStarted);
     if (protection.protection == QLatin1String("sandbox"))
         return QStringLiteral("Protection: each scan of this run ran in a sandbox (no network, no writes outside "
-                              "it, nothing of it left running)");
+                              "it, nothing of it left running)%1")
+            .arg(unstarted);
     if (protection.protection == QLatin1String("limits"))
         return QStringLiteral("Protection: no sandbox (%1); each scan of this run had a memory limit and a "
-                              "system call filter, and its processes ended with it")
-            .arg(protection.note);
+                              "system call filter, and its processes ended with it%2")
+            .arg(protection.note, unstarted);
     if (protection.protection == QLatin1String("none"))
-        return QStringLiteral("Protection: none (%1); only each scan's process group was killed with it")
-            .arg(protection.note);
+        return QStringLiteral("Protection: none (%1); only each scan's process group was killed with it%2")
+            .arg(protection.note, unstarted);
     return QString();
 }
 
@@ -208,9 +255,15 @@ QJsonObject reportSummaryJson(const QList<ScanResult> &results, const QString &s
         {QStringLiteral("specifications"),
          int(std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return r.specifications; }))},
     };
-    if (!protection.protection.isEmpty())
+    // Scans that could not start are counted; when none could, nothing
+    // protected this run's scans.
+    const int notStarted = countOfRuns(results, false);
+    if (notStarted > 0)
+        summary.insert(QStringLiteral("notStarted"), notStarted);
+    const bool anyRan = notStarted == 0 || countOfRuns(results, true) > 0;
+    if (!protection.protection.isEmpty() && anyRan)
         summary.insert(QStringLiteral("protection"), protection.protection);
-    if (!protection.note.isEmpty())
+    if (!protection.note.isEmpty() && anyRan)
         summary.insert(QStringLiteral("protectionNote"), protection.note);
     QJsonArray duplicates;
     for (const DuplicateId &duplicate : duplicateIds(results))

@@ -26,8 +26,9 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
                     const QString &logCommand = QStringLiteral("ombrel-scan --log"), int maxWidth = 0);
 
 // "Protection: ..." for the table's last line, said of the `scanned` scans
-// this run made; empty when it made none or nothing is known.
-QString protectionLine(const RunProtection &protection, int scanned);
+// this run made, and of the `notStarted` it could not start; empty when it
+// tried none or nothing is known.
+QString protectionLine(const RunProtection &protection, int scanned, int notStarted = 0);
 
 // "1 file", "2 files".
 QString fileCount(qsizetype n);

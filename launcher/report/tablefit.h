@@ -11,14 +11,23 @@ namespace ombrel {
 // the terminal.
 struct ColumnFit
 {
-    enum Keep { Start, End };
+    // What a cut cell keeps: a vendor its start; a path its end, whole
+    // folders going before the file name; a name its start and its end,
+    // where plug-ins of one family differ ("… Mono", "… Stereo").
+    enum Keep { Start, End, Middle };
     // Columns of a lower rank give way first, the widest of a rank first;
     // 0: never cut.
     int rank = 0;
     // Never cut below this (nor below the column's widest cell).
     int minWidth = 0;
-    // What a cut cell keeps: a name its start, a path its end (the file name).
     Keep keep = Start;
+    // Rows that differ only in this column still differ once it is cut:
+    // the column stays wide enough for that, whatever minWidth says.
+    bool distinct = false;
+    // Columns first give way, by rank, only down to this, and only then,
+    // by rank again, down to minWidth: a path keeps a file name's width
+    // until the vendors are short too. 0: minWidth.
+    int softMinWidth = 0;
 };
 
 // The rows (the header first) as lines, columns two spaces apart. Each
@@ -28,5 +37,10 @@ struct ColumnFit
 // The last column is not padded. Lines still wider than maxWidth are those
 // whose columns are all down to their minimum.
 QStringList fitTable(const QList<QStringList> &rows, const QVector<ColumnFit> &fits, int maxWidth);
+
+// `text` as lines of at most maxWidth (0: no limit), broken between words,
+// each starting with `indent`: text that must not be cut, such as why a
+// scan failed. A word longer than a line makes its line longer.
+QStringList wrapped(const QString &text, int maxWidth, const QString &indent);
 
 } // namespace ombrel

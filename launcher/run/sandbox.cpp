@@ -1,5 +1,7 @@
 #include "launcher/run/sandbox.h"
 
+#include "launcher/run/sandboxpaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,12 +34,24 @@ const QStringList kNamespaces = {
     QStringLiteral("ALL"),
 };
 
+const char *const kSystemTops[] = {"/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"};
+
+// What systemMounts() brings: nothing inside it is bound or linked again.
+QStringList systemFolders()
+{
+    QStringList folders
+        = {QStringLiteral("/usr"), QStringLiteral("/etc"), QStringLiteral("/proc"), QStringLiteral("/dev")};
+    for (const char *top : kSystemTops)
+        folders << QString::fromLatin1(top);
+    return folders;
+}
+
 // The system, read-only: merged /usr with its links, or real folders.
 QStringList systemMounts()
 {
     QStringList arguments = {QStringLiteral("--ro-bind"), QStringLiteral("/usr"), QStringLiteral("/usr"),
                              QStringLiteral("--ro-bind"), QStringLiteral("/etc"), QStringLiteral("/etc")};
-    for (const char *top : {"/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
+    for (const char *top : kSystemTops) {
         const QString path = QString::fromLatin1(top);
         const QFileInfo info(path);
         if (info.isSymLink())
@@ -143,24 +157,27 @@ QStringList sandboxArguments(const SandboxLayout &layout)
     QStringList arguments = kNamespaces;
     arguments << QStringLiteral("--as-pid-1") << systemMounts();
     const QString home = sandboxHome();
-    for (const QString &folder :
-         {QStringLiteral("/tmp"), QStringLiteral("/var/tmp"), QStringLiteral("/dev/shm"), QStringLiteral("/run"), home})
+    const QStringList empty = {QStringLiteral("/tmp"), QStringLiteral("/var/tmp"), QStringLiteral("/dev/shm"),
+                               QStringLiteral("/run"), home};
+    for (const QString &folder : empty)
         arguments << QStringLiteral("--size") << QString::number(layout.tmpfsBytes) << QStringLiteral("--tmpfs")
                   << folder;
-    // Parents before children, so that no bind hides another.
-    QStringList readOnly = layout.readOnly;
-    readOnly << QFileInfo(layout.server).absolutePath();
-    for (QString &folder : readOnly)
-        folder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    std::sort(readOnly.begin(), readOnly.end(),
-              [](const QString &a, const QString &b) { return a.size() != b.size() ? a.size() < b.size() : a < b; });
-    readOnly.removeDuplicates();
-    for (const QString &folder : readOnly) {
-        if (folder != QLatin1String("/"))
-            arguments << QStringLiteral("--ro-bind-try") << folder << folder;
-    }
+    // Real folders only, each once (bwrap cannot bind onto a link), after
+    // the empty mounts they may lie in; a folder gone since is skipped.
+    const SandboxBinds binds
+        = sandboxBinds(layout.readOnly, QStringList(layout.reached) << layout.server, systemFolders());
+    for (const QString &folder : binds.folders)
+        arguments << QStringLiteral("--ro-bind-try") << folder << folder;
     if (layout.workingFolder != QLatin1String("/"))
         arguments << QStringLiteral("--dir") << layout.workingFolder;
+    // Then the links that lead there, where no mount lies below them.
+    for (const PathLink &link : binds.links) {
+        const bool holdsMount = std::any_of(empty.begin(), empty.end(), [&link](const QString &folder) {
+            return folder.startsWith(link.location + QLatin1Char('/'));
+        });
+        if (!holdsMount)
+            arguments << QStringLiteral("--symlink") << link.target << link.location;
+    }
     arguments << QStringLiteral("--chdir") << layout.workingFolder << keptEnvironment();
     return arguments << QStringLiteral("--") << layout.server << home + QStringLiteral("/.scan-stores")
                      << QStringLiteral("--namespace-init");

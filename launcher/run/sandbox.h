@@ -33,7 +33,9 @@ struct SandboxLayout
 {
     QString bubblewrap;
     QString server;                  // the scan server's executable
-    QStringList readOnly;            // folders the scans may read: plug-ins', scanners', the user's extras
+    QStringList readOnly;            // folders the scans may read (the user's extras), by the paths given
+    QStringList reached;             // files the scans open (plug-ins, scanners), by the paths as found:
+                                     // the folders really holding them are bound (sandboxpaths.h)
     QString workingFolder;           // where relative plug-in paths start
     qint64 tmpfsBytes = 128LL << 20; // the cap on each writable mount
 };

@@ -53,6 +53,7 @@ ScanResult scanVerdict(const ScanRequest &request, const ProcessEnd &end)
     case ProcessEnd::Ending::NotStarted:
         result.outcome = ScanOutcome::Failed;
         result.failure = end.failure;
+        result.notStarted = true;
         break;
     case ProcessEnd::Ending::TimedOut:
         result.outcome = ScanOutcome::TimedOut;

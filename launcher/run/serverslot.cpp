@@ -40,6 +40,7 @@ private:
     void sendScan();
     void scanEnded(const QList<QByteArray> &fields);
     void report(ProcessEnd end);
+    SandboxLayout narrowLayout() const;
 
     const ServerSlotSettings &m_settings;
     PrivateStores &m_stores;
@@ -49,6 +50,11 @@ private:
     FrameReader m_frames;
     QByteArray m_serverErrors; // what bubblewrap or the server itself said, bounded
     bool m_ready = false;
+    // A sandbox for the whole run could not be set up: from then on each
+    // scan gets one for its own files only, so that what keeps one file
+    // out fails that scan alone.
+    bool m_narrow = false;
+    QStringList m_serverArguments; // what the running server was started with
     SlotScan m_scan;
 };
 
@@ -58,7 +64,7 @@ bool ServerSlot::startServer(QString *failure)
     QString program = m_settings.server;
     if (m_settings.sandboxed) {
         program = m_settings.sandbox.bubblewrap;
-        arguments = sandboxArguments(m_settings.sandbox);
+        arguments = sandboxArguments(m_narrow ? narrowLayout() : m_settings.sandbox);
     } else {
         if (m_storeBase.isEmpty())
             m_storeBase = m_stores.newFolder(failure);
@@ -66,6 +72,7 @@ bool ServerSlot::startServer(QString *failure)
             return false;
         arguments = QStringList{m_storeBase};
     }
+    m_serverArguments = arguments;
     m_server = new ChildProcess(false);
     m_server->setProgram(program);
     m_server->setArguments(arguments);
@@ -107,6 +114,9 @@ void ServerSlot::stopServer()
 void ServerSlot::start(const ScanRequest &request, EndHandler ended)
 {
     m_scan.begin(request, std::move(ended));
+    // A server whose sandbox was set up for another scan's files is not reused.
+    if (m_server && m_narrow && sandboxArguments(narrowLayout()) != m_serverArguments)
+        stopServer();
     QString failure;
     if (!m_server && !startServer(&failure)) {
         ProcessEnd end;
@@ -195,6 +205,14 @@ void ServerSlot::serverEnded(int exitCode, QProcess::ExitStatus status)
         // the server (no sandbox), or it broke the stream.
         end.ending = ProcessEnd::Ending::Crashed;
         end.signal = status == QProcess::CrashExit ? exitCode : SIGKILL;
+    } else if (m_settings.sandboxed && !m_narrow) {
+        // Set up for every file of the run, the sandbox failed: tried again
+        // for this scan's files alone, and for each scan's from now on.
+        m_narrow = true;
+        QString failure;
+        if (startServer(&failure))
+            return;
+        end.failure = failure;
     } else {
         const QString said = QString::fromLocal8Bit(m_serverErrors).trimmed().section(QLatin1Char('\n'), -1);
         end.failure = m_settings.sandboxed
@@ -206,9 +224,18 @@ void ServerSlot::serverEnded(int exitCode, QProcess::ExitStatus status)
     report(end);
 }
 
+SandboxLayout ServerSlot::narrowLayout() const
+{
+    SandboxLayout layout = m_settings.sandbox;
+    layout.reached = QStringList{m_scan.request().path, m_scan.request().scanner};
+    return layout;
+}
+
 void ServerSlot::report(ProcessEnd end)
 {
-    end.protection = m_settings.protection;
+    // Only a scan that ran was protected by anything.
+    if (end.ending != ProcessEnd::Ending::NotStarted)
+        end.protection = m_settings.protection;
     m_scan.finish(std::move(end));
 }
 

@@ -170,6 +170,14 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(QString, plugin);
 
+        // A 32-bit build cannot load the machine's 64-bit LADSPA and DSSI
+        // libraries: it describes the i386 builds fetched for the tests
+        // (LV2 is read from its Turtle files, whatever the word size).
+        if (sizeof(void *) == 4 && format != QLatin1String("lv2")) {
+            path.prepend(QStringLiteral(FETCHED_PLUGIN_DIR "/i386"));
+            if (!QFile::exists(path))
+                QSKIP("the package's i386 build could not be fetched (tests/multiarch/fetch-plugins.sh)");
+        }
         if (!QFile::exists(path))
             QSKIP("the package is not installed");
         FileDescription description;

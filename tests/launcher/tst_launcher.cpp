@@ -6,6 +6,7 @@
 #include "launcher/core/scanresult.h"
 #include "launcher/files/elfexports.h"
 #include "launcher/report/nothingfound.h"
+#include "launcher/report/report.h"
 #include "launcher/report/tablefit.h"
 
 #include <QBuffer>
@@ -831,8 +832,10 @@ private Q_SLOTS:
     {
         QProcessEnvironment env;
         env.insert("VST_PATH", m_library + "/sub:" + m_library + "/nonexistent");
-        // Every format's variable stands for its usual folders.
-        for (const char *variable : {"VST3_PATH", "LADSPA_PATH", "DSSI_PATH"})
+        // Every format's variable stands for its usual folders, which on a
+        // musician's machine hold plug-ins of their own. CLAP's variable adds
+        // to its usual folders instead, so its results are not compared.
+        for (const char *variable : {"VST3_PATH", "CLAP_PATH", "LADSPA_PATH", "DSSI_PATH"})
             env.insert(variable, m_library + "/nonexistent");
         // A folder named like the format's bundles holds them, is none itself.
         const QString bundles = m_dir.path() + "/home/.lv2";
@@ -842,11 +845,12 @@ private Q_SLOTS:
         for (const QString &name : QDir(source).entryList(QDir::Files))
             QVERIFY(QFile::copy(source + "/" + name, bundle + "/" + name));
         env.insert("LV2_PATH", bundles);
-        // CLAP_PATH adds to the usual folders, which may hold the system's plug-ins.
-        const Run run
-            = launch({"--json", "--format", "vst2,vst3,ladspa,dssi,lv2", "--cache", cacheFile("vstpath")}, env);
+        const Run run = launch({"--json", "--cache", cacheFile("vstpath")}, env);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(byPath(run.report).keys(), (QStringList{bundle, m_library + "/sub/deeper/main_only.so"}));
+        QMap<QString, QJsonObject> found = byPath(run.report);
+        for (auto result = found.begin(); result != found.end();)
+            result = result->value("format") == QLatin1String("clap") ? found.erase(result) : std::next(result);
+        QCOMPARE(found.keys(), (QStringList{bundle, m_library + "/sub/deeper/main_only.so"}));
         QCOMPARE(byPath(run.report).value(bundle).value("outcome").toString(), QStringLiteral("ok"));
     }
 
@@ -985,7 +989,7 @@ private Q_SLOTS:
         table.start(LAUNCHER_PATH, {"--cache", cache, folder});
         QVERIFY(table.waitForFinished(60000));
         const QByteArray text = table.readAllStandardOutput();
-        QCOMPARE(text.count('\n'), 6); // header, two rows, summary, where to look, protection
+        QCOMPARE(text.count('\n'), 7); // header, two rows, why the crash, summary, where to look, protection
         QVERIFY2(shownPlainly(text), text.constData());
         QVERIFY2(text.contains("Evil\\x1b[2J\\x1b[31mRed") && text.contains("Ven\\tdor\\nforged row\\r")
                      && text.contains("evil\\x1b[2J.so"),
@@ -1113,13 +1117,114 @@ private Q_SLOTS:
         const QStringList args = {"--cache", cacheFile("width"), m_library + "/effect.so", m_library + "/no_entry.so"};
         QProcessEnvironment narrow;
         narrow.insert("COLUMNS", "100");
-        const QStringList rows = launch(args, narrow).out.split('\n').mid(0, 3);
+        const QString out = launch(args, narrow).out;
+        const QStringList rows = out.split('\n').mid(0, 3);
         for (const QString &row : rows)
             QVERIFY2(row.size() <= 100, qPrintable(rows.join('\n')));
-        QVERIFY2(rows.at(2).contains(QStringLiteral(" not-a-plugi\u2026")), qPrintable(rows.at(2)));
+        // The outcome whole in its row, why on a line of its own.
+        QVERIFY2(rows.at(2).contains(QStringLiteral(" not-a-plugin ")), qPrintable(rows.at(2)));
+        QVERIFY2(out.contains("\n    " + cause + "\n"), qPrintable(out));
         QProcessEnvironment unlimited;
         unlimited.insert("COLUMNS", "0");
-        QVERIFY(launch(args, unlimited).out.contains(cause));
+        const QString whole = launch(args, unlimited).out;
+        QVERIFY(whole.contains(cause));
+        // No row is padded to the cause's width.
+        QVERIFY2(!whole.contains("ok" + QString(16, ' ')), qPrintable(whole));
+    }
+
+    // A library as musicians have it: many plug-ins of one family in one
+    // file, long names and paths, failures with long reasons. At 80 and 120
+    // columns every row can be told from every other, the outcome is
+    // whole, and why a file failed reads as it does unfitted.
+    void tableRowsStayDistinct_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("80 columns") << 80;
+        QTest::newRow("120 columns") << 120;
+        QTest::newRow("no limit") << 0;
+    }
+
+    void tableRowsStayDistinct()
+    {
+        QFETCH(int, width);
+        const auto plugins = [](const QString &format, const QString &vendor, const QStringList &names) {
+            QList<PluginDescription> list;
+            for (const QString &name : names) {
+                PluginDescription d;
+                d.format = format;
+                d.name = name;
+                d.vendor = vendor;
+                d.kind = PluginKind::effect();
+                d.audioInputs = 4;
+                d.audioOutputs = 2;
+                list << d;
+            }
+            return list;
+        };
+        const auto result = [](const QString &path, const QString &format, ScanOutcome outcome) {
+            ScanResult r;
+            r.path = path;
+            r.format = format;
+            r.outcome = outcome;
+            return r;
+        };
+        QStringList family;
+        for (const QString &kind :
+             {QStringLiteral("Sidechain Compressor"), QStringLiteral("Graphic Equalizer x16"),
+              QStringLiteral("Graphic Equalizer x32"), QStringLiteral("Parametric Equalizer x16")})
+            for (const char *channels : {"Mono", "Stereo", "LeftRight", "MidSide"})
+                family << kind + ' ' + channels;
+        ScanResult ladspa = result("/usr/lib/ladspa/lsp-plugins-ladspa-1.2.5.so", "ladspa", ScanOutcome::Ok);
+        ladspa.descriptions = plugins("ladspa", "LSP LADSPA", family);
+        ScanResult vst3 = result("/usr/lib/vst3/lsp-plugins.vst3", "vst3", ScanOutcome::Ok);
+        vst3.descriptions
+            = plugins("vst3", "Linux Studio Plugins Project",
+                      {"Sidechain Multiband Compressor LeftRight x8", "Sidechain Multiband Compressor MidSide x8"});
+        // Names that differ in the middle, where a cut keeping start and end would join them.
+        ScanResult middle = result("/usr/lib/ladspa/ladspa-rubberband.so", "ladspa", ScanOutcome::Ok);
+        middle.descriptions = plugins("ladspa", "Breakfast Quay",
+                                      {"Rubber Band Stereo Pitch Shifter", "Rubber Band R3 Stereo Pitch Shifter"});
+        ScanResult crashed = result("/usr/lib/vst/Crashing Synth/Crashing Synth.so", "vst2", ScanOutcome::Crashed);
+        crashed.signal = 11;
+        ScanResult core = result("/usr/lib/vst/lsp-plugins/lsp-plugins-vst2-1.2.5.so", "vst2", ScanOutcome::NotAPlugin);
+        core.cause = "no VST 2 entry point: probably a library plug-ins load";
+        ScanResult unstarted = result("/home/me/.vst/Vendor With A Long Name/Reverb.so", "vst2", ScanOutcome::Failed);
+        unstarted.failure = "cannot start the scanner /usr/libexec/ombrel/OmbrelPluginScanner: Permission denied";
+        const QList<ScanResult> results = {ladspa, vst3, middle, crashed, core, unstarted};
+
+        // Rows are the lines between the header and the summary that are
+        // not indented; an indented line says why the row above failed.
+        const auto parse = [](const QString &table, QStringList *rows, QStringList *whys) {
+            const QStringList lines = table.split('\n');
+            for (int i = 1; i < lines.size() && !lines.at(i).startsWith("6 files"); ++i) {
+                if (lines.at(i).startsWith("    "))
+                    whys->last() += ' ' + lines.at(i).trimmed();
+                else {
+                    *rows << lines.at(i);
+                    *whys << QString();
+                }
+            }
+        };
+        const QString table = reportTable(results, {}, "ombrel-scan --log", width);
+        QStringList rows, whys, wholeRows, wholeWhys;
+        parse(table, &rows, &whys);
+        parse(reportTable(results, {}, "ombrel-scan --log", 0), &wholeRows, &wholeWhys);
+        QCOMPARE(rows.size(), 23);
+        QVERIFY2(QSet<QString>(rows.begin(), rows.end()).size() == rows.size(), qPrintable(table));
+        QCOMPARE(whys, wholeWhys);
+        QVERIFY2(whys.contains(" not-a-plugin: " + core.cause), qPrintable(whys.join('\n')));
+        const QStringList outcomes = {"ok", "crashed", "not-a-plugin", "failed"};
+        for (const QString &row : rows) {
+            QVERIFY2(std::any_of(outcomes.begin(), outcomes.end(),
+                                 [&row](const QString &o) { return row.contains("  " + o + "  "); }),
+                     qPrintable(row));
+        }
+        for (const QString &line : table.split('\n')) {
+            if (width > 0 && !line.startsWith("Why a plug-in"))
+                QVERIFY2(line.size() <= width, qPrintable(table));
+            if (width == 0)
+                QVERIFY2(!line.contains(QChar(0x2026)), qPrintable(line));
+        }
     }
 
     void fitTable_data()

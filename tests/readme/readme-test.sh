@@ -17,8 +17,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/build"
 ln -s "$build" "$work/build/default"
 export XDG_CACHE_HOME=$work/cache
-# Written to a pipe, the table is cut to COLUMNS alone; the README's is whole.
-unset COLUMNS
+# Written to a pipe, the table is fitted to COLUMNS alone; the README's is
+# as a terminal of 100 columns shows it.
+export COLUMNS=100
 # A sanitizer build must still let the crashing plug-ins crash.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0
 
@@ -58,19 +59,54 @@ check
 
 # --help, as an installed ombrel-scan prints it.
 help_mask() {
-    sed -E -e 's/\(default: [0-9]+, the number of processors\)/(default: <n>, the number of processors)/' \
-        -e 's#the cache file \(default: .*\)#the cache file (default: <cache>)#' \
-        -e 's#the native scanner to run \(default: .*,$#the native scanner to run (default: <beside>,#' \
+    sed -E -e ':a' -e '/here: [^)]*$/ { N; s/\n +/ /; ba; }' \
+        -e 's/\(default: [0-9]+, the number of processors\)/(default: <n>, the number of processors)/' \
+        -e 's#^( +)/.*/ombrel-scan-cache\.json\)$#\1<cache>)#' \
+        -e 's#^( +)/.*/OmbrelPluginScanner,$#\1<beside>,#' \
         -e 's#^( +)else /.*/OmbrelPluginScanner;$#\1else <libexec>;#' \
-        -e 's#here: [^)]*\)#here: <this machine>)#' -e 's#^else /.*\.$#else <usual folders>.#' \
+        -e 's#here: [^)]*\)#here: <this machine>)#'
+}
+# The folder lists with Debian's multiarch folders as one: this machine's
+# and, beside a 64-bit build, the 32-bit one (which change where a list breaks).
+help_folders() {
+    sed -E -e ':f' -e '/^    (else|then) .*,$/ { N; s/,\n +/, /; tf; }' \
         -e 's#/usr/lib/[a-z0-9_]+-linux-gnu/([a-z0-9]+)(, /usr/lib/[a-z0-9_]+-linux-gnu/[a-z0-9]+)?#/usr/lib/<multiarch>/\1#g'
 }
 awk '$0 == "$ ombrel-scan --help" { on = 1; next } on && /^```/ { exit } on' "$source/README.md" > "$work/help"
 [ -s "$work/help" ] || { echo "FAIL: README.md shows no ombrel-scan --help block"; exit 1; }
-if diff <(help_mask < "$work/help") <("$build/ombrel-scan" --help | help_mask); then
+if diff <(help_mask < "$work/help" | help_folders) <("$build/ombrel-scan" --help | help_mask | help_folders); then
     echo "PASS: ombrel-scan --help"
 else
     echo "FAIL: ombrel-scan --help prints, where the README shows something else (above)"
+    status=1
+fi
+
+# --help fits 80 columns, but for a default that is a long path of this
+# machine; so does the README's copy.
+wide=$( ("$build/ombrel-scan" --help | help_mask; help_mask < "$work/help") | awk 'length($0) > 80')
+if [ -z "$wide" ]; then
+    echo "PASS: --help fits 80 columns"
+else
+    echo "FAIL: --help lines wider than 80 columns:"
+    echo "$wide"
+    status=1
+fi
+
+# The man page is made from the tables --help shows: it names every format
+# and its path variable, and the same exit codes.
+page=$build/doc/ombrel-scan.1
+help=$("$build/ombrel-scan" --help)
+missing=
+while read -r format variable; do
+    grep -q "^\.B $format\$" "$page" || missing+=" $format"
+    grep -q "^\.B $variable\$" "$page" || missing+=" $variable"
+done < <(sed -n 's/^  \([a-z0-9]*\): the folders in \([A-Z0-9_]*\) .*/\1 \2/p' <<<"$help")
+help_codes=$(sed -n '/^Exit codes:$/,$ s/^  \([0-9]\{1,3\}\) .*/\1/p' <<<"$help" | tr '\n' ' ')
+page_codes=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH / { /^\.TP$/ { n; s/^\.B \([0-9]*\)$/\1/p; } }' "$page" | tr '\n' ' ')
+if [ -z "$missing" ] && [ -n "$help_codes" ] && [ "$help_codes" = "$page_codes" ]; then
+    echo "PASS: the man page names every format and path variable, and the exit codes $help_codes"
+else
+    echo "FAIL: the man page lacks:$missing; its exit codes: $page_codes; --help's: $help_codes"
     status=1
 fi
 exit "$status"

@@ -1,8 +1,10 @@
 // Real VST 3 and CLAP plug-ins, Debian 13's builds of zam-plugins and
 // dragonfly-reverb (they load on Debian 12), scanned by ombrel-scan in its
 // sandbox as a host would list them; and lsp-plugins-vst3, whose binary
-// needs a newer C library, named from its moduleinfo.json. Skipped where
-// they could not be fetched (tests/realplugins/fetch-trixie.sh).
+// needs a newer C library, named from its moduleinfo.json. The builds of
+// the tests' own word size are fetched (a 32-bit launcher rightly calls
+// 64-bit plug-ins foreign); skipped where they could not be fetched
+// (tests/realplugins/fetch-trixie.sh).
 
 #include "common/scannerrun.h"
 

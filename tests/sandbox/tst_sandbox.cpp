@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -80,6 +81,31 @@ QByteArray contents(const QString &file)
 {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Copies a file or a whole bundle folder.
+bool copyTree(const QString &from, const QString &to)
+{
+    if (!QFileInfo(from).isDir())
+        return QDir().mkpath(QFileInfo(to).absolutePath()) && QFile::copy(from, to);
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QString &name : QDir(from).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (!copyTree(from + "/" + name, to + "/" + name))
+            return false;
+    }
+    return true;
+}
+
+// A folder whose path is as long as paths get, less room for "/x.so":
+// bubblewrap cannot mount it, since its own root adds to the path.
+QString deepFolder(const QString &base)
+{
+    QString folder = base + "/deep";
+    const int length = PATH_MAX - 7;
+    while (folder.size() < length)
+        folder += "/" + QString(qMin(200, length - int(folder.size()) - 1), QLatin1Char('d'));
+    return QDir().mkpath(folder) ? folder : QString();
 }
 
 } // namespace
@@ -266,6 +292,135 @@ private Q_SLOTS:
                 QCOMPARE(value.toObject().value("descriptions").toArray().at(0).toObject().value("name").toString(),
                          QStringLiteral("Test Effect"));
         }
+    }
+
+    // Libraries laid out with links, as musicians lay them out: each scan
+    // runs sandboxed as if its plug-in were reached directly, and is listed
+    // under the path as found. A folder the sandbox cannot bind fails its
+    // own scans alone; a run none of whose scans can start says so.
+    // Steps: "plugin <variant> <to>", "copy <built path below tests/> <to>",
+    // "link <target> <at>", "deep <variant>" (a plug-in in deepFolder()).
+    void links_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QStringList>("ok");     // paths below the base
+        QTest::addColumn<QStringList>("failed"); // paths below the base, scans that could not start
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("lastLine");
+
+        const QString sandboxed = "Protection: each scan of this run ran in a sandbox";
+        // Each link lies in a folder that holds a plug-in too, and is shorter
+        // than where it leads: a sandbox binding the paths as found bound
+        // onto the link before its target was there.
+        // clang-format off
+        QTest::newRow("~/.vst: a file and a linked vendor folder")
+            << QStringList{"plugin good_effect home/.vst/z_good.so", "plugin good_effect vendors/acme-audio/vst-plugins/a_good.so",
+                           "link ../../vendors/acme-audio/vst-plugins home/.vst/acme"}
+            << "home/.vst" << QStringList{"home/.vst/acme/a_good.so", "home/.vst/z_good.so"} << QStringList{} << 0 << sandboxed;
+        QTest::newRow("~/.vst3: a linked vendor folder")
+            << QStringList{"copy vst3/vst3_good.vst3 home/.vst3/vst3_good.vst3",
+                           "copy vst3/vst3_good.vst3 vendors/acme-audio/vst3-plugins/vst3_good.vst3",
+                           "link ../../vendors/acme-audio/vst3-plugins home/.vst3/acme"}
+            << "home/.vst3" << QStringList{"home/.vst3/acme/vst3_good.vst3", "home/.vst3/vst3_good.vst3"} << QStringList{} << 0 << sandboxed;
+        // A link the sandbox makes again in the private home: there for the
+        // second scan of the server too.
+        QTest::newRow("~/.vst itself a link")
+            << QStringList{"plugin good_effect studio/vst-plugins/a.so", "plugin good_effect studio/vst-plugins/b.so",
+                           "link ../studio/vst-plugins home/.vst"}
+            << "home/.vst" << QStringList{"home/.vst/a.so", "home/.vst/b.so"} << QStringList{} << 0 << sandboxed;
+        QTest::newRow("a folder of links to LV2 bundles")
+            << QStringList{"copy lv2/instrument.lv2 lv2/instrument.lv2", "copy lv2/effect.lv2 studio/bundles/effect.lv2",
+                           "link ../studio/bundles/effect.lv2 lv2/effect.lv2"}
+            << "lv2" << QStringList{"lv2/effect.lv2", "lv2/instrument.lv2"} << QStringList{} << 0 << sandboxed;
+        QTest::newRow("a link to a folder holding a relative link")
+            << QStringList{"plugin good_effect links/z_good.so", "plugin good_effect studio-libraries/r.so",
+                           "link ../studio-libraries/r.so studio-folder/r.so", "link ../studio-folder links/lnk"}
+            << "links" << QStringList{"links/lnk/r.so", "links/z_good.so"} << QStringList{} << 0 << sandboxed;
+        QTest::newRow("a link loop")
+            << QStringList{"plugin good_effect loops/z_good.so", "link . loops/self", "link b loops/a", "link a loops/b"}
+            << "loops" << QStringList{"loops/z_good.so"} << QStringList{} << 0 << sandboxed;
+        QTest::newRow("a folder the sandbox cannot bind fails its scan alone")
+            << QStringList{"plugin good_effect z/z_good.so", "deep good_effect"}
+            << "." << QStringList{"z/z_good.so"} << QStringList{"deep"} << 0 << sandboxed;
+        QTest::newRow("no scan can start")
+            << QStringList{"deep good_effect"}
+            << "." << QStringList{} << QStringList{"deep"} << 5 << "No scan of this run could start (1 tried)";
+        // clang-format on
+    }
+
+    void links()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, input);
+        QFETCH(QStringList, ok);
+        QFETCH(QStringList, failed);
+        QFETCH(int, exitCode);
+        QFETCH(QString, lastLine);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString base = QFileInfo(dir.path()).canonicalFilePath();
+        QVERIFY(QDir().mkpath(base + "/home"));
+        QString deep;
+        for (const QString &step : steps) {
+            const QStringList words = step.split(' ');
+            if (words.at(0) == "plugin") {
+                QVERIFY(copyTree(testPluginPath(words.at(1)), base + "/" + words.at(2)));
+            } else if (words.at(0) == "copy") {
+                QVERIFY(copyTree(QStringLiteral(TEST_PLUGIN_DIR "/../") + words.at(1), base + "/" + words.at(2)));
+            } else if (words.at(0) == "link") {
+                QVERIFY(QDir().mkpath(QFileInfo(base + "/" + words.at(2)).absolutePath()));
+                QVERIFY(QFile::link(words.at(1), base + "/" + words.at(2)));
+            } else {
+                deep = deepFolder(base);
+                QVERIFY(!deep.isEmpty());
+                QVERIFY(QFile::copy(testPluginPath(words.at(1)), deep + "/x.so"));
+            }
+        }
+
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", base + "/home");
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(base);
+        // One slot, so that one server runs every scan of the row.
+        const QStringList common{"--sandbox", "require", "-j", "1", "--cache", base + "/cache.json", "--rescan", input};
+        process.start(m_bin + "/ombrel-scan", QStringList{"--json"} + common);
+        QVERIFY(process.waitForFinished(120000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        if (process.exitCode() == 2 && err.contains("no sandbox can be had"))
+            QSKIP(qPrintable(err));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), exitCode);
+        const QJsonObject report = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+        QStringList okFound, failedFound;
+        for (const QJsonValue &value : report.value("plugins").toArray()) {
+            const QJsonObject result = value.toObject();
+            QString path = QDir::cleanPath(base + "/" + result.value("path").toString()).mid(base.size() + 1);
+            if (!deep.isEmpty() && path.startsWith("deep/"))
+                path = "deep";
+            if (result.value("outcome").toString() == "ok") {
+                okFound << path;
+                QCOMPARE(result.value("protection").toString(), QStringLiteral("sandbox"));
+            } else {
+                failedFound << path;
+                QVERIFY2(result.value("reason").toString().contains("sandbox could not be started"), qPrintable(path));
+                QVERIFY(!result.contains("protection"));
+            }
+        }
+        okFound.sort();
+        QCOMPARE(okFound, ok);
+        QCOMPARE(failedFound, failed);
+        QCOMPARE(report.value("notStarted").toInt(), int(failed.size()));
+        QCOMPARE(report.contains("protection"), !ok.isEmpty());
+
+        // The table's last line says what protected the scans, or that none ran.
+        process.start(m_bin + "/ombrel-scan", common);
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(process.exitCode(), exitCode);
+        const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).trimmed().split('\n');
+        QVERIFY2(lines.last().startsWith(lastLine), qPrintable(lines.last()));
+        QCOMPARE(lines.last().contains("start"), !failed.isEmpty());
     }
 };
 

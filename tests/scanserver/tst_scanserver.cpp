@@ -2,6 +2,7 @@
 // a scan, and the system call filter every scan runs under.
 
 #include "scanserver/emptyfolder.h"
+#include "scanserver/sandboxsetup.h"
 #include "scanserver/syscallfilter.h"
 
 #include <QDir>
@@ -67,6 +68,25 @@ void unlock(const QString &root)
         ::chmod(QFile::encodeName(it.next()).constData(), 0700);
 }
 
+// A user namespace with a mount namespace of its own, for a user who may
+// not unshare mounts: the user is mapped to itself there, or the files it
+// creates would belong to no one and could not be made.
+bool enterUserNamespace()
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return false;
+    const auto write = [](const char *file, const QByteArray &line) {
+        QFile f(QString::fromLatin1(file));
+        return f.open(QIODevice::WriteOnly) && f.write(line) == line.size();
+    };
+    // The group map may be written only once setgroups is denied.
+    return write("/proc/self/setgroups", "deny")
+        && write("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1")
+        && write("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1");
+}
+
 } // namespace
 
 class ScanServerTest : public QObject
@@ -105,6 +125,43 @@ private Q_SLOTS:
         QVERIFY(!entries.contains("../outside/kept") || QFile::exists(base.path() + "/outside/kept"));
     }
 
+    // What the sandbox made in a private folder (the working folder, a
+    // link on the way to a plug-in) is there again for the next scan,
+    // however the last one left the folder; nothing else is.
+    void setupPutBack_data()
+    {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QStringList>("planted");
+        QTest::addColumn<QStringList>("left");
+        const QStringList made{"work/", "home/", "home/.vst -> ../../studio/vst"};
+        QTest::newRow("folders and links made again")
+            << made << QStringList{"junk", "other/junk", ".vst2 -> /"} << QStringList{"home", "home/.vst", "work"};
+        QTest::newRow("nothing made, nothing put back") << QStringList{} << QStringList{"a/b"} << QStringList{};
+    }
+
+    void setupPutBack()
+    {
+        QFETCH(QStringList, setup);
+        QFETCH(QStringList, planted);
+        QFETCH(QStringList, left);
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QString root = base.path() + "/private";
+        QVERIFY(QDir().mkpath(root) && layOut(root, setup));
+        const SandboxSetup recorded = recordSetup(QFile::encodeName(root));
+        ::emptyFolder(QFile::encodeName(root));
+        QVERIFY(layOut(root, planted));
+        ::emptyFolder(QFile::encodeName(root));
+        restoreSetup(recorded);
+        QCOMPARE(leftIn(root), left);
+        for (const QString &entry : setup) {
+            if (entry.contains(" -> "))
+                QCOMPARE(QFile::symLinkTarget(root + "/" + entry.section(" -> ", 0, 0)),
+                         QDir::cleanPath(QFileInfo(root + "/" + entry.section(" -> ", 0, 0)).absolutePath() + "/"
+                                         + entry.section(" -> ", 1)));
+        }
+    }
+
     // A folder bound into a private one, below folders the sandbox made:
     // not entered, so none of its files is touched (a writable file
     // system here, so that entering it would show).
@@ -115,7 +172,7 @@ private Q_SLOTS:
         const QByteArray root = QFile::encodeName(base.path());
         const pid_t child = ::fork();
         if (child == 0) {
-            if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            if (::unshare(CLONE_NEWNS) != 0 && !enterUserNamespace())
                 ::_exit(77);
             const QByteArray mounted = root + "/x/y/plugins";
             if (!QDir().mkpath(QFile::decodeName(mounted))

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 using namespace ombrel;
 using namespace ombrel::scanserver;
@@ -73,45 +74,94 @@ class SlotsTest : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_tree;
+
 private Q_SLOTS:
+    // A tree of folders, files and links for the sandbox's binds.
+    void initTestCase()
+    {
+        QVERIFY(m_tree.isValid());
+        const QString root = QFileInfo(m_tree.path()).canonicalFilePath();
+        for (const char *folder :
+             {"a/b/c", "p/x", "q", "bin", "vst", "opt/vendor", "home", "data/vst", "real", "lib", "loop"})
+            QVERIFY(QDir().mkpath(root + "/" + folder));
+        for (const char *file : {"bin/server", "vst/plug.so", "opt/vendor/v.so", "data/vst/a.so", "lib/r.so"}) {
+            QFile made(root + "/" + file);
+            QVERIFY(made.open(QIODevice::WriteOnly));
+        }
+        for (const auto &[location, target] :
+             {std::pair{"vst/vendor", root + "/opt/vendor"}, std::pair{"home/.vst", QStringLiteral("../data/vst")},
+              std::pair{"lnk", QStringLiteral("real")}, std::pair{"real/rel.so", QStringLiteral("../lib/r.so")},
+              std::pair{"loop/a", QStringLiteral("b")}, std::pair{"loop/b", QStringLiteral("a")}})
+            QVERIFY(QFile::link(target, root + "/" + location));
+    }
+
     void sandboxArguments_data()
     {
         QTest::addColumn<QStringList>("readOnly");
+        QTest::addColumn<QStringList>("reached");
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("workingFolder");
         QTest::addColumn<QStringList>("binds");
+        QTest::addColumn<QStringList>("links");
         QTest::addColumn<bool>("folderMade");
 
-        const QString here = QDir::currentPath();
+        const QString t = QFileInfo(m_tree.path()).canonicalFilePath();
+        const QString server = t + "/bin/server";
+        const QString relative = QDir::current().relativeFilePath(t + "/q");
         // clang-format off
-        QTest::newRow("parents before children") << QStringList{"/a/b/c", "/a/b", "/a"} << "/s/server" << "/w"
-            << QStringList{"/a", "/s", "/a/b", "/a/b/c"} << true;
-        QTest::newRow("each folder once, cleaned") << QStringList{"/p/", "/p/./x/..", "/p"} << "/p/server" << "/w"
-            << QStringList{"/p"} << true;
-        QTest::newRow("the root never bound") << QStringList{"/", "/q"} << "/server" << "/"
-            << QStringList{"/q"} << false;
-        QTest::newRow("relative made absolute") << QStringList{"rel"} << "/s/server" << "/w"
-            << QStringList{"/s", here + "/rel"} << true;
+        QTest::newRow("a folder inside another bound once") << QStringList{t + "/a/b/c", t + "/a/b", t + "/a"} << QStringList{} << server << "/w"
+            << QStringList{t + "/a", t + "/bin"} << QStringList{} << true;
+        QTest::newRow("each folder once, cleaned") << QStringList{t + "/p/", t + "/p/./x/..", t + "/p"} << QStringList{} << server << "/w"
+            << QStringList{t + "/p", t + "/bin"} << QStringList{} << true;
+        QTest::newRow("the root never bound") << QStringList{"/", t + "/q"} << QStringList{} << "/server" << "/"
+            << QStringList{t + "/q"} << QStringList{} << false;
+        QTest::newRow("relative made absolute") << QStringList{relative} << QStringList{} << server << "/w"
+            << QStringList{t + "/q", t + "/bin"} << QStringList{} << true;
+        QTest::newRow("the system's folders not bound again") << QStringList{"/usr/share", "/etc"} << QStringList{"/usr/bin/true"} << server << "/w"
+            << QStringList{t + "/bin"} << QStringList{} << true;
+        QTest::newRow("a file and a linked vendor folder") << QStringList{} << QStringList{t + "/vst/plug.so", t + "/vst/vendor/v.so"} << server << "/w"
+            << QStringList{t + "/bin", t + "/vst", t + "/opt/vendor"} << QStringList{} << true;
+        QTest::newRow("a linked folder outside what is bound") << QStringList{} << QStringList{t + "/home/.vst/a.so"} << server << "/w"
+            << QStringList{t + "/bin", t + "/data/vst"} << QStringList{t + "/home/.vst -> ../data/vst"} << true;
+        QTest::newRow("a linked folder holding a relative link") << QStringList{} << QStringList{t + "/lnk/rel.so"} << server << "/w"
+            << QStringList{t + "/bin", t + "/lib"} << QStringList{t + "/lnk -> real", t + "/real/rel.so -> ../lib/r.so"} << true;
+        QTest::newRow("a link loop leads nowhere") << QStringList{} << QStringList{t + "/loop/a/x.so"} << server << "/w"
+            << QStringList{t + "/bin"} << QStringList{} << true;
         // clang-format on
     }
 
     void sandboxArguments()
     {
         QFETCH(QStringList, readOnly);
+        QFETCH(QStringList, reached);
         QFETCH(QString, server);
         QFETCH(QString, workingFolder);
         QFETCH(QStringList, binds);
+        QFETCH(QStringList, links);
         QFETCH(bool, folderMade);
         SandboxLayout layout;
         layout.bubblewrap = QStringLiteral("/usr/bin/bwrap");
         layout.server = server;
         layout.readOnly = readOnly;
+        layout.reached = reached;
         layout.workingFolder = workingFolder;
         const QStringList arguments = ombrel::sandboxArguments(layout);
 
         bool ontoItself = false;
         QCOMPARE(readOnlyBinds(arguments, &ontoItself), binds);
         QVERIFY(ontoItself);
+        // The links of the tree made, after every mount they could lie in.
+        const QString tree = QFileInfo(m_tree.path()).canonicalFilePath();
+        QStringList made;
+        for (int i = 0; i + 2 < arguments.size(); ++i) {
+            if (arguments.at(i) == QLatin1String("--symlink") && arguments.at(i + 2).startsWith(tree)) {
+                made << arguments.at(i + 2) + " -> " + arguments.at(i + 1);
+                QVERIFY(i > arguments.lastIndexOf(QStringLiteral("--ro-bind-try")));
+                QVERIFY(i > arguments.lastIndexOf(QStringLiteral("--tmpfs")));
+            }
+        }
+        QCOMPARE(made, links);
         // Nothing of the user's is bound writable, and no capability is kept.
         QVERIFY(!arguments.contains(QStringLiteral("--bind")));
         const int capDrop = int(arguments.indexOf(QStringLiteral("--cap-drop")));

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// ombrel-scan's exit codes, a contract with whoever runs it: main.cpp ends
+// with these names, and --help and the man page list them from kExitCodes.
+enum ExitCode {
+    ExitDone = 0,
+    ExitNotFound = 1,
+    ExitUsage = 2,
+    ExitCache = 3,
+    ExitOutput = 4,
+    ExitNoneStarted = 5,
+    ExitInterrupted = 130
+};
+
+struct ExitCodeMeaning
+{
+    ExitCode code;
+    const char *meaning; // a sentence without its capital and full stop
+};
+
+// Every exit code, in ascending order.
+const QList<ExitCodeMeaning> &exitCodes();
