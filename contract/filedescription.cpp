@@ -19,6 +19,8 @@ QByteArray fileDescriptionToBytes(const FileDescription &description)
         object.insert(QStringLiteral("cause"), description.cause);
     if (!description.note.isEmpty())
         object.insert(QStringLiteral("note"), description.note);
+    if (!description.unloadable.isEmpty())
+        object.insert(QStringLiteral("unloadable"), description.unloadable);
     if (description.specificationsOnly)
         object.insert(QStringLiteral("specifications"), true);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -33,16 +35,21 @@ bool fileDescriptionFromBytes(const QByteArray &bytes, FileDescription *descript
     description->plugins = descriptionsFromJson(object.value(QStringLiteral("plugins")).toArray());
     description->cause = object.value(QStringLiteral("cause")).toString();
     description->note = object.value(QStringLiteral("note")).toString();
+    description->unloadable = object.value(QStringLiteral("unloadable")).toString();
     description->specificationsOnly = object.value(QStringLiteral("specifications")).toBool();
     return true;
 }
 
 bool writeFileDescription(const QString &file, const FileDescription &description)
 {
+    return writeFileDescriptionBytes(file, fileDescriptionToBytes(description));
+}
+
+bool writeFileDescriptionBytes(const QString &file, const QByteArray &bytes)
+{
     // Read only once the scan has ended, and a file cut short does not
     // parse: no rename or sync to pay for on every scan.
     QFile out(file);
-    const QByteArray bytes = fileDescriptionToBytes(description);
     return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size() && out.flush();
 }
 

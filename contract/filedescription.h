@@ -14,9 +14,11 @@
 struct FileDescription
 {
     QList<PluginDescription> plugins;
-    QString cause; // why the file holds nothing this format loads, where the scan can tell
-    QString note;  // what a host should know of plug-ins named all the same
-                   // (named from data beside a binary that did not load, say)
+    QString cause;      // why the file holds nothing this format loads, where the scan can tell
+    QString note;       // what a host should know of plug-ins named all the same
+                        // (named from data beside a binary that did not load, say)
+    QString unloadable; // why the plug-ins, named without loading their binary,
+                        // cannot load here (a loader's error); empty when they were loaded
     // An LV2 bundle that holds specifications alone (atom.lv2, ...): it
     // is no plug-in, and none is missing from it.
     bool specificationsOnly = false;
@@ -42,5 +44,7 @@ bool fileDescriptionFromBytes(const QByteArray &bytes, FileDescription *descript
 // False when it could not be written whole; a file cut short (the scan
 // died while writing) does not read as a description.
 bool writeFileDescription(const QString &file, const FileDescription &description);
+// The same for a description already turned to bytes.
+bool writeFileDescriptionBytes(const QString &file, const QByteArray &bytes);
 // False when there is no such file or it holds no description.
 bool readFileDescription(const QString &file, FileDescription *description);

@@ -373,6 +373,10 @@ const char *ombrel_scan_result_note(const ombrel_scan_result *r)
 {
     return r ? r->note.c_str() : "";
 }
+const char *ombrel_scan_result_unloadable(const ombrel_scan_result *r)
+{
+    return r ? r->unloadable.c_str() : "";
+}
 size_t ombrel_scan_result_description_count(const ombrel_scan_result *r)
 {
     return r ? r->descriptions.size() : 0;
@@ -468,6 +472,10 @@ long ombrel_scan_summary_total(const ombrel_scan_summary *s)
 long ombrel_scan_summary_count(const ombrel_scan_summary *s, int outcome)
 {
     return s && outcome >= 0 && outcome < OMBREL_OUTCOME_COUNT ? s->counts[outcome] : 0;
+}
+long ombrel_scan_summary_unloadable(const ombrel_scan_summary *s)
+{
+    return s ? s->unloadable : 0;
 }
 long ombrel_scan_summary_scanned(const ombrel_scan_summary *s)
 {

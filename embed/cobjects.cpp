@@ -88,6 +88,7 @@ ombrel_scan_result toC(const ScanResult &result)
     c.outcome = outcomeCode(result.outcome);
     c.format = utf8(json, "format");
     c.note = utf8(json, "note");
+    c.unloadable = utf8(json, "unloadable");
     for (const QJsonValue &description : json.value(QLatin1String("descriptions")).toArray())
         c.descriptions.push_back(toC(description.toObject()));
     // What 1.0's accessors gave: the helper's record, now the first description.
@@ -124,6 +125,8 @@ ombrel_scan_summary toC(const LibraryScanSummary &summary)
     c.total = long(summary.candidates);
     for (const ScanResult &result : summary.results) {
         ++c.counts[outcomeCode(result.outcome)];
+        if (result.outcome == ScanOutcome::Ok && !result.unloadable.isEmpty())
+            ++c.unloadable;
         if (!result.cached)
             ++c.scanned;
     }

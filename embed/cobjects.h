@@ -27,7 +27,7 @@ struct ombrel_scan_result
     int outcome = OMBREL_OUTCOME_FAILED;
     std::string name, vendor, type, pluginfn;
     int instrument = 0, inputs = 0, outputs = 0;
-    std::string format, note;
+    std::string format, note, unloadable;
     std::vector<ombrel_scan_description_values> descriptions;
     int exitCode = -1; // -1: the scanner did not exit
     int signal = 0;
@@ -46,6 +46,7 @@ struct ombrel_scan_summary
     long total = 0;
     long counts[OMBREL_OUTCOME_COUNT] = {};
     long scanned = 0;
+    long unloadable = 0; // ok results whose plug-ins cannot load here
     int inputNotFound = 0;
     std::string scanner, protection, protectionNote;
     struct Duplicate

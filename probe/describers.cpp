@@ -34,3 +34,9 @@ FormatDescriber describerFor(const QString &format)
     }
     return nullptr;
 }
+
+void announceRead(const DescriptionRead &read, const FileDescription &description)
+{
+    if (read)
+        read(description);
+}

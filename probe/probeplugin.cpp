@@ -34,7 +34,24 @@ Vst2::EntryPoint resolveEntryPoint(QLibrary &library)
     return reinterpret_cast<Vst2::EntryPoint>(entry);
 }
 
-void inspectInstrument(Vst2::AEffect *effect, const QString &path, PluginInfo &info, Vst2Details *details)
+// For a describing scan only: the names an instrument gives when asked as
+// effects are.
+void askNames(Vst2::AEffect *effect, Vst2Details *details)
+{
+    TextBuffer effectName;
+    TextBuffer vendor;
+    TextBuffer product;
+    dispatch(effect, Vst2::effGetEffectName, effectName.bytes);
+    dispatch(effect, Vst2::effGetVendorString, vendor.bytes);
+    dispatch(effect, Vst2::effGetProductString, product.bytes);
+    details->name = effectName.text();
+    details->vendor = vendor.text();
+    details->product = product.text();
+    details->named = true;
+}
+
+void inspectInstrument(Vst2::AEffect *effect, const QString &path, PluginInfo &info, Vst2Details *details,
+                       const Vst2Read &read)
 {
     // Instruments are not asked for names, but they are opened and closed:
     // some start worker threads with the instance and stop them only in
@@ -46,8 +63,13 @@ void inspectInstrument(Vst2::AEffect *effect, const QString &path, PluginInfo &i
     info.type = QStringLiteral("VST");
     info.inchans = effect->numInputs;
     info.outchans = effect->numOutputs;
-    if (details)
+    if (details) {
         *details = askDetails(effect);
+        // What was read stands, should the names be the instrument's end.
+        if (read)
+            read(info, *details);
+        askNames(effect, details);
+    }
     dispatch(effect, Vst2::effClose);
 }
 
@@ -83,7 +105,7 @@ void inspectEffect(Vst2::AEffect *effect, const QString &path, PluginInfo &info,
 
 } // namespace
 
-PluginInfo probeLibrary(QString path, Vst2Details *details)
+PluginInfo probeLibrary(QString path, Vst2Details *details, const Vst2Read &read)
 {
     PluginInfo info;
 
@@ -105,7 +127,7 @@ PluginInfo probeLibrary(QString path, Vst2Details *details)
         if (const Vst2::EntryPoint entry = resolveEntryPoint(library)) {
             if (Vst2::AEffect *effect = entry(hostCallback)) {
                 if (effect->flags & Vst2::effFlagsIsSynth)
-                    inspectInstrument(effect, path, info, details);
+                    inspectInstrument(effect, path, info, details, read);
                 else
                     inspectEffect(effect, path, info, details);
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contract/plugininfo.h"
+#include "probe/vst2details.h"
 
 #include <QString>
 
@@ -9,6 +10,6 @@
 // the record's name empty: banned path, not loadable, no entry point,
 // entry point refused, or no name at all. With `details`, a describing
 // scan's further questions are asked too, after the helper's own and
-// before the effect is closed; without, the conversation is the helper's.
-struct Vst2Details;
-PluginInfo probeLibrary(QString path, Vst2Details *details = nullptr);
+// before the effect is closed (an instrument is asked for its names last,
+// after `read` was called); without, the conversation is the helper's.
+PluginInfo probeLibrary(QString path, Vst2Details *details = nullptr, const Vst2Read &read = {});

@@ -70,6 +70,13 @@ PluginDescription describeVst2(const PluginInfo &info, const Vst2Details &detail
         description.id = QString::number(details.uniqueID);
         description.fourcc = fourCharacterCode(details.uniqueID);
     }
+    if (info.instrument && details.named) {
+        // As effects are named: the effect's name, else the product's.
+        const QString name = details.name.isEmpty() ? details.product : details.name;
+        if (!name.isEmpty())
+            description.name = name;
+        description.vendor = details.vendor;
+    }
     description.version = QString::number(details.version);
     description.category = categoryName(details.category);
     const bool synth = info.instrument || details.category == Vst2::kPlugCategSynth;

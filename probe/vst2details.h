@@ -4,6 +4,7 @@
 #include "contract/plugininfo.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace Vst2 {
 struct AEffect;
@@ -26,7 +27,18 @@ struct Vst2Details
     intptr_t vstVersion = 0;    // effGetVstVersion
     bool receivesMidi = false;  // effCanDo "receiveVstMidiEvent" or "receiveVstEvents"
     bool sendsMidi = false;     // effCanDo "sendVstMidiEvent" or "sendVstEvents"
+    // An instrument's own names, asked last: the helper never asks an
+    // instrument for them, and names it by its file.
+    bool named = false; // they were asked and every question returned
+    QString name;       // effGetEffectName
+    QString vendor;     // effGetVendorString
+    QString product;    // effGetProductString
 };
+
+// Called by a describing scan's probe with the helper's record and the
+// details, before an instrument is asked for its names: questions its
+// hosts never ask, which it may not survive.
+using Vst2Read = std::function<void(const PluginInfo &info, const Vst2Details &details)>;
 
 // Asks the open effect; the caller closes it afterwards.
 Vst2Details askDetails(Vst2::AEffect *effect);
@@ -39,6 +51,6 @@ QString fourCharacterCode(int32_t uniqueID);
 QString categoryName(intptr_t category);
 
 // The description of a named VST 2 file: the helper's record with the
-// details. Without details (a scanner that was not asked) only what the
-// record says.
+// details (an instrument named by its own names where it gave them).
+// Without details (a scanner that was not asked) only what the record says.
 PluginDescription describeVst2(const PluginInfo &info, const Vst2Details &details);

@@ -10,7 +10,8 @@
 #include <QDebug>
 #include <QFileInfo>
 
-int PluginScanner::scanPlugin(const QString &path, ResultStore &store, Vst2Details *details, PluginInfo *named) const
+int PluginScanner::scanPlugin(const QString &path, ResultStore &store, Vst2Details *details, PluginInfo *named,
+                              const Vst2Read &read) const
 {
     // Existence comes first: a missing file is never probed, banned or not.
     if (!QFileInfo::exists(path))
@@ -20,7 +21,7 @@ int PluginScanner::scanPlugin(const QString &path, ResultStore &store, Vst2Detai
     {
         // An exit() in here is the plug-in's, never the scanner's outcome.
         const PluginExitGuard guard;
-        info = probePlugin(path, details);
+        info = probePlugin(path, details, read);
     }
     if (info.name.isEmpty())
         return OutcomeNoName;
@@ -33,7 +34,7 @@ int PluginScanner::scanPlugin(const QString &path, ResultStore &store, Vst2Detai
     return OutcomeOk;
 }
 
-PluginInfo PluginScanner::probePlugin(QString path, Vst2Details *details) const
+PluginInfo PluginScanner::probePlugin(QString path, Vst2Details *details, const Vst2Read &read) const
 {
-    return probeLibrary(std::move(path), details);
+    return probeLibrary(std::move(path), details, read);
 }

@@ -225,7 +225,8 @@ bool runScanJob(const ScanJob &job, const QByteArray &storeBase, const Reaper &r
     PluginInfo record;
     if (why.isEmpty() && WIFEXITED(status) && describe.isVst2())
         record = readPluginRecord(storeFileIn(QFile::decodeName(store)), QFile::decodeName(job.path));
-    const QByteArray description = why.isEmpty() && WIFEXITED(status) ? readDescription(descriptionFile) : QByteArray();
+    // A crash, too, may come after the plug-ins were read and written down.
+    const QByteArray description = why.isEmpty() ? readDescription(descriptionFile) : QByteArray();
     QDir(QFile::decodeName(store)).removeRecursively();
     if (!launcherThere)
         return false;

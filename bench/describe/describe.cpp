@@ -30,7 +30,7 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     for (const QString &path : arguments.mid(1)) {
         FileDescription description;
-        if (describe(path, &description) != 0)
+        if (describe(path, &description, {}) != 0)
             QTextStream(stderr) << path << ": " << description.cause << '\n';
         for (const PluginDescription &d : description.plugins) {
             out << QStringList{d.format,

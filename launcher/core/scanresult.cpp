@@ -1,5 +1,7 @@
 #include "launcher/core/scanresult.h"
 
+#include "launcher/core/signalname.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
 
@@ -80,11 +82,17 @@ QJsonObject toJson(const ScanResult &result)
         object.insert(QStringLiteral("descriptions"), descriptionsToJson(result.descriptions));
     if (!result.note.isEmpty())
         object.insert(QStringLiteral("note"), result.note);
-    if (result.outcome == ScanOutcome::Crashed)
+    if (result.outcome == ScanOutcome::Ok && !result.unloadable.isEmpty())
+        object.insert(QStringLiteral("unloadable"), result.unloadable);
+    // A crash, or an ok whose plug-ins were read before the crash.
+    if (result.outcome == ScanOutcome::Crashed || result.signal != 0) {
         object.insert(QStringLiteral("signal"), result.signal);
+        object.insert(QStringLiteral("signalName"), signalName(result.signal));
+    }
     // The exit code of every scanner process that exited: --log shows it.
-    if (!result.scanner.isEmpty() && result.failure.isEmpty() && result.outcome != ScanOutcome::Crashed
-        && result.outcome != ScanOutcome::TimedOut && result.outcome != ScanOutcome::MemoryLimit)
+    if (!result.scanner.isEmpty() && result.failure.isEmpty() && result.signal == 0
+        && result.outcome != ScanOutcome::Crashed && result.outcome != ScanOutcome::TimedOut
+        && result.outcome != ScanOutcome::MemoryLimit)
         object.insert(QStringLiteral("exitCode"), result.exitCode);
     if (!result.failure.isEmpty())
         object.insert(QStringLiteral("reason"), result.failure);
@@ -113,6 +121,7 @@ bool fromJson(const QJsonObject &object, ScanResult *result)
     const QJsonValue descriptions = object.value(QStringLiteral("descriptions"));
     parsed.descriptions = descriptionsFromJson(descriptions.toArray());
     parsed.note = object.value(QStringLiteral("note")).toString();
+    parsed.unloadable = object.value(QStringLiteral("unloadable")).toString();
     parsed.signal = object.value(QStringLiteral("signal")).toInt();
     parsed.exitCode = object.value(QStringLiteral("exitCode")).toInt();
     parsed.failure = object.value(QStringLiteral("reason")).toString();
@@ -125,7 +134,9 @@ bool fromJson(const QJsonObject &object, ScanResult *result)
         = parsed.outcome == ScanOutcome::NotAPlugin && object.value(QStringLiteral("specifications")).toBool();
     parsed.scanner = object.value(QStringLiteral("scanner")).toString();
     parsed.protection = object.value(QStringLiteral("protection")).toString();
-    if (parsed.outcome == ScanOutcome::Ok && !descriptions.isArray())
+    // Ok names at least one plug-in; an earlier version's ok for a file
+    // with none is scanned again.
+    if (parsed.outcome == ScanOutcome::Ok && parsed.descriptions.isEmpty())
         return false;
     *result = parsed;
     return true;

@@ -12,7 +12,7 @@ namespace ombrel {
 
 // How one plug-in's scan ended, as the launcher records it.
 enum class ScanOutcome {
-    Ok,          // read: its plug-ins (none, for some formats) are described
+    Ok,          // read: its plug-ins, at least one (VST 2: the record), are described
     Banned,      // refused by the scanner's ban list
     NotAPlugin,  // not loadable, no entry point, refused, or nameless
     Missing,     // nothing at the path
@@ -40,7 +40,9 @@ struct ScanResult
     ScanOutcome outcome = ScanOutcome::Failed;
     QList<PluginDescription> descriptions; // for Ok: every plug-in the file holds
     QString note;                          // for Ok: what a host should know of them (named without loading, say)
-    int signal = 0;                        // for Crashed
+    QString unloadable;                    // for Ok: why its plug-ins, named without loading their binary,
+                                           // cannot load here; empty when they were loaded
+    int signal = 0;                        // for Crashed, and for an Ok read before the process crashed
     int exitCode = 0;                      // the scanner's exit code when it exited
     QString failure;                       // for Failed on the launcher's side: why; never cached
     bool notStarted = false;               // for Failed: its scan could not be started (nor its sandbox
@@ -69,8 +71,9 @@ inline QString resultKey(const ScanResult &result)
 }
 
 QJsonObject toJson(const ScanResult &result);
-// False when the object lacks what a result needs; an ok result needs its
-// descriptions (results recorded before there were any are scanned again).
+// False when the object lacks what a result needs; an ok result needs at
+// least one description (results recorded before there were any, or for a
+// file that held none, are scanned again).
 bool fromJson(const QJsonObject &object, ScanResult *result);
 
 } // namespace ombrel

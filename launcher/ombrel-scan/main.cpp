@@ -321,7 +321,10 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
         events.writeLine(jsonLineSummary(summary.results, summary.scanner, interrupted, protection));
     else if (parser.isSet(options.json))
         events.writeLine(reportJson(summary.results, summary.scanner, interrupted, protection));
-    else {
+    else if (summary.results.isEmpty() && summary.inputNotFound) {
+        // Every path named was missing, which its error line said: no empty
+        // table under it.
+    } else {
         const int width = tableWidth();
         QString table
             = reportTable(summary.results, protection,

@@ -1,5 +1,6 @@
 #include "launcher/report/failurelog.h"
 
+#include "launcher/core/signalname.h"
 #include "launcher/report/terminaltext.h"
 
 #include <QDateTime>
@@ -9,8 +10,8 @@ namespace ombrel {
 QString logText(const ScanResult &result, bool current)
 {
     QString outcome = outcomeName(result.outcome);
-    if (result.outcome == ScanOutcome::Crashed)
-        outcome += QStringLiteral(" (signal %1)").arg(result.signal);
+    if (result.outcome == ScanOutcome::Crashed || result.signal != 0)
+        outcome += QStringLiteral(" (%1)").arg(signalText(result.signal));
     else if (result.outcome == ScanOutcome::TimedOut)
         outcome += QStringLiteral(" (killed after the time limit)");
     else if (result.outcome == ScanOutcome::MemoryLimit)
@@ -25,6 +26,8 @@ QString logText(const ScanResult &result, bool current)
         outcome += QStringLiteral(": ") + result.cause;
     if (result.outcome == ScanOutcome::Banned)
         outcome += QStringLiteral(": the path holds a name on the scanner's ban list");
+    if (result.outcome == ScanOutcome::Ok && !result.unloadable.isEmpty())
+        outcome += QStringLiteral(": its plug-ins cannot load here: ") + escapedForTerminal(result.unloadable);
     if (result.outcome == ScanOutcome::Ok && result.descriptions.isEmpty())
         outcome += QStringLiteral(": no plug-ins in it");
     for (const PluginDescription &description : result.descriptions)

@@ -1,6 +1,7 @@
 #include "launcher/report/report.h"
 
 #include "launcher/core/duplicateids.h"
+#include "launcher/core/signalname.h"
 #include "launcher/report/jsonformat.h"
 #include "launcher/report/tablefit.h"
 #include "launcher/report/terminaltext.h"
@@ -18,10 +19,28 @@ namespace ombrel {
 
 namespace {
 
+// A loader's error names the binary it could not load, which the row's
+// path already names: "<binary>: libc.so.6: version `GLIBC_2.38' not found
+// (required by <binary>)" comes to "libc.so.6: version `GLIBC_2.38' not found".
+QString withoutBinary(QString reason, const QString &binary)
+{
+    if (binary.isEmpty())
+        return reason;
+    if (reason.startsWith(binary + QStringLiteral(": ")))
+        reason.remove(0, binary.size() + 2);
+    const QString requiredBy = QStringLiteral(" (required by %1)").arg(binary);
+    if (reason.endsWith(requiredBy))
+        reason.chop(requiredBy.size());
+    return reason;
+}
+
 QString outcomeText(const ScanResult &result)
 {
+    // Short enough never to be cut; the reason follows the table.
+    if (result.outcome == ScanOutcome::Ok && !result.unloadable.isEmpty())
+        return QStringLiteral("unloadable");
     if (result.outcome == ScanOutcome::Crashed)
-        return QStringLiteral("crashed (signal %1)").arg(result.signal);
+        return QStringLiteral("crashed (%1)").arg(signalText(result.signal));
     if (result.outcome == ScanOutcome::Failed && !result.failure.isEmpty())
         return QStringLiteral("failed (%1)").arg(result.failure);
     if (result.outcome == ScanOutcome::Failed)
@@ -33,20 +52,42 @@ QString outcomeText(const ScanResult &result)
     return outcomeName(result.outcome);
 }
 
+QString counted(qsizetype n, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
+// A path as it goes between single quotes for the shell it is meant to be
+// pasted into.
+QString shellQuoted(const QString &path)
+{
+    QString quoted = escapedForTerminal(path);
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return quoted;
+}
+
+int unloadableCount(const QList<ScanResult> &results)
+{
+    return int(std::count_if(results.begin(), results.end(), [](const ScanResult &r) {
+        return r.outcome == ScanOutcome::Ok && !r.unloadable.isEmpty();
+    }));
+}
+
 int countOf(const QList<ScanResult> &results, ScanOutcome outcome)
 {
     return int(
         std::count_if(results.begin(), results.end(), [outcome](const ScanResult &r) { return r.outcome == outcome; }));
 }
 
-// This run's scans that ran (`started`) or could not start. Results from
-// the cache, or judged without a scan (foreign, a name that cannot be
-// handed over), are neither: nothing of them ran in this run.
+// This run's scans that ran (`started`: their scanner was started, so
+// something protected them) or could not start. Results from the cache, or
+// judged without a scan (foreign, a name that cannot be handed over), are
+// neither: nothing of them ran in this run.
 int countOfRuns(const QList<ScanResult> &results, bool started)
 {
     return int(std::count_if(results.begin(), results.end(), [started](const ScanResult &r) {
         return !r.cached && r.outcome != ScanOutcome::Foreign && r.outcome != ScanOutcome::NonUtf8Name
-            && r.notStarted != started;
+            && r.notStarted != started && (!started || !r.protection.isEmpty());
     }));
 }
 
@@ -157,11 +198,24 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
             || r.outcome == ScanOutcome::MemoryLimit || (r.outcome == ScanOutcome::Failed && r.failure.isEmpty());
     });
     if (failed != results.end()) {
-        // Quoted for the shell it is meant to be pasted into.
-        QString path = escapedForTerminal(failed->path);
-        path.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-        table += QStringLiteral("Why a plug-in did not end ok: %1 '%2'\n").arg(logCommand, path);
+        table += QStringLiteral("Why a plug-in did not end ok: %1 '%2'\n").arg(logCommand, shellQuoted(failed->path));
     }
+    // Listed from data beside their binary, they are no plug-ins a host can
+    // open here: say why, one line per file, and where to look, as loudly
+    // as a failure.
+    const ScanResult *unloadable = nullptr;
+    for (const ScanResult &r : results) {
+        if (r.outcome != ScanOutcome::Ok || r.unloadable.isEmpty())
+            continue;
+        table += QStringLiteral("Cannot load here, %1 listed without loading: %2: %3\n")
+                     .arg(counted(r.descriptions.size(), "plug-in", "plug-ins"), escapedForTerminal(r.path),
+                          escapedForTerminal(withoutBinary(r.unloadable, r.descriptions.value(0).file)));
+        if (!unloadable)
+            unloadable = &r;
+    }
+    if (unloadable)
+        table += QStringLiteral("Why a plug-in cannot load here: %1 '%2'\n")
+                     .arg(logCommand, shellQuoted(unloadable->path));
     const QString line = protectionLine(protection, countOfRuns(results, true), countOfRuns(results, false));
     if (!line.isEmpty())
         table += prose(line, maxWidth);
@@ -196,11 +250,6 @@ QString protectionLine(const RunProtection &protection, int scanned, int notStar
 
 namespace {
 
-QString counted(qsizetype n, const char *one, const char *many)
-{
-    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
-}
-
 // A file may hold several plug-ins (LADSPA and DSSI libraries, VST 3
 // modules, CLAP files): the results count files, the descriptions plug-ins.
 qsizetype describedCount(const QList<ScanResult> &results)
@@ -224,6 +273,8 @@ QString reportSummary(const QList<ScanResult> &results)
     for (ScanOutcome outcome : allOutcomes()) {
         if (const int n = countOf(results, outcome))
             counts << QStringLiteral("%1 %2").arg(n).arg(outcomeName(outcome));
+        if (outcome == ScanOutcome::Ok && unloadableCount(results))
+            counts.last() += QStringLiteral(" (%1 cannot load here)").arg(unloadableCount(results));
     }
     const int cached = int(std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return r.cached; }));
     QString summary = QStringLiteral("%1: %2 (%3 scanned, %4 from the cache)")
@@ -252,6 +303,7 @@ QJsonObject reportSummaryJson(const QList<ScanResult> &results, const QString &s
         {QStringLiteral("cached"), cached},
         {QStringLiteral("outcomes"), counts},
         {QStringLiteral("described"), int(describedCount(results))},
+        {QStringLiteral("unloadable"), unloadableCount(results)},
         {QStringLiteral("specifications"),
          int(std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return r.specifications; }))},
     };

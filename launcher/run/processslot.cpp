@@ -131,8 +131,9 @@ void ProcessSlot::processEnded(int exitCode, QProcess::ExitStatus status)
         // Read whatever the exit: what the code means is the verdict's to say.
         end.record = readPluginRecord(m_configHome.isEmpty() ? userStoreFile() : storeFileIn(m_configHome),
                                       m_scan.request().path);
-        end.described = !m_configHome.isEmpty() && readFileDescription(descriptionFile(), &end.description);
     }
+    // A crash, too, may come after the plug-ins were read and written down.
+    end.described = !m_configHome.isEmpty() && readFileDescription(descriptionFile(), &end.description);
 #if defined(Q_OS_UNIX)
     // What the plug-in started goes with the scan, even when the scan ended
     // on its own. A group with members left keeps its id from being given

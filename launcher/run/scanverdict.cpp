@@ -3,6 +3,7 @@
 #include "contract/lines.h"
 #include "contract/outcome.h"
 #include "contract/storerecord.h"
+#include "launcher/core/signalname.h"
 
 namespace ombrel {
 
@@ -18,9 +19,12 @@ ScanOutcome exitedOutcome(const ScanRequest &request, const ProcessEnd &end, QSt
     switch (end.exitCode) {
     case OutcomeOk:
         // A VST 2 scan is the helper's: its record is what counts. Other
-        // formats keep no store, only their description.
-        if (isVst2(request) ? !end.record.name.isEmpty() : end.described)
+        // formats keep no store, only their description, and ok names at
+        // least one plug-in, whatever the scanner said.
+        if (isVst2(request) ? !end.record.name.isEmpty() : end.described && !end.description.plugins.isEmpty())
             return ScanOutcome::Ok;
+        if (!isVst2(request) && end.described)
+            return ScanOutcome::NotAPlugin;
         // The scanner said it wrote the record: not finding it is our
         // side's failure (out of file descriptors, say), not the plug-in's.
         // Without that last line, the plug-in ended the process itself.
@@ -38,6 +42,38 @@ ScanOutcome exitedOutcome(const ScanRequest &request, const ProcessEnd &end, QSt
     }
 }
 
+// A description of at least one plug-in, left before the process ended
+// otherwise than the scanner ends it: the module exited or crashed in its
+// de-initialisation, or an instrument did not survive being asked its
+// name. The codes the scanner gives itself (0, 3, 5, 6) are its word.
+bool describedBeforeItsEnd(const ProcessEnd &end)
+{
+    if (!end.described || end.description.plugins.isEmpty())
+        return false;
+    switch (end.ending) {
+    case ProcessEnd::Ending::Exited:
+        return end.exitCode != OutcomeOk && end.exitCode != OutcomeNotFound && end.exitCode != OutcomeNoName
+            && end.exitCode != OutcomeError;
+    case ProcessEnd::Ending::Crashed:
+    case ProcessEnd::Ending::TimedOut:
+        return true;
+    case ProcessEnd::Ending::NotStarted:
+        return false;
+    }
+    return false;
+}
+
+QString howItEnded(const ProcessEnd &end)
+{
+    if (end.ending == ProcessEnd::Ending::TimedOut)
+        return QStringLiteral("killed after the time limit");
+    QString how = end.ending == ProcessEnd::Ending::Crashed ? signalText(end.signal)
+                                                            : QStringLiteral("exit code %1").arg(end.exitCode);
+    if (end.memoryLimitHit)
+        how += QStringLiteral(", at the memory limit");
+    return how;
+}
+
 } // namespace
 
 ScanResult scanVerdict(const ScanRequest &request, const ProcessEnd &end)
@@ -49,6 +85,17 @@ ScanResult scanVerdict(const ScanRequest &request, const ProcessEnd &end)
     result.scannedAt = end.endedAt;
     result.scanner = end.scanner;
     result.protection = end.protection;
+    if (describedBeforeItsEnd(end)) {
+        result.outcome = ScanOutcome::Ok;
+        result.exitCode = end.exitCode;
+        result.signal = end.ending == ProcessEnd::Ending::Crashed ? end.signal : 0;
+        result.descriptions = end.description.plugins;
+        result.unloadable = end.description.unloadable;
+        const QString ended
+            = QStringLiteral("the scan ended abnormally once its plug-ins were read (%1)").arg(howItEnded(end));
+        result.note = end.description.note.isEmpty() ? ended : end.description.note + QStringLiteral("; ") + ended;
+        return result;
+    }
     switch (end.ending) {
     case ProcessEnd::Ending::NotStarted:
         result.outcome = ScanOutcome::Failed;
@@ -70,10 +117,13 @@ ScanResult scanVerdict(const ScanRequest &request, const ProcessEnd &end)
             result.descriptions = asked || !isVst2(request) ? end.description.plugins
                                                             : QList<PluginDescription>{describeRecord(end.record)};
             result.note = end.description.note;
+            result.unloadable = end.description.unloadable;
         }
         if (result.outcome == ScanOutcome::NotAPlugin) {
             result.cause = end.description.cause;
             result.specifications = end.description.specificationsOnly;
+            if (result.cause.isEmpty() && end.described && !isVst2(request))
+                result.cause = QStringLiteral("no plug-in found in it");
         }
         break;
     }

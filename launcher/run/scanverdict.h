@@ -10,7 +10,11 @@ namespace ombrel {
 // (contract/outcome.h). Pure: the same request and end give the same result.
 //   exited 0 with the path's group        ok (VST 2), described by what the scan
 //                                         left, else by the group alone
-//   exited 0 with a description           ok (other formats), with its plug-ins
+//   a description of at least one plug-in ok, whatever ended the process after
+//   and an end the scanner does not give  it was written (exit code 4 or unknown,
+//                                         a signal, the time limit); the note says how
+//   exited 0 with a description           ok (other formats), with its plug-ins;
+//                                         not-a-plugin when it names none
 //   exited 0 without either               failed; with a reason when the
 //                                         scanner's last line was "OK" (the
 //                                         record could not be read: ours),

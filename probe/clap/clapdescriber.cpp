@@ -157,7 +157,7 @@ QString clapKind(const QStringList &features)
     return PluginKind::other();
 }
 
-int describeClap(const QString &path, FileDescription *description)
+int describeClap(const QString &path, FileDescription *description, const DescriptionRead &read)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -194,8 +194,14 @@ int describeClap(const QString &path, FileDescription *description)
         const auto *factory = static_cast<const Clap::PluginFactory *>(entry->getFactory(Clap::kPluginFactoryId));
         if (factory)
             description->plugins = describePlugins(factory, file);
-        else
-            description->note = QStringLiteral("no plug-in factory");
+        if (!factory)
+            description->cause = QStringLiteral("clap_entry offers no plug-in factory");
+        else if (description->plugins.isEmpty())
+            description->cause = QStringLiteral("the plug-in factory lists no plug-in with an id and a name");
+        if (description->plugins.isEmpty())
+            outcome = OutcomeNoName;
+        // What deinit does (exit, crash) cannot take what was read with it.
+        announceRead(read, *description);
         entry->deinit();
     }
     dlclose(handle);

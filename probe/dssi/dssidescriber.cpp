@@ -42,7 +42,7 @@ bool describeAt(QFunctionPointer entry, unsigned long index, const QString &path
 
 } // namespace
 
-int describeDssi(const QString &path, FileDescription *description)
+int describeDssi(const QString &path, FileDescription *description, const DescriptionRead &read)
 {
-    return describeIndexedLibrary(path, "dssi_descriptor", describeAt, description);
+    return describeIndexedLibrary(path, "dssi_descriptor", describeAt, description, read);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contract/filedescription.h"
+#include "probe/describers.h"
 
 #include <QString>
 
@@ -10,4 +10,4 @@
 // format "dssi", an instrument where it offers a synth run function (it
 // then takes MIDI), and with an editor where a GUI program for its label
 // is installed beside the library (<folder>/<library name>/<label>_*).
-int describeDssi(const QString &path, FileDescription *description);
+int describeDssi(const QString &path, FileDescription *description, const DescriptionRead &read);

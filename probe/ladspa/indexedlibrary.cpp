@@ -5,7 +5,8 @@
 #include <QFileInfo>
 #include <QLibrary>
 
-int describeIndexedLibrary(const QString &path, const char *symbol, DescribeAt describeAt, FileDescription *description)
+int describeIndexedLibrary(const QString &path, const char *symbol, DescribeAt describeAt, FileDescription *description,
+                           const DescriptionRead &read)
 {
     const QFileInfo file(path);
     if (!file.exists())
@@ -40,6 +41,11 @@ int describeIndexedLibrary(const QString &path, const char *symbol, DescribeAt d
             break;
         description->plugins.append(plugin);
     }
+    // A library whose list is empty (a host of plug-ins loaded from
+    // elsewhere, or none built in) holds nothing a host could load.
+    if (description->plugins.isEmpty())
+        description->cause = QStringLiteral("%1 answered no plug-in").arg(QLatin1String(symbol));
+    announceRead(read, *description);
     library.unload();
-    return OutcomeOk;
+    return description->plugins.isEmpty() ? OutcomeNoName : OutcomeOk;
 }

@@ -19,7 +19,7 @@ bool describeAt(QFunctionPointer entry, unsigned long index, const QString &path
 
 } // namespace
 
-int describeLadspa(const QString &path, FileDescription *description)
+int describeLadspa(const QString &path, FileDescription *description, const DescriptionRead &read)
 {
-    return describeIndexedLibrary(path, "ladspa_descriptor", describeAt, description);
+    return describeIndexedLibrary(path, "ladspa_descriptor", describeAt, description, read);
 }

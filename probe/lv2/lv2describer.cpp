@@ -8,7 +8,9 @@
 
 #include <QFileInfo>
 
-int describeLv2(const QString &path, FileDescription *description)
+// No code of the bundle runs, so nothing can end the process after the
+// read: `read` is not needed.
+int describeLv2(const QString &path, FileDescription *description, const DescriptionRead &)
 {
     const QFileInfo bundle(path);
     if (!bundle.exists())

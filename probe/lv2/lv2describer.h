@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contract/filedescription.h"
+#include "probe/describers.h"
 
 #include <QString>
 
@@ -10,4 +10,4 @@
 // with the core specification from the system's LV2 folders for the class
 // names. 5 when the path is not a bundle folder with a manifest.ttl, or
 // when none of its plug-ins can be described (the cause says why).
-int describeLv2(const QString &path, FileDescription *description);
+int describeLv2(const QString &path, FileDescription *description, const DescriptionRead &read);

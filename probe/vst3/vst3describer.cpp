@@ -224,6 +224,7 @@ private:
 };
 
 // The classes moduleinfo.json lists, for a binary that could not be asked.
+// They cannot load here, and the description says why.
 int describeFromModuleInfo(const ModuleInfo &info, const QString &binary, const QString &bundle, const QString &why,
                            FileDescription *description)
 {
@@ -232,7 +233,13 @@ int describeFromModuleInfo(const ModuleInfo &info, const QString &binary, const 
         plugin.bundle = bundle;
         description->plugins << plugin;
     }
-    description->note = QStringLiteral("the binary did not load (%1): named from %2").arg(why, info.file);
+    if (description->plugins.isEmpty()) {
+        description->cause
+            = QStringLiteral("the binary did not load (%1), and %2 lists no audio module class").arg(why, info.file);
+        return OutcomeNoName;
+    }
+    description->unloadable = why;
+    description->note = QStringLiteral("named from %1, without loading the binary").arg(info.file);
     return OutcomeOk;
 }
 
@@ -244,7 +251,7 @@ QString loaderError()
 
 } // namespace
 
-int describeVst3(const QString &path, FileDescription *description)
+int describeVst3(const QString &path, FileDescription *description, const DescriptionRead &read)
 {
     const QFileInfo bundleInfo(path);
     if (!bundleInfo.exists())
@@ -295,6 +302,13 @@ int describeVst3(const QString &path, FileDescription *description)
             outcome = OutcomeNoName;
         } else if (Factory *factory = getFactory()) {
             description->plugins = ModuleScan(factory, binary, bundle).describeClasses();
+            if (description->plugins.isEmpty()) {
+                description->cause = QStringLiteral("the plug-in factory lists no audio module class");
+                outcome = OutcomeNoName;
+            }
+            // What the factory's release and ModuleExit do (exit, crash)
+            // cannot take what was read with it.
+            announceRead(read, *description);
             release(factory);
         } else {
             description->cause = QStringLiteral("GetPluginFactory returned no factory");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contract/filedescription.h"
+#include "probe/describers.h"
 
 #include <QString>
 
@@ -9,6 +9,9 @@
 // class; each audio module class is created, initialized, asked for its
 // buses and its controller's parameter count, and released. Where the
 // binary does not load here but the bundle has a moduleinfo.json, the
-// classes listed there are described from it, and the note says so.
-// Outcome codes as describers.h states them.
-int describeVst3(const QString &path, FileDescription *description);
+// classes listed there are described from it: the description's
+// `unloadable` says why they cannot load, its note where they were named.
+// `read` is called before the factory is released and ModuleExit called.
+// Outcome codes as describers.h states them: a module without an audio
+// module class is 5.
+int describeVst3(const QString &path, FileDescription *description, const DescriptionRead &read);

@@ -111,7 +111,7 @@ private Q_SLOTS:
             "4B545354000000000000000000000000 | Test Delay | Kestrune Tests | 1.2.3 | Fx|Delay | effect | 2/2 | 3/2 | midi 0/0 | params 3 | -",
             "4B545354020000000200000000000000 | Test Synth | Kestrune Synths | 1.2.3 | Instrument|Synth | instrument | 0/2 | 0/4 | midi 1/0 | params 5 | -"}
             << "entry factory context init controller-init controller-terminate terminate init terminate exit unload";
-        QTest::newRow("vst3 no classes") << "vst3" << vst3Bundle("vst3_no_classes") << 0 << QStringList()
+        QTest::newRow("vst3 no classes") << "vst3" << vst3Bundle("vst3_no_classes") << 5 << QStringList()
             << "entry factory context exit unload";
         QTest::newRow("vst3 unterminated") << "vst3" << vst3Bundle("vst3_unterminated") << 0 << QStringList{
             "4B545354000000000000000000000000 | " + QString(64, 'T') + " | " + QString(64, 'K') + " | "
@@ -127,7 +127,7 @@ private Q_SLOTS:
             "com.kestrune.tests.delay | Test Delay | Kestrune Tests | 1.2.3 | audio-effect delay stereo | effect | 2/2 | 3/2 | midi 0/0 | params 4 | 1",
             "com.kestrune.tests.synth | Test Synth | Kestrune Synths | 2.0 | instrument synthesizer | instrument | 0/2 | 0/2 | midi 1/0 | params 7 | 0"}
             << "entry factory init destroy init destroy exit unload";
-        QTest::newRow("clap no plug-ins") << "clap" << clapFile("clap_no_plugins") << 0 << QStringList()
+        QTest::newRow("clap no plug-ins") << "clap" << clapFile("clap_no_plugins") << 5 << QStringList()
             << "entry factory exit unload";
         QTest::newRow("clap null fields") << "clap" << clapFile("clap_null_fields") << 0 << QStringList{
             "com.kestrune.tests.bare | Bare |  |  |  | other | 2/2 | 3/2 | midi 0/0 | params 4 | 1"}
@@ -155,10 +155,40 @@ private Q_SLOTS:
         const FormatDescriber describe = describerFor(format);
         QVERIFY(describe);
         FileDescription description;
-        QCOMPARE(describe(path, &description), outcome);
+        QCOMPARE(describe(path, &description, {}), outcome);
         QCOMPARE(summaries(description), plugins);
         QCOMPARE(takeTrace(m_traceFile), trace);
         QCOMPARE(description.cause.isEmpty(), outcome != 5);
+    }
+
+    // What was read is handed over before the module is wound down, where
+    // it may end the process: the trace then holds no "exit" yet.
+    void readBeforeDeinit_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("traceAtRead");
+        QTest::newRow("vst3")
+            << "vst3" << vst3Bundle("vst3_good")
+            << "entry factory context init controller-init controller-terminate terminate init terminate";
+        QTest::newRow("clap") << "clap" << clapFile("clap_good") << "entry factory init destroy init destroy";
+    }
+
+    void readBeforeDeinit()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, path);
+        QFETCH(QString, traceAtRead);
+        FileDescription description;
+        QString traced;
+        int plugins = 0;
+        const auto read = [&](const FileDescription &read) {
+            plugins = int(read.plugins.size());
+            traced = takeTrace(m_traceFile);
+        };
+        QCOMPARE(describerFor(format)(path, &description, read), 0);
+        QCOMPARE(traced, traceAtRead);
+        QCOMPARE(plugins, 2);
     }
 
     void manyClasses_data()
@@ -174,7 +204,7 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QFETCH(QString, path);
         FileDescription description;
-        QCOMPARE(describerFor(format)(path, &description), 0);
+        QCOMPARE(describerFor(format)(path, &description, {}), 0);
         QCOMPARE(description.plugins.size(), 10000);
         QCOMPARE(description.plugins.last().index, 9999);
         QVERIFY(!takeTrace(m_traceFile).contains(QLatin1String("leaked")));
@@ -302,15 +332,15 @@ private Q_SLOTS:
         info.close();
 
         FileDescription description;
-        QCOMPARE(describerFor(QStringLiteral("vst3"))(bundle, &description), 0);
+        QCOMPARE(describerFor(QStringLiteral("vst3"))(bundle, &description, {}), 0);
         const QStringList expected{
             "0123456789ABCDEF0123456789ABCDEF | Newer Synth | Future Audio | 1.0.0 | "
             "Instrument|Synth | instrument | -/- | -/- | midi -/- | params - | -",
             "00112233445566778899AABBCCDDEEFF | Newer Delay | Future FX | 1.0.1 | Fx|Delay | effect | "
             "-/- | -/- | midi -/- | params - | -"};
         QCOMPARE(summaries(description), expected);
-        QVERIFY2(description.note.startsWith(QLatin1String("the binary did not load (")), qPrintable(description.note));
-        QVERIFY2(description.note.endsWith(info.fileName()), qPrintable(description.note));
+        QVERIFY2(description.unloadable.contains(QLatin1String("Newer.so")), qPrintable(description.unloadable));
+        QVERIFY2(description.note.contains(info.fileName()), qPrintable(description.note));
         QCOMPARE(description.plugins.first().bundle, bundle);
     }
 
@@ -339,12 +369,12 @@ private Q_SLOTS:
         const QString bundle = dir.path() + QStringLiteral("/Empty.vst3");
         QVERIFY(QDir().mkpath(bundle + QStringLiteral("/Contents/armv7l-linux")));
         FileDescription description;
-        QCOMPARE(describerFor(QStringLiteral("vst3"))(bundle, &description), 5);
+        QCOMPARE(describerFor(QStringLiteral("vst3"))(bundle, &description, {}), 5);
         QVERIFY2(description.cause.startsWith(QLatin1String("no binary for ")), qPrintable(description.cause));
         QFile plain(dir.path() + QStringLiteral("/Flat.vst3"));
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
-        QCOMPARE(describerFor(QStringLiteral("vst3"))(plain.fileName(), &description), 5);
+        QCOMPARE(describerFor(QStringLiteral("vst3"))(plain.fileName(), &description, {}), 5);
         QCOMPARE(description.cause, QStringLiteral("not a bundle: a VST 3 plug-in is a folder"));
     }
 };

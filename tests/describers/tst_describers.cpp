@@ -75,6 +75,8 @@ private Q_SLOTS:
             "ladspa|4002|synth|Test Synth|Kestrune Tests|||effect|0/1|0/1|midi -/-|params 1|-|1",
             // The endless name is cut at the bound; a port list missing tells no counts.
             "ladspa|4003|odd|nnnnnnnnnnnn||||effect|-/-|-/-|midi -/-|params -|-|2"} << QString();
+        QTest::newRow("ladspa: no plug-in") << "ladspa" << "ladspa/ladspa_no_plugins.so" << 5 << QStringList()
+                                            << "ladspa_descriptor answered no plug-in";
         QTest::newRow("ladspa: VST 2 only") << "ladspa" << "plugins/good_effect.so" << 5 << QStringList()
                                             << "no ladspa_descriptor";
         QTest::newRow("ladspa: not a library") << "ladspa" << "lv2/effect.lv2/effect.ttl" << 5 << QStringList()
@@ -124,7 +126,7 @@ private Q_SLOTS:
         QVERIFY(describe);
         QFile::remove(m_traceFile);
         FileDescription description;
-        QVERIFY2(describe(built(path), &description) == outcome, qPrintable(description.cause));
+        QVERIFY2(describe(built(path), &description, {}) == outcome, qPrintable(description.cause));
         QStringList found;
         for (const PluginDescription &plugin : description.plugins)
             found << summary(plugin);
@@ -181,7 +183,7 @@ private Q_SLOTS:
         if (!QFile::exists(path))
             QSKIP("the package is not installed");
         FileDescription description;
-        QVERIFY2(describerFor(format)(path, &description) == 0, qPrintable(description.cause));
+        QVERIFY2(describerFor(format)(path, &description, {}) == 0, qPrintable(description.cause));
         QCOMPARE(description.plugins.size(), count);
         if (!plugin.isEmpty())
             QCOMPARE(summary(description.plugins.first()), plugin);
@@ -192,7 +194,8 @@ private Q_SLOTS:
     {
         FileDescription description;
         QCOMPARE(
-            describerFor(QStringLiteral("ladspa"))(built(QStringLiteral("ladspa/ladspa_endless.so")), &description), 0);
+            describerFor(QStringLiteral("ladspa"))(built(QStringLiteral("ladspa/ladspa_endless.so")), &description, {}),
+            0);
         QCOMPARE(description.plugins.size(), 4096);
         QVERIFY2(description.note.contains(QLatin1String("more than 4096")), qPrintable(description.note));
     }
@@ -210,7 +213,8 @@ private Q_SLOTS:
         QVERIFY(gui.setPermissions(gui.permissions() | QFileDevice::ExeUser));
 
         FileDescription description;
-        QCOMPARE(describerFor(QStringLiteral("dssi"))(folder + QStringLiteral("/dssi_plugins.so"), &description), 0);
+        QCOMPARE(describerFor(QStringLiteral("dssi"))(folder + QStringLiteral("/dssi_plugins.so"), &description, {}),
+                 0);
         QCOMPARE(description.plugins.size(), 2);
         QCOMPARE(description.plugins.at(0).editor, std::optional<bool>(true));  // synth
         QCOMPARE(description.plugins.at(1).editor, std::optional<bool>(false)); // stereo

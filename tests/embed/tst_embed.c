@@ -317,7 +317,8 @@ static void bad_arguments(void)
     }
     /* Accessors of nothing give nothing, and freeing nothing is allowed. */
     if (strcmp(ombrel_scan_result_path(NULL), "") != 0 || ombrel_scan_result_outcome(NULL) != -1
-        || ombrel_scan_summary_status(NULL) != -1 || ombrel_scan_get_summary(NULL) != NULL) {
+        || ombrel_scan_summary_status(NULL) != -1 || ombrel_scan_get_summary(NULL) != NULL
+        || strcmp(ombrel_scan_result_unloadable(NULL), "") != 0 || ombrel_scan_summary_unloadable(NULL) != 0) {
         printf("FAIL: bad_arguments: accessors of NULL\n");
         ++failures;
     }
@@ -360,7 +361,7 @@ static void whole_scan(void)
               && ombrel_scan_summary_count(summary, OMBREL_OUTCOME_OK) == 1
               && ombrel_scan_summary_count(summary, OMBREL_OUTCOME_CRASHED) == 1
               && ombrel_scan_summary_count(summary, OMBREL_OUTCOME_NOT_A_PLUGIN) == 1
-              && ombrel_scan_summary_scanned(summary) == 3,
+              && ombrel_scan_summary_scanned(summary) == 3 && ombrel_scan_summary_unloadable(summary) == 0,
           "summary");
     CHECK(strstr(ombrel_scan_summary_scanner(summary), "OmbrelPluginScanner"), "scanner %s",
           ombrel_scan_summary_scanner(summary));

@@ -111,15 +111,18 @@ private Q_SLOTS:
                 QTest::newRow(qPrintable(prefix + "hang" + at)) << prefix + "hang" + at + suffix << "timed-out" << 0 << 0;
                 QTest::newRow(qPrintable(prefix + "exit" + at)) << prefix + "exit" + at + suffix << "failed" << 4 << 0;
             }
+            // Once every plug-in was read, what de-initialisation does takes nothing away.
+            QTest::newRow(qPrintable(prefix + "crash_in_deinit")) << prefix + "crash_in_deinit" + suffix << "ok" << 0 << 2;
+            QTest::newRow(qPrintable(prefix + "exit_in_deinit")) << prefix + "exit_in_deinit" + suffix << "ok" << 0 << 2;
         }
         QTest::newRow("vst3 good") << "vst3_good.vst3" << "ok" << 0 << 2;
-        QTest::newRow("vst3 no classes") << "vst3_no_classes.vst3" << "ok" << 0 << 0;
+        QTest::newRow("vst3 no classes") << "vst3_no_classes.vst3" << "not-a-plugin" << 0 << 0;
         QTest::newRow("vst3 many classes") << "vst3_many_classes.vst3" << "ok" << 0 << 10000;
         QTest::newRow("vst3 unterminated") << "vst3_unterminated.vst3" << "ok" << 0 << 2;
         QTest::newRow("vst3 first factory only") << "vst3_factory_v1.vst3" << "ok" << 0 << 2;
         QTest::newRow("clap draft version") << "clap_draft_version.clap" << "not-a-plugin" << 0 << 0;
         QTest::newRow("clap good") << "clap_good.clap" << "ok" << 0 << 2;
-        QTest::newRow("clap no plug-ins") << "clap_no_plugins.clap" << "ok" << 0 << 0;
+        QTest::newRow("clap no plug-ins") << "clap_no_plugins.clap" << "not-a-plugin" << 0 << 0;
         QTest::newRow("clap many plug-ins") << "clap_many_plugins.clap" << "ok" << 0 << 10000;
         QTest::newRow("clap null fields") << "clap_null_fields.clap" << "ok" << 0 << 1;
         QTest::newRow("clap any factory") << "clap_any_factory.clap" << "ok" << 0 << 2;
@@ -135,11 +138,65 @@ private Q_SLOTS:
         QVERIFY2(m_results.contains(file), qPrintable(file + QStringLiteral(" was not scanned")));
         const QJsonObject result = m_results.value(file);
         QCOMPARE(result.value(QLatin1String("outcome")).toString(), outcome);
-        if (outcome == QLatin1String("crashed"))
+        if (outcome == QLatin1String("crashed")) {
             QCOMPARE(result.value(QLatin1String("signal")).toInt(), code);
+            QCOMPARE(result.value(QLatin1String("signalName")).toString(), QStringLiteral("segmentation fault"));
+        }
+        // Ok names a plug-in; anything else says why it is not one.
+        if (outcome == QLatin1String("not-a-plugin"))
+            QVERIFY(!result.value(QLatin1String("cause")).toString().isEmpty());
         if (outcome == QLatin1String("failed"))
             QCOMPARE(result.value(QLatin1String("exitCode")).toInt(), code);
         QCOMPARE(result.value(QLatin1String("descriptions")).toArray().size(), plugins);
+    }
+
+    // VST 2 instruments, asked for their names in a describing scan only:
+    // named by them, and by their file (what was read before) when the
+    // question is their end.
+    void vst2InstrumentNames_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("vendor");
+        QTest::addColumn<bool>("noted");
+        QTest::newRow("named") << "instrument"
+                               << "Test Synth"
+                               << "Kestrune Synths" << false;
+        QTest::newRow("crashes on names") << "instrument_crash_on_names"
+                                          << "instrument_crash_on_names.so"
+                                          << "" << true;
+    }
+
+    void vst2InstrumentNames()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QString, name);
+        QFETCH(QString, vendor);
+        QFETCH(bool, noted);
+        QProcess scan;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   asanOptions(QStringLiteral("handle_segv=0")).value(QStringLiteral("ASAN_OPTIONS")));
+        scan.setProcessEnvironment(env);
+        scan.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        scan.start(QStringLiteral(LAUNCHER_PATH),
+                   {QStringLiteral("--json"), QStringLiteral("--cache"),
+                    m_dir.path() + QStringLiteral("/vst2-cache.json"),
+                    QStringLiteral(TEST_PLUGIN_DIR "/") + variant + QStringLiteral(".so")});
+        QVERIFY(scan.waitForFinished(60000));
+        QCOMPARE(scan.exitCode(), 0);
+        const QJsonObject result = QJsonDocument::fromJson(scan.readAllStandardOutput())
+                                       .object()
+                                       .value(QLatin1String("plugins"))
+                                       .toArray()
+                                       .at(0)
+                                       .toObject();
+        QCOMPARE(result.value(QLatin1String("outcome")).toString(), QStringLiteral("ok"));
+        const QJsonObject description = result.value(QLatin1String("descriptions")).toArray().at(0).toObject();
+        QCOMPARE(description.value(QLatin1String("name")).toString(), name);
+        QCOMPARE(description.value(QLatin1String("vendor")).toString(), vendor);
+        QCOMPARE(description.value(QLatin1String("kind")).toString(), QStringLiteral("instrument"));
+        QCOMPARE(result.value(QLatin1String("note")).toString().contains(QLatin1String("segmentation fault")), noted);
     }
 
     // Each row: the bundle's binaries (folder, bits, machine), what the

@@ -5,6 +5,7 @@
 #include "contract/installedlayout.h"
 #include "launcher/core/scanresult.h"
 #include "launcher/files/elfexports.h"
+#include "launcher/report/failurelog.h"
 #include "launcher/report/nothingfound.h"
 #include "launcher/report/report.h"
 #include "launcher/report/tablefit.h"
@@ -29,6 +30,8 @@
 
 using namespace ombrel;
 
+Q_DECLARE_METATYPE(ombrel::ScanResult)
+
 namespace {
 
 struct Expected
@@ -45,7 +48,7 @@ const Expected kLibrary[] = {
     {"Kontakt/k.so", "banned", nullptr},
     {"crash.so", "crashed", nullptr},
     {"effect.so", "ok", "Test Effect"},
-    {"instrument.so", "ok", "instrument.so"},
+    {"instrument.so", "ok", "Test Synth"},
     {"no_entry.so", "not-a-plugin", nullptr, "no VST 2 entry point: probably a library plug-ins load"},
     {"notes.so", "not-a-plugin", nullptr, "not a library (no executable format)"},
     {"sub/deeper/main_only.so", "ok", "via main"},
@@ -791,13 +794,94 @@ private Q_SLOTS:
         const Run log = launch({"--log", noisy, "--cache", cache});
         QCOMPARE(log.exitCode, 0);
         const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
-        QVERIFY2(log.out.startsWith(noisy + "\nformat: vst2\noutcome: crashed (signal 11)\nscanned: " + today)
+        QVERIFY2(log.out.startsWith(
+                     noisy + "\nformat: vst2\noutcome: crashed (segmentation fault, signal 11)\nscanned: " + today)
                      && log.out.endsWith("\n  plug-in line 199 on stdout\n  plug-in's last words\n"),
                  qPrintable(log.out));
 
         const Run unknown = launch({"--log", m_library + "/effect.so", "--cache", cache});
         QCOMPARE(unknown.exitCode, 1);
         QCOMPARE(unknown.err, "ombrel-scan: " + m_library + "/effect.so: not in the cache " + cache + "\n");
+    }
+
+    // The table tells what happened: nothing under the error of a path that
+    // does not exist, and no protection claimed where no scanner started.
+    void tableTellsWhatRan_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("table");
+        QTest::addColumn<bool>("protection");
+        QTest::newRow("missing path") << "absent.so" << 1 << false << false;
+        QTest::newRow("judged by its header") << "notes.so" << 0 << true << false;
+        QTest::newRow("scanned") << "effect.so" << 0 << true << true;
+    }
+
+    void tableTellsWhatRan()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, exitCode);
+        QFETCH(bool, table);
+        QFETCH(bool, protection);
+        const Run run = launch({"--cache", cacheFile(QStringLiteral("ran-") + file), m_library + "/" + file});
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out.contains(QLatin1String("1 file: ")), table);
+        QCOMPARE(run.out.contains(QLatin1String("Protection: ")), protection);
+        QCOMPARE(run.out.isEmpty(), !table);
+    }
+
+    // A result that says more than a bare outcome says it in the table,
+    // with a line on where to look, and in --log.
+    void reportSaysWhatHappened_data()
+    {
+        QTest::addColumn<ScanResult>("result");
+        QTest::addColumn<QStringList>("inTable");
+        QTest::addColumn<QString>("inLog");
+
+        ScanResult crashed;
+        crashed.path = QStringLiteral("/lib/crash.so");
+        crashed.outcome = ScanOutcome::Crashed;
+        crashed.signal = SIGSEGV;
+        crashed.scanner = QStringLiteral("/s");
+        ScanResult aborted = crashed;
+        aborted.signal = SIGABRT;
+        ScanResult unloadable;
+        unloadable.path = QStringLiteral("/lib/Newer.vst3");
+        unloadable.format = QStringLiteral("vst3");
+        unloadable.outcome = ScanOutcome::Ok;
+        PluginDescription plugin;
+        plugin.name = QStringLiteral("Newer Delay");
+        plugin.file = QStringLiteral("/lib/Newer.vst3/Contents/x86_64-linux/Newer.so");
+        unloadable.descriptions = {plugin, plugin};
+        unloadable.unloadable = plugin.file
+            + QStringLiteral(": /lib/libc.so.6: version `GLIBC_2.38' not found "
+                             "(required by ")
+            + plugin.file + QLatin1Char(')');
+        unloadable.scanner = QStringLiteral("/s");
+        // clang-format off
+        QTest::newRow("segmentation fault") << crashed << QStringList{
+            "crashed (segmentation fault, signal 11)", "Why a plug-in did not end ok: ombrel-scan --log '/lib/crash.so'"}
+            << "outcome: crashed (segmentation fault, signal 11)";
+        QTest::newRow("aborted") << aborted << QStringList{"crashed (aborted, signal 6)"} << "crashed (aborted, signal 6)";
+        QTest::newRow("cannot load here") << unloadable << QStringList{
+            "unloadable  /lib/Newer.vst3",
+            "Cannot load here, 2 plug-ins listed without loading: /lib/Newer.vst3: /lib/libc.so.6: version `GLIBC_2.38' "
+            "not found\n",
+            "1 file: 1 ok (1 cannot load here)",
+            "Why a plug-in cannot load here: ombrel-scan --log '/lib/Newer.vst3'"}
+            << "outcome: ok (exit code 0): its plug-ins cannot load here: " + unloadable.unloadable;
+        // clang-format on
+    }
+
+    void reportSaysWhatHappened()
+    {
+        QFETCH(ScanResult, result);
+        QFETCH(QStringList, inTable);
+        QFETCH(QString, inLog);
+        const QString table = reportTable({result});
+        for (const QString &text : inTable)
+            QVERIFY2(table.contains(text), qPrintable(table));
+        QVERIFY2(logText(result, true).contains(inLog), qPrintable(logText(result, true)));
     }
 
     // --help answers where things are and what is done by default.

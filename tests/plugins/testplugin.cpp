@@ -162,6 +162,9 @@ void fill(void *buffer, const std::string &text)
         return 0;
     case Vst2::effGetEffectName:
         trace("name");
+#if defined(TP_CRASH_ON_NAMES)
+        std::raise(SIGSEGV);
+#endif
         fill(ptr, texts.name);
         return 1;
     case Vst2::effGetVendorString:
@@ -428,6 +431,8 @@ void abuse()
 #else
 #if defined(TP_INSTRUMENT)
     flags |= Vst2::effFlagsIsSynth;
+    // Names of its own, which only a describing scan asks for.
+    texts = {"Test Synth", "Kestrune Synths", "Synth Product"};
     startWorker();
 #elif defined(TP_PRODUCT_NAME_ONLY)
     texts.name.clear();
@@ -460,6 +465,8 @@ void abuse()
     effect.version = 1100;
 #if defined(TP_GOOD_EFFECT)
     effect.uniqueID = 0x4B735465; // 'KsTe'
+#elif defined(TP_CRASH_ON_NAMES)
+    effect.uniqueID = 0x4B735463; // 'KsTc'
 #elif defined(TP_INSTRUMENT)
     effect.uniqueID = 0x4B735469; // 'KsTi'
 #endif
@@ -503,7 +510,7 @@ TP_EXPORT Vst2::AEffect *VST2_CALL VSTPluginMain(Vst2::HostCallback host)
 // as a library may carry several formats). Each descriptor call is traced
 // as "descriptor <index>".
 #if defined(TP_LADSPA_PLUGINS) || defined(TP_LADSPA_CRASH) || defined(TP_LADSPA_HANG) || defined(TP_LADSPA_ENDLESS)    \
-    || defined(TP_DSSI_PLUGINS)
+    || defined(TP_LADSPA_NO_PLUGINS) || defined(TP_DSSI_PLUGINS)
 #include <ladspa.h>
 #if defined(TP_DSSI_PLUGINS)
 #include <dssi.h>
@@ -550,6 +557,9 @@ const LADSPA_Descriptor *testLadspaDescriptor(unsigned long index)
 #elif defined(TP_LADSPA_CRASH)
     if (index == 1)
         std::raise(SIGSEGV);
+#elif defined(TP_LADSPA_NO_PLUGINS)
+    // A host of plug-ins it loads from elsewhere, and none of them here.
+    return nullptr;
 #endif
     static LADSPA_Descriptor plugins[] = {
         ladspaPlugin(4001, "stereo", "Test Stereo", kStereoPorts, 7),
@@ -628,7 +638,8 @@ TP_EXPORT int lv2_dyn_manifest_open(void **, const void *const *)
 // or plug-ins, an effect and an instrument, or one misbehaviour. Faults
 // are named <fault>_in_<place>: a crash, a hang or an exit() in the entry
 // (ModuleEntry, clap_entry's init), the factory (GetPluginFactory,
-// get_factory) or the initialization of an instance. Trace words: entry,
+// get_factory), the initialization of an instance, or the de-initialisation
+// after every plug-in was read (ModuleExit, deinit). Trace words: entry,
 // factory, init, terminate, destroy, exit (ModuleExit, deinit), and what
 // went wrong: leaked <n>, uninitialized, extension-before-init, not-main-thread.
 #if defined(TP_VST3) || defined(TP_CLAP)
@@ -664,6 +675,11 @@ namespace {
 #define TP_FAULT_AT_INIT() fault("init")
 #else
 #define TP_FAULT_AT_INIT()
+#endif
+#if defined(TP_FAULT_IN_DEINIT)
+#define TP_FAULT_AT_DEINIT() fault("deinit")
+#else
+#define TP_FAULT_AT_DEINIT()
 #endif
 
 // Objects alive, counted so that a scan that forgets a release shows.
@@ -1134,6 +1150,7 @@ TP_EXPORT bool ModuleExit()
 {
     trace("exit");
     traceLeaks();
+    TP_FAULT_AT_DEINIT();
     return true;
 }
 
@@ -1345,6 +1362,7 @@ void entryDeinit()
 {
     trace("exit");
     traceLeaks();
+    TP_FAULT_AT_DEINIT();
 }
 
 const void *entryFactory(const char *id)

@@ -150,8 +150,8 @@ private Q_SLOTS:
     }
 
     // A binary that needs a newer C library than this system's: its
-    // classes are still listed, from moduleinfo.json, and the result says
-    // why the binary did not load.
+    // classes are still listed, from moduleinfo.json, and the result is
+    // marked as one that cannot load here, with the loader's reason.
     void namesFromModuleInfo()
     {
         for (const QJsonValue &value : std::as_const(m_results)) {
@@ -164,9 +164,11 @@ private Q_SLOTS:
             QCOMPARE(summary(QString(), descriptions.first().toObject()),
                      QStringLiteral(" | A/B Tester x2 Mono | LSP VST3 | 1.0.16 | Fx|Tools|Mono | effect | -/- | -/- | "
                                     "midi -/- | params -"));
+            // Ok, but marked: a host cannot open them here, and is told why.
+            const QString why = result.value(QLatin1String("unloadable")).toString();
+            QVERIFY2(why.contains(QLatin1String("GLIBC_")), qPrintable(why));
             const QString note = result.value(QLatin1String("note")).toString();
-            QVERIFY2(note.contains(QLatin1String("GLIBC_")) && note.contains(QLatin1String("moduleinfo.json")),
-                     qPrintable(note));
+            QVERIFY2(note.contains(QLatin1String("moduleinfo.json")), qPrintable(note));
             return;
         }
         QFAIL("lsp-plugins.vst3 was not scanned");

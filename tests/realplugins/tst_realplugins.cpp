@@ -159,6 +159,8 @@ private Q_SLOTS:
         const QJsonArray plugins = QJsonDocument::fromJson(launcher.readAllStandardOutput())["plugins"].toArray();
         QVERIFY(plugins.size() > 100);
         int named = 0;
+        int instruments = 0;
+        int instrumentsNamed = 0;
         for (const QJsonValue &value : plugins) {
             const QJsonObject plugin = value.toObject();
             const QString path = plugin["path"].toString();
@@ -172,14 +174,24 @@ private Q_SLOTS:
                 continue;
             ++named;
             const QJsonObject described = plugin.value("descriptions").toArray().at(0).toObject();
-            QCOMPARE(described["name"].toString(), group.value("name"));
-            QCOMPARE(described["vendor"].toString(), group.value("vendor"));
-            if (group.value("instrument") == QLatin1String("true"))
+            if (group.value("instrument") == QLatin1String("true")) {
+                // The host's record names an instrument by its file; the
+                // description by the names the instrument gives, as effects.
                 QCOMPARE(described["kind"].toString(), QStringLiteral("instrument"));
+                QVERIFY(!described["name"].toString().isEmpty());
+                ++instruments;
+                if (described["name"].toString() != group.value("name"))
+                    ++instrumentsNamed;
+            } else {
+                QCOMPARE(described["name"].toString(), group.value("name"));
+                QCOMPARE(described["vendor"].toString(), group.value("vendor"));
+            }
             QCOMPARE(described["audioInputs"].toInt(), group.value("inchans").toInt());
             QCOMPARE(described["audioOutputs"].toInt(), group.value("outchans").toInt());
         }
         QVERIFY(named > 100);
+        qInfo("%d of %d instruments named by their own names", instrumentsNamed, instruments);
+        QVERIFY(instruments == 0 || instrumentsNamed > 0);
     }
 };
 

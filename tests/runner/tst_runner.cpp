@@ -152,6 +152,20 @@ ProcessEnd withGroup(ProcessEnd end)
     return end;
 }
 
+// What a describing scan left: one plug-in named "Gain", or none with a cause.
+ProcessEnd withDescription(ProcessEnd end, bool plugin = true)
+{
+    end.described = true;
+    if (plugin) {
+        PluginDescription gain;
+        gain.name = QStringLiteral("Gain");
+        end.description.plugins << gain;
+    } else {
+        end.description.cause = QStringLiteral("ladspa_descriptor answered no plug-in");
+    }
+    return end;
+}
+
 } // namespace
 
 class RunnerTest : public QObject
@@ -191,6 +205,14 @@ private Q_SLOTS:
         QTest::newRow("signal") << crashed << "crashed" << false << false;
         QTest::newRow("time limit") << timedOut << "timed-out" << false << false;
         QTest::newRow("not started") << notStarted << "failed" << true << false;
+        // Plug-ins read and written down stand, whatever ends the process
+        // after; the scanner's own codes stand too.
+        QTest::newRow("signal after a description") << withDescription(crashed) << "ok" << false << false;
+        QTest::newRow("4 after a description") << withDescription(exited(4)) << "ok" << false << false;
+        QTest::newRow("time limit after a description") << withDescription(timedOut) << "ok" << false << false;
+        QTest::newRow("5 with a description") << withDescription(exited(OutcomeNoName)) << "not-a-plugin" << false << true;
+        QTest::newRow("6 with a description") << withDescription(exited(OutcomeError)) << "failed" << false << true;
+        QTest::newRow("signal after no plug-in") << withDescription(crashed, false) << "crashed" << false << false;
         // clang-format on
     }
 
@@ -207,8 +229,53 @@ private Q_SLOTS:
         QCOMPARE(!result.lines.isEmpty(), withLines);
         QCOMPARE(result.path, QStringLiteral("/p.so"));
         QCOMPARE(result.signal, end.ending == ProcessEnd::Ending::Crashed ? 11 : 0);
+        // An ok after an abnormal end says how it ended.
+        QCOMPARE(result.note.contains(QLatin1String("ended abnormally")),
+                 outcome == QLatin1String("ok") && end.described);
         QCOMPARE(result.descriptions.value(0).name,
                  outcome == QLatin1String("ok") ? QStringLiteral("Gain") : QString());
+    }
+
+    // Formats other than VST 2 keep no record: ok needs a described plug-in.
+    void verdictOfDescriptions_data()
+    {
+        QTest::addColumn<ProcessEnd>("end");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("text"); // the cause, or the note of an ok
+
+        ProcessEnd noCause = withDescription(exited(OutcomeOk), false);
+        noCause.description.cause.clear();
+        ProcessEnd unloadable = withDescription(exited(OutcomeOk));
+        unloadable.description.unloadable = QStringLiteral("libc.so.6: version `GLIBC_2.38' not found");
+        ProcessEnd crashed;
+        crashed.ending = ProcessEnd::Ending::Crashed;
+        crashed.signal = 11;
+        // clang-format off
+        QTest::newRow("0 with a plug-in") << withDescription(exited(OutcomeOk)) << "ok" << "";
+        QTest::newRow("0 with none: its cause") << withDescription(exited(OutcomeOk), false) << "not-a-plugin"
+                                                << "ladspa_descriptor answered no plug-in";
+        QTest::newRow("0 with none, no cause") << noCause << "not-a-plugin" << "no plug-in found in it";
+        QTest::newRow("0 that cannot load here") << unloadable << "ok" << "";
+        QTest::newRow("crash in deinit") << withDescription(crashed) << "ok"
+            << "the scan ended abnormally once its plug-ins were read (segmentation fault, signal 11)";
+        QTest::newRow("exit in deinit") << withDescription(exited(OutcomeUnspecified)) << "ok"
+            << "the scan ended abnormally once its plug-ins were read (exit code 4)";
+        // clang-format on
+    }
+
+    void verdictOfDescriptions()
+    {
+        QFETCH(ProcessEnd, end);
+        QFETCH(QString, outcome);
+        QFETCH(QString, text);
+        end.scanner = QStringLiteral("/s");
+        ScanRequest request{QStringLiteral("/p.so"), QStringLiteral("/s"), {}, 1};
+        request.format = QStringLiteral("ladspa");
+        const ScanResult result = scanVerdict(request, end);
+        QCOMPARE(outcomeName(result.outcome), outcome);
+        QCOMPARE(outcome == QLatin1String("ok") ? result.note : result.cause, text);
+        QCOMPARE(result.unloadable, end.description.unloadable);
+        QCOMPARE(result.descriptions.size(), outcome == QLatin1String("ok") ? 1 : 0);
     }
 
     void queueKeepsToItsSlots_data()

@@ -50,9 +50,9 @@ extern "C" {
 
 /* The version of this header; ombrel_scan_version() gives the library's. */
 #define OMBREL_SCAN_VERSION_MAJOR 1
-#define OMBREL_SCAN_VERSION_MINOR 1
+#define OMBREL_SCAN_VERSION_MINOR 2
 #define OMBREL_SCAN_VERSION_PATCH 0
-#define OMBREL_SCAN_VERSION "1.1.0"
+#define OMBREL_SCAN_VERSION "1.2.0"
 /* Raised whenever a program built against an older header could break. */
 #define OMBREL_SCAN_ABI_VERSION 1
 
@@ -235,6 +235,11 @@ OMBREL_SCAN_API const char *ombrel_scan_result_pluginfn(const ombrel_scan_result
 OMBREL_SCAN_API const char *ombrel_scan_result_format(const ombrel_scan_result *result);
 /* For "ok": what a host should know of the plug-ins named, or "". */
 OMBREL_SCAN_API const char *ombrel_scan_result_note(const ombrel_scan_result *result);
+/* Since 1.2. For "ok": why the file's plug-ins cannot load here, or "" when
+ * they were loaded. Such plug-ins were named from data beside a binary that
+ * did not load (a VST 3 bundle's moduleinfo.json; the loader's error is
+ * the reason): list them if you will, but a host cannot open them. */
+OMBREL_SCAN_API const char *ombrel_scan_result_unloadable(const ombrel_scan_result *result);
 /* For "ok": how many plug-ins the file holds (0 for any other outcome). */
 OMBREL_SCAN_API size_t ombrel_scan_result_description_count(const ombrel_scan_result *result);
 /* Whether the plug-in at index tells the field (OMBREL_FIELD_*): 1 or 0. */
@@ -248,7 +253,8 @@ OMBREL_SCAN_API const char *ombrel_scan_field_key(int field);
 OMBREL_SCAN_API int ombrel_scan_field_type(int field);
 /* The scanner's exit code; -1 when it did not exit (crashed, timed out, not started). */
 OMBREL_SCAN_API int ombrel_scan_result_exit_code(const ombrel_scan_result *result);
-/* For "crashed": the signal; else 0. */
+/* For "crashed": the signal; for "ok", the signal the scan died by once its
+ * plug-ins were read (the note says so); else 0. */
 OMBREL_SCAN_API int ombrel_scan_result_signal(const ombrel_scan_result *result);
 /* For "failed" on the library's side: why the scanner could not be run. */
 OMBREL_SCAN_API const char *ombrel_scan_result_reason(const ombrel_scan_result *result);
@@ -272,6 +278,8 @@ OMBREL_SCAN_API const char *ombrel_scan_summary_error(const ombrel_scan_summary 
 OMBREL_SCAN_API long ombrel_scan_summary_total(const ombrel_scan_summary *summary); /* plug-in files found */
 OMBREL_SCAN_API long ombrel_scan_summary_count(const ombrel_scan_summary *summary, int outcome);
 OMBREL_SCAN_API long ombrel_scan_summary_scanned(const ombrel_scan_summary *summary); /* not from the cache */
+/* Since 1.2. Of the "ok" results, how many name plug-ins that cannot load here. */
+OMBREL_SCAN_API long ombrel_scan_summary_unloadable(const ombrel_scan_summary *summary);
 OMBREL_SCAN_API int ombrel_scan_summary_input_not_found(const ombrel_scan_summary *summary);
 OMBREL_SCAN_API const char *ombrel_scan_summary_scanner(const ombrel_scan_summary *summary);
 OMBREL_SCAN_API const char *ombrel_scan_summary_protection(const ombrel_scan_summary *summary);
