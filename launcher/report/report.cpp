@@ -104,7 +104,9 @@ struct TableRow
 // one long cause widens no column.
 QList<TableRow> resultRows(const ScanResult &r)
 {
-    const QString word = outcomeName(r.outcome);
+    // Unloadable plug-ins are ok data but no plug-ins a host can open here.
+    const QString word = r.outcome == ScanOutcome::Ok && !r.unloadable.isEmpty() ? QStringLiteral("unloadable")
+                                                                                 : outcomeName(r.outcome);
     const QString text = escapedForTerminal(outcomeText(r));
     const QString path = escapedForTerminal(r.path);
     const QString none = QStringLiteral("-");
@@ -207,9 +209,10 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
     for (const ScanResult &r : results) {
         if (r.outcome != ScanOutcome::Ok || r.unloadable.isEmpty())
             continue;
-        table += QStringLiteral("Cannot load here, %1 listed without loading: %2: %3\n")
-                     .arg(counted(r.descriptions.size(), "plug-in", "plug-ins"), escapedForTerminal(r.path),
-                          escapedForTerminal(withoutBinary(r.unloadable, r.descriptions.value(0).file)));
+        table += prose(QStringLiteral("Cannot load here, %1 listed without loading: %2: %3")
+                           .arg(counted(r.descriptions.size(), "plug-in", "plug-ins"), escapedForTerminal(r.path),
+                                escapedForTerminal(withoutBinary(r.unloadable, r.descriptions.value(0).file))),
+                       maxWidth);
         if (!unloadable)
             unloadable = &r;
     }
