@@ -21,6 +21,8 @@ QByteArray fileDescriptionToBytes(const FileDescription &description)
         object.insert(QStringLiteral("note"), description.note);
     if (!description.unloadable.isEmpty())
         object.insert(QStringLiteral("unloadable"), description.unloadable);
+    if (description.specificationsOnly)
+        object.insert(QStringLiteral("specifications"), true);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -34,6 +36,7 @@ bool fileDescriptionFromBytes(const QByteArray &bytes, FileDescription *descript
     description->cause = object.value(QStringLiteral("cause")).toString();
     description->note = object.value(QStringLiteral("note")).toString();
     description->unloadable = object.value(QStringLiteral("unloadable")).toString();
+    description->specificationsOnly = object.value(QStringLiteral("specifications")).toBool();
     return true;
 }
 

@@ -19,6 +19,9 @@ struct FileDescription
                         // (named from data beside a binary that did not load, say)
     QString unloadable; // why the plug-ins, named without loading their binary,
                         // cannot load here (a loader's error); empty when they were loaded
+    // An LV2 bundle that holds specifications alone (atom.lv2, ...): it
+    // is no plug-in, and none is missing from it.
+    bool specificationsOnly = false;
 };
 
 // The file to write the description to.

@@ -100,6 +100,8 @@ QJsonObject toJson(const ScanResult &result)
         object.insert(QStringLiteral("binary"), result.binary);
     if (!result.cause.isEmpty())
         object.insert(QStringLiteral("cause"), result.cause);
+    if (result.specifications)
+        object.insert(QStringLiteral("specifications"), true);
     if (!result.scanner.isEmpty())
         object.insert(QStringLiteral("scanner"), result.scanner);
     if (!result.protection.isEmpty())
@@ -128,6 +130,8 @@ bool fromJson(const QJsonObject &object, ScanResult *result)
         parsed.lines << line.toString();
     parsed.binary = object.value(QStringLiteral("binary")).toString();
     parsed.cause = object.value(QStringLiteral("cause")).toString();
+    parsed.specifications
+        = parsed.outcome == ScanOutcome::NotAPlugin && object.value(QStringLiteral("specifications")).toBool();
     parsed.scanner = object.value(QStringLiteral("scanner")).toString();
     parsed.protection = object.value(QStringLiteral("protection")).toString();
     // Ok names at least one plug-in; an earlier version's ok for a file

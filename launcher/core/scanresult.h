@@ -58,6 +58,7 @@ struct ScanResult
                                            // of the scan killed); "none" (only its process group killed,
                                            // where no scan server is installed); empty when not scanned
     QString cause;                         // for NotAPlugin, where the file tells: why it is none
+    bool specifications = false;           // for NotAPlugin: an LV2 bundle of specifications alone, no failure
 };
 
 // Where a result is kept (the cache, a run's results): the path for VST 2,

@@ -107,7 +107,7 @@ private:
             struct stat target = {};
             if (::stat(path.constData(), &target) != 0)
                 continue; // a dangling link: nothing to scan
-            if (S_ISDIR(target.st_mode) && isBundleName(QFile::decodeName(name))) {
+            if (S_ISDIR(target.st_mode) && isBundleFolder(QFile::decodeName(path))) {
                 // A bundle is one plug-in, never walked into for others' files.
                 m_files[input] << escapeFileName(path);
             } else if (S_ISDIR(target.st_mode)) {
@@ -164,7 +164,7 @@ QStringList findCandidates(const QStringList &inputs, CandidateProblems *problem
 {
     QStringList folders;
     for (const QString &input : inputs) {
-        if (QFileInfo(input).isDir() && !isBundleName(input))
+        if (QFileInfo(input).isDir() && !isBundleFolder(input))
             folders << input;
     }
     const QList<QStringList> below = FolderWalk(problems).filesBelow(folders);
@@ -196,9 +196,11 @@ QStringList findCandidates(const QStringList &inputs, CandidateProblems *problem
 QList<Candidate> candidatesOf(const QStringList &paths, const QStringList &formats, const QStringList &given)
 {
     QList<Candidate> candidates;
-    for (const QString &path : paths) {
+    const QList<QStringList> placing = formatsPlacing(paths);
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString &path = paths.at(i);
         const QFileInfo file(path);
-        QStringList of = formatsOf(path, file.isDir(), formats);
+        QStringList of = formatsOf(path, file.isDir(), formats, placing.at(i));
         // A file named on the command line is scanned even without a
         // known suffix (as VST 2, which says what it is not).
         if (of.isEmpty() && given.contains(path) && !file.isDir())

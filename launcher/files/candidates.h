@@ -26,7 +26,7 @@ struct CandidateProblems
 // line as given (even without the library suffix, and even when missing, so
 // that they are reported), folders walked recursively for files with a
 // format's suffix and for bundles (folders that are one plug-in, such as
-// *.vst3, listed and not walked into). Links to folders are followed, every real
+// *.vst3 or a folder with an LV2 manifest, listed and not walked into). Links to folders are followed, every real
 // folder is walked once (which cuts loops), and a folder reachable without
 // a link, from any of the inputs, is walked under that path. A file reached twice, by a link or by
 // two inputs, is listed once, under its first path that is not a link.
@@ -44,8 +44,9 @@ struct Candidate
 };
 
 // The candidates of the paths findCandidates() found, for the formats
-// wanted: a library may be one of several (formats.h's formatsOf). Paths
-// in `given` were named by the user and are scanned whatever their name.
+// wanted: a library may be one of several, and one found in a format's
+// folders is judged by those (formats.h's formatsOf). Paths in `given`
+// were named by the user and are scanned whatever their name.
 QList<Candidate> candidatesOf(const QStringList &paths, const QStringList &formats, const QStringList &given);
 
 // The folders of the formats, each once: for each, those in its variable

@@ -34,6 +34,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <algorithm>
 #include <memory>
 #include <cstdio>
 #include <sys/socket.h>
@@ -328,8 +329,11 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
         QString table
             = reportTable(summary.results, protection,
                           logCommandLine(parser.isSet(options.cache) ? parser.value(options.cache) : QString()), width);
-        // A first run on a machine without plug-ins: say where it looked.
-        if (summary.results.isEmpty() && scanOptions.inputs.isEmpty() && !interrupted)
+        // A first run on a machine without plug-ins (LV2 specifications
+        // at most): say where it looked.
+        const bool nothing = std::all_of(summary.results.begin(), summary.results.end(),
+                                         [](const ScanResult &result) { return result.specifications; });
+        if (nothing && scanOptions.inputs.isEmpty() && !interrupted)
             table += nothingFoundNote(searchedFolders(scanOptions.formats), width);
         events.writeLine(table.toUtf8());
     }

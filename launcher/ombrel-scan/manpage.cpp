@@ -31,10 +31,16 @@ QString folders()
 {
     QString page;
     for (const ombrel::PluginFormat &format : ombrel::pluginFormats()) {
-        page += QStringLiteral(".TP\n.B %1\nThe folders in\n.B %2\n(separated by colons), %3\n.IR \"%4\" .\n")
+        // Each folder in italics on its own, so that a long list breaks
+        // between folders (one quoted argument would not break at all),
+        // left-aligned: long paths leave a line no spaces to justify.
+        QStringList usual;
+        for (const QString &folder : format.usualFolders)
+            usual << QStringLiteral("\\fI%1\\fR").arg(roff(folder));
+        page += QStringLiteral(".TP\n.B %1\nThe folders in\n.B %2\n(separated by colons), %3\n.ad l\n%4.\n.ad b\n")
                     .arg(roff(format.name), roff(format.pathVariable),
                          format.variableAddsToUsual ? QStringLiteral("then") : QStringLiteral("else"),
-                         roff(format.usualFolders.join(QStringLiteral(", "))));
+                         usual.join(QStringLiteral(", ")));
     }
     return page;
 }

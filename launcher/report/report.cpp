@@ -146,9 +146,16 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
     const QStringList header
         = {QStringLiteral("name"),   QStringLiteral("vendor"),  QStringLiteral("format"), QStringLiteral("kind"),
            QStringLiteral("in/out"), QStringLiteral("outcome"), QStringLiteral("path")};
+    // A bundle of LV2 specifications is no failure and no plug-in: counted
+    // in a line of its own, kept whole in JSON.
+    QList<ScanResult> listed;
+    for (const ScanResult &r : results) {
+        if (!r.specifications)
+            listed << r;
+    }
     QList<QStringList> rows{header};
     QStringList details{QString()};
-    for (const ScanResult &r : results) {
+    for (const ScanResult &r : listed) {
         for (const TableRow &row : resultRows(r)) {
             rows << row.cells;
             details << row.detail;
@@ -162,7 +169,12 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
             table
                 += wrapped(details.at(i), maxWidth, QStringLiteral("    ")).join(QLatin1Char('\n')) + QLatin1Char('\n');
     }
-    table += prose(reportSummary(results), maxWidth);
+    table += prose(reportSummary(listed), maxWidth);
+    if (const qsizetype specifications = results.size() - listed.size())
+        table += prose(QStringLiteral("%1 only LV2 specifications (not listed; --json lists them)")
+                           .arg(specifications == 1 ? QStringLiteral("1 bundle holds")
+                                                    : QStringLiteral("%1 bundles hold").arg(specifications)),
+                       maxWidth);
     for (const DuplicateId &duplicate : duplicateIds(results)) {
         QStringList files;
         for (const QString &file : duplicate.files)
@@ -286,6 +298,8 @@ QJsonObject reportSummaryJson(const QList<ScanResult> &results, const QString &s
         {QStringLiteral("outcomes"), counts},
         {QStringLiteral("described"), int(describedCount(results))},
         {QStringLiteral("unloadable"), unloadableCount(results)},
+        {QStringLiteral("specifications"),
+         int(std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return r.specifications; }))},
     };
     // Scans that could not start are counted; when none could, nothing
     // protected this run's scans.

@@ -121,6 +121,7 @@ ScanResult scanVerdict(const ScanRequest &request, const ProcessEnd &end)
         }
         if (result.outcome == ScanOutcome::NotAPlugin) {
             result.cause = end.description.cause;
+            result.specifications = end.description.specificationsOnly;
             if (result.cause.isEmpty() && end.described && !isVst2(request))
                 result.cause = QStringLiteral("no plug-in found in it");
         }

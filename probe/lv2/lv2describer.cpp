@@ -51,10 +51,23 @@ int describeLv2(const QString &path, FileDescription *description, const Descrip
         if (!defects.isEmpty()) {
             description->cause = defects.join(QStringLiteral("; "));
         } else {
-            const QString error = turtleError(path + QStringLiteral("/manifest.ttl"));
-            description->cause = error.isEmpty()
-                ? QStringLiteral("no LV2 plug-in in the bundle (it holds specifications or other data)")
-                : QStringLiteral("not valid Turtle: ") + error;
+            const QString manifest = path + QStringLiteral("/manifest.ttl");
+            const QString error = turtleError(manifest);
+            const QStringList types = turtleTypes(manifest);
+            const auto holds = [&types](const char *uri) { return types.contains(QLatin1String(uri)); };
+            if (!error.isEmpty()) {
+                description->cause = QStringLiteral("not valid Turtle: ") + error;
+            } else if (holds("http://lv2plug.in/ns/ext/dynmanifest#DynManifest")) {
+                // Its plug-ins are listed by code, which a scan never runs.
+                description->cause = QStringLiteral("a dynamic manifest, whose code is not run");
+            } else if (holds("http://lv2plug.in/ns/lv2core#Specification")) {
+                description->cause = QStringLiteral("no LV2 plug-in: the bundle holds specifications");
+                description->specificationsOnly = true;
+            } else if (holds("http://lv2plug.in/ns/ext/presets#Preset")) {
+                description->cause = QStringLiteral("no LV2 plug-in: the bundle holds presets");
+            } else {
+                description->cause = QStringLiteral("no LV2 plug-in in the bundle");
+            }
         }
         return OutcomeNoName;
     }

@@ -1,5 +1,6 @@
 #include "lv2world.h"
 
+#include "contract/installedlayout.h"
 #include "probe/untrustedtext.h"
 
 #include <QDir>
@@ -10,8 +11,11 @@ QStringList lv2Folders()
     const QByteArray path = qgetenv("LV2_PATH");
     if (!path.isEmpty())
         return QString::fromLocal8Bit(path).split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    return {QDir::homePath() + QStringLiteral("/.lv2"), QStringLiteral("/usr/local/lib/lv2"),
-            QStringLiteral("/usr/lib/lv2")};
+    // lilv's own order on Debian, its multiarch folder included.
+    QStringList folders{QDir::homePath() + QStringLiteral("/.lv2")};
+    if (*ombrel::layout::kLibraryArchitecture)
+        folders << QStringLiteral("/usr/lib/%1/lv2").arg(QLatin1String(ombrel::layout::kLibraryArchitecture));
+    return folders + QStringList{QStringLiteral("/usr/lib/lv2"), QStringLiteral("/usr/local/lib/lv2")};
 }
 
 Lv2World::Lv2World()

@@ -24,7 +24,68 @@ SerdStatus keepFirstError(void *handle, const SerdError *error)
     return SERD_SUCCESS;
 }
 
+struct TypeSink
+{
+    SerdEnv *env;
+    QStringList types;
+};
+
+SerdStatus setBase(void *handle, const SerdNode *uri)
+{
+    return serd_env_set_base_uri(static_cast<TypeSink *>(handle)->env, uri);
+}
+
+SerdStatus setPrefix(void *handle, const SerdNode *name, const SerdNode *uri)
+{
+    return serd_env_set_prefix(static_cast<TypeSink *>(handle)->env, name, uri);
+}
+
+// A node as a full URI: CURIEs and relative URIs expanded.
+QString expanded(SerdEnv *env, const SerdNode *node)
+{
+    if (node->type != SERD_URI && node->type != SERD_CURIE)
+        return QString();
+    SerdNode full = serd_env_expand_node(env, node);
+    const QString text = full.buf ? QString::fromUtf8(reinterpret_cast<const char *>(full.buf), int(full.n_bytes))
+                                  : QString::fromUtf8(reinterpret_cast<const char *>(node->buf), int(node->n_bytes));
+    serd_node_free(&full);
+    return text;
+}
+
+SerdStatus keepType(void *handle, SerdStatementFlags, const SerdNode *, const SerdNode *, const SerdNode *predicate,
+                    const SerdNode *object, const SerdNode *, const SerdNode *)
+{
+    auto *sink = static_cast<TypeSink *>(handle);
+    // A manifest names a few subjects; a file past this is no manifest.
+    if (sink->types.size() < 1024
+        && expanded(sink->env, predicate) == QLatin1String("http://www.w3.org/1999/02/22-rdf-syntax-ns#type")) {
+        const QString type = expanded(sink->env, object);
+        if (!type.isEmpty() && !sink->types.contains(type))
+            sink->types << type;
+    }
+    return SERD_SUCCESS;
+}
+
+SerdStatus ignoreError(void *, const SerdError *)
+{
+    return SERD_SUCCESS;
+}
+
 } // namespace
+
+QStringList turtleTypes(const QString &file)
+{
+    const QByteArray path = QFile::encodeName(QFileInfo(file).absoluteFilePath());
+    SerdNode uri = serd_node_new_file_uri(reinterpret_cast<const uint8_t *>(path.constData()), nullptr, nullptr, true);
+    TypeSink sink{serd_env_new(&uri), {}};
+    SerdReader *reader = serd_reader_new(SERD_TURTLE, &sink, nullptr, setBase, setPrefix, keepType, nullptr);
+    serd_reader_set_error_sink(reader, ignoreError, nullptr);
+    const SerdStatus status = serd_reader_read_file(reader, uri.buf);
+    serd_reader_free(reader);
+    serd_env_free(sink.env);
+    serd_node_free(&uri);
+    return status == SERD_SUCCESS ? sink.types : QStringList();
+}
 
 QString turtleError(const QString &file)
 {

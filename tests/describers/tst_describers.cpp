@@ -102,6 +102,12 @@ private Q_SLOTS:
         QTest::newRow("lv2: binary never loaded") << "lv2" << "lv2/writes_file.lv2" << 0 << QStringList{
             "lv2|urn:kestrune:tests:writes-file||Writes File|||Amplifier Plugin|effect|1/1|1/1|midi 0/0|params 0|no-ui|0"}
             << QString();
+        QTest::newRow("lv2: specifications") << "lv2" << "lv2/specification.lv2" << 5 << QStringList()
+                                             << "no LV2 plug-in: the bundle holds specifications";
+        QTest::newRow("lv2: dynamic manifest") << "lv2" << "lv2/dynamic_manifest.lv2" << 5 << QStringList()
+                                               << "a dynamic manifest, whose code is not run";
+        QTest::newRow("lv2: presets") << "lv2" << "lv2/presets.lv2" << 5 << QStringList()
+                                      << "no LV2 plug-in: the bundle holds presets";
         QTest::newRow("lv2: a file") << "lv2" << "lv2/effect.lv2/manifest.ttl" << 5 << QStringList() << "not a folder";
         QTest::newRow("lv2: no manifest") << "lv2" << "ladspa" << 5 << QStringList() << "no manifest.ttl";
         QTest::newRow("lv2: nothing there") << "lv2" << "lv2/none.lv2" << 3 << QStringList() << QString();
@@ -126,6 +132,9 @@ private Q_SLOTS:
             found << summary(plugin);
         QCOMPARE(found, plugins);
         QVERIFY2(description.cause.startsWith(cause), qPrintable(description.cause));
+        // Marked for the report, which counts such bundles apart.
+        QCOMPARE(description.specificationsOnly,
+                 QLatin1String(QTest::currentDataTag()) == QLatin1String("lv2: specifications"));
         if (format == QLatin1String("lv2")) {
             // LV2 is read from its data: nothing of a bundle's code ran.
             QVERIFY(!QFile::exists(m_traceFile));

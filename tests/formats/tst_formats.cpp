@@ -4,6 +4,7 @@
 
 #include "common/scannerrun.h"
 
+#include "launcher/files/candidates.h"
 #include "launcher/files/filestamp.h"
 #include "launcher/files/vst3bundle.h"
 
@@ -251,6 +252,70 @@ private Q_SLOTS:
         QVERIFY(changed != before);
         QVERIFY(writeFile(bundle + QStringLiteral("/more.ttl"), "more"));
         QVERIFY(fileStamp(bundle) != changed);
+    }
+
+    // What a walk over each format's folders makes of a file: each row puts
+    // one file (a built test library, or "text") at a place below the
+    // folders named by VST_PATH (vst/), LADSPA_PATH (ladspa/), DSSI_PATH
+    // (dssi/) and LV2_PATH (lv2/), or in other/, no format's folder.
+    // Every test library exports VSTPluginMain but no_entry_point.
+    void candidateFormats_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<QString>("wanted");
+        QTest::addColumn<QStringList>("expected"); // "<path below the root>:<format>"
+
+        const QString all = QStringLiteral("vst2,vst3,clap,ladspa,dssi,lv2");
+        QTest::newRow("data library in a LADSPA folder") << "ladspa/blop_files/data.so" << "plugins/no_entry_point.so" << all << QStringList();
+        QTest::newRow("data library in a VST 2 folder") << "vst/data.so" << "plugins/no_entry_point.so" << all << QStringList{"vst/data.so:vst2"};
+        QTest::newRow("data library in no format's folder") << "other/data.so" << "plugins/no_entry_point.so" << all << QStringList{"other/data.so:vst2"};
+        QTest::newRow("not ELF in a LADSPA folder") << "ladspa/text.so" << "text" << all << QStringList{"ladspa/text.so:ladspa"};
+        QTest::newRow("not ELF, LADSPA folder, VST 2 alone") << "ladspa/text.so" << "text" << "vst2" << QStringList();
+        QTest::newRow("LADSPA library exporting VST 2") << "ladspa/both.so" << "ladspa/ladspa_plugins.so" << all << QStringList{"ladspa/both.so:vst2", "ladspa/both.so:ladspa"};
+        QTest::newRow("DSSI library listed once") << "dssi/synth.so" << "dssi/dssi_plugins.so" << all << QStringList{"dssi/synth.so:vst2", "dssi/synth.so:dssi"};
+        QTest::newRow("DSSI library, LADSPA alone") << "dssi/synth.so" << "dssi/dssi_plugins.so" << "ladspa" << QStringList{"dssi/synth.so:ladspa"};
+        QTest::newRow("LV2 bundle by its manifest") << "lv2/b_synth/b_synth.so" << "plugins/no_entry_point.so" << all << QStringList{"lv2/b_synth:lv2"};
+        QTest::newRow("LV2 folder, no manifest") << "lv2/shared/data.so" << "plugins/no_entry_point.so" << all << QStringList();
+        // clang-format on
+    }
+
+    void candidateFormats()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, library);
+        QFETCH(QString, wanted);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const QString root = dir.path() + QLatin1Char('/');
+        const QString file = root + place;
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        if (library == QLatin1String("text"))
+            QVERIFY(writeFile(file, "not a library"));
+        else
+            QVERIFY(QFile::copy(QDir::cleanPath(QStringLiteral(TEST_PLUGIN_DIR "/../") + library), file));
+        if (place.startsWith(QLatin1String("lv2/b_synth/")))
+            QVERIFY(writeFile(QFileInfo(file).path() + QStringLiteral("/manifest.ttl"), "# plug-ins"));
+        const QStringList folders{root + "vst", root + "ladspa", root + "dssi", root + "lv2", root + "other"};
+        const QList<QPair<const char *, QString>> variables{{"VST_PATH", folders[0]},
+                                                            {"VST3_PATH", root + "none"},
+                                                            {"LADSPA_PATH", folders[1]},
+                                                            {"DSSI_PATH", folders[2]},
+                                                            {"LV2_PATH", folders[3]}};
+        for (const auto &variable : variables)
+            qputenv(variable.first, QFile::encodeName(variable.second));
+        QStringList inputs;
+        for (const QString &folder : folders) {
+            if (QFileInfo(folder).isDir())
+                inputs << folder;
+        }
+        QStringList found;
+        for (const Candidate &candidate : candidatesOf(findCandidates(inputs), wanted.split(QLatin1Char(',')), inputs))
+            found << candidate.path.mid(root.size()) + QLatin1Char(':') + candidate.format;
+        for (const auto &variable : variables)
+            qunsetenv(variable.first);
+        QCOMPARE(found, expected);
     }
 };
 

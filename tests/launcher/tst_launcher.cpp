@@ -2,6 +2,7 @@
 // are no libraries and are reached twice, as a person or a host runs it.
 
 #include "common/scannerrun.h"
+#include "contract/installedlayout.h"
 #include "launcher/core/scanresult.h"
 #include "launcher/files/elfexports.h"
 #include "launcher/report/failurelog.h"
@@ -366,6 +367,50 @@ private Q_SLOTS:
         }
         QFile traced(trace);
         QVERIFY(!traced.open(QIODevice::ReadOnly) || !traced.readAll().contains("lv2"));
+    }
+
+    // A bundle of LV2 specifications is no failure: the table counts it in
+    // a line of its own, the JSON keeps it marked, and so does the cache.
+    void specificationBundlesAreCounted()
+    {
+        const QString lv2 = QDir::cleanPath(QStringLiteral(TEST_PLUGIN_DIR "/../lv2"));
+        const QStringList bundles{lv2 + "/specification.lv2", lv2 + "/effect.lv2", lv2 + "/presets.lv2"};
+        const QString cache = cacheFile("specifications");
+        for (int pass = 0; pass < 2; ++pass) {
+            const Run table = launch(QStringList{"--cache", cache} + bundles);
+            QCOMPARE(table.exitCode, 0);
+            QVERIFY2(
+                !table.out.contains("specification.lv2") && table.out.contains("presets.lv2")
+                    && table.out.contains("\n2 files: 1 ok, 1 not-a-plugin (")
+                    && table.out.contains("\n1 bundle holds only LV2 specifications (not listed; --json lists them)\n"),
+                qPrintable(table.out));
+        }
+        const Run json = launch(QStringList{"--json", "--cache", cache} + bundles);
+        QCOMPARE(json.report.value("specifications").toInt(), 1);
+        QCOMPARE(json.report.value("outcomes").toObject().value("not-a-plugin").toInt(), 2);
+        const QMap<QString, QJsonObject> results = byPath(json.report);
+        QCOMPARE(results.value(bundles[0]).value("specifications"), QJsonValue(true));
+        QVERIFY(!results.value(bundles[2]).contains("specifications"));
+    }
+
+    // A library of DSSI and LADSPA plug-ins is listed once, as DSSI, also
+    // where the cache holds its LADSPA result from a run of LADSPA alone.
+    void dssiLibraryListedOnce()
+    {
+        const QString folder = m_dir.path() + "/dssi-once";
+        QVERIFY(QDir().mkpath(folder));
+        const QString library = folder + "/synth.so";
+        QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/../dssi/dssi_plugins.so"), library));
+        const QString cache = cacheFile("dssi-once");
+        const Run ladspa = launch({"--json", "--format", "ladspa", "--cache", cache, folder});
+        QCOMPARE(ladspa.report.value("plugins").toArray().at(0).toObject().value("format").toString(),
+                 QStringLiteral("ladspa"));
+        const Run every = launch({"--json", "--format", "ladspa,dssi", "--cache", cache, folder});
+        QCOMPARE(every.exitCode, 0);
+        QStringList formats;
+        for (const QJsonValue result : every.report.value("plugins").toArray())
+            formats << result.toObject().value("format").toString();
+        QCOMPARE(formats, QStringList{"dssi"});
     }
 
     void jobCountsAgree()
@@ -853,6 +898,14 @@ private Q_SLOTS:
               QStringLiteral("(default: %1,").arg(QThread::idealThreadCount())})
             QVERIFY2(help.out.contains(expected), qPrintable(expected + " not in:\n" + help.out));
         QVERIFY(!help.out.contains("help-all"));
+        // Debian's multiarch folders, in the order its own hosts search them.
+        const QString arch = QLatin1String(layout::kLibraryArchitecture);
+        if (!arch.isEmpty()) {
+            for (const QString &expected : {"~/.lv2, /usr/lib/" + arch + "/lv2, /usr/lib/lv2, /usr/local/lib/lv2",
+                                            "/usr/local/lib/ladspa, /usr/lib/" + arch + "/ladspa",
+                                            "/usr/local/lib/dssi, /usr/lib/" + arch + "/dssi"})
+                QVERIFY2(help.out.contains(expected), qPrintable(expected + " not in:\n" + help.out));
+        }
         const Run version = launch({"--version"});
         QCOMPARE(version.exitCode, 0);
         QVERIFY2(QRegularExpression("^ombrel-scan \\d+\\.\\d+\\.\\d+\n$").match(version.out).hasMatch(),

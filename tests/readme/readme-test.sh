@@ -66,9 +66,15 @@ help_mask() {
         -e 's#^( +)else /.*/OmbrelPluginScanner;$#\1else <libexec>;#' \
         -e 's#here: [^)]*\)#here: <this machine>)#'
 }
+# The folder lists with Debian's multiarch folders as one: this machine's
+# and, beside a 64-bit build, the 32-bit one (which change where a list breaks).
+help_folders() {
+    sed -E -e ':f' -e '/^    (else|then) .*,$/ { N; s/,\n +/, /; tf; }' \
+        -e 's#/usr/lib/[a-z0-9_]+-linux-gnu/([a-z0-9]+)(, /usr/lib/[a-z0-9_]+-linux-gnu/[a-z0-9]+)?#/usr/lib/<multiarch>/\1#g'
+}
 awk '$0 == "$ ombrel-scan --help" { on = 1; next } on && /^```/ { exit } on' "$source/README.md" > "$work/help"
 [ -s "$work/help" ] || { echo "FAIL: README.md shows no ombrel-scan --help block"; exit 1; }
-if diff <(help_mask < "$work/help") <("$build/ombrel-scan" --help | help_mask); then
+if diff <(help_mask < "$work/help" | help_folders) <("$build/ombrel-scan" --help | help_mask | help_folders); then
     echo "PASS: ombrel-scan --help"
 else
     echo "FAIL: ombrel-scan --help prints, where the README shows something else (above)"
