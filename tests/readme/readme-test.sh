@@ -6,9 +6,11 @@
 # plug-in was scanned, the scanner's path in --log, and what protection
 # this machine allows. The same for the README's --help block, all but the
 # defaults that depend on the machine (processors, home, install place).
-# Usage: readme-test.sh <source dir> <build dir>
+# Usage: readme-test.sh <source dir> <build dir> [<man page>]
+# A companion build (32-bit beside a 64-bit install) makes no man page: it
+# names none, and its page is not checked.
 set -euo pipefail
-source=$1 build=$2
+source=$1 build=$2 page=${3:-}
 first='$ build/default/ombrel-scan --timeout 2 build/default/example build/default/tests/plugins'
 
 work=$(mktemp -d)
@@ -94,7 +96,10 @@ fi
 
 # The man page is made from the tables --help shows: it names every format
 # and its path variable, and the same exit codes.
-page=$build/doc/ombrel-scan.1
+if [ -z "$page" ]; then
+    echo "SKIP: the man page: this build makes none (a companion build)"
+    exit "$status"
+fi
 help=$("$build/ombrel-scan" --help)
 missing=
 while read -r format variable; do
