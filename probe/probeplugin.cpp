@@ -34,9 +34,15 @@ Vst2::EntryPoint resolveEntryPoint(QLibrary &library)
     return reinterpret_cast<Vst2::EntryPoint>(entry);
 }
 
-// For a describing scan only: the names an instrument gives when asked as
-// effects are.
-void askNames(Vst2::AEffect *effect, Vst2Details *details)
+struct Names
+{
+    QString name;
+    QString vendor;
+    QString product;
+};
+
+// The three names, asked in the order hosts ask them.
+Names askNames(Vst2::AEffect *effect)
 {
     TextBuffer effectName;
     TextBuffer vendor;
@@ -44,10 +50,7 @@ void askNames(Vst2::AEffect *effect, Vst2Details *details)
     dispatch(effect, Vst2::effGetEffectName, effectName.bytes);
     dispatch(effect, Vst2::effGetVendorString, vendor.bytes);
     dispatch(effect, Vst2::effGetProductString, product.bytes);
-    details->name = effectName.text();
-    details->vendor = vendor.text();
-    details->product = product.text();
-    details->named = true;
+    return {effectName.text(), vendor.text(), product.text()};
 }
 
 void inspectInstrument(Vst2::AEffect *effect, const QString &path, PluginInfo &info, Vst2Details *details,
@@ -68,7 +71,13 @@ void inspectInstrument(Vst2::AEffect *effect, const QString &path, PluginInfo &i
         // What was read stands, should the names be the instrument's end.
         if (read)
             read(info, *details);
-        askNames(effect, details);
+        // For a describing scan only: the names an instrument gives when
+        // asked as effects are.
+        const Names names = askNames(effect);
+        details->name = names.name;
+        details->vendor = names.vendor;
+        details->product = names.product;
+        details->named = true;
     }
     dispatch(effect, Vst2::effClose);
 }
@@ -77,23 +86,17 @@ void inspectEffect(Vst2::AEffect *effect, const QString &path, PluginInfo &info,
 {
     dispatch(effect, Vst2::effOpen);
 
-    TextBuffer effectName;
-    TextBuffer vendor;
-    TextBuffer product;
-    dispatch(effect, Vst2::effGetEffectName, effectName.bytes);
-    dispatch(effect, Vst2::effGetVendorString, vendor.bytes);
-    dispatch(effect, Vst2::effGetProductString, product.bytes);
-
-    QString name = effectName.text();
+    const Names names = askNames(effect);
+    QString name = names.name;
     if (name.isEmpty())
-        name = product.text();
+        name = names.product;
     if (name.isEmpty())
         name = QFileInfo(path).baseName();
 
     info.pluginfn = path;
     info.name = name;
     info.type = QStringLiteral("VST");
-    info.vendor = vendor.text();
+    info.vendor = names.vendor;
     // Channel counts may only be settled once the effect is open.
     info.inchans = effect->numInputs;
     info.outchans = effect->numOutputs;
