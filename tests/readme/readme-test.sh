@@ -87,7 +87,9 @@ else
 fi
 
 # The man page is made from the tables --help shows: it names every format
-# and its path variable, and the same exit codes.
+# and its path variable, and the same exit codes. A companion build makes
+# none (its package may not ship the native one's files).
+grep -q '^OMBREL_COMPANION:STRING=.' "$build/CMakeCache.txt" && exit "$status"
 page=$build/doc/ombrel-scan.1
 help=$("$build/ombrel-scan" --help)
 missing=
