@@ -1095,6 +1095,11 @@ private Q_SLOTS:
         QVERIFY(::rename(QFile::encodeName(walk + "/bad.so").constData(), badName.constData()) == 0);
         // Qt cannot name this file to remove it with the folder.
         auto removeBadName = qScopeGuard([&badName] { ::unlink(badName.constData()); });
+        // Opened again before the folder goes: only root removes what is in a closed folder.
+        auto unlock = qScopeGuard([&walk] {
+            QFile::setPermissions(walk + "/locked",
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
         QVERIFY(QFile::setPermissions(walk + "/locked", QFileDevice::Permissions()));
         const QString cache = open.path() + "/cache.json";
         if (!runAs.isEmpty()) {
