@@ -226,8 +226,11 @@ private:
     // its child, or in a sandbox its scan server's.
     static qint64 scannerOf(qint64 launcher, const QByteArray &pathEnd)
     {
+        const QString launcherExe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(launcher));
         for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
-            if (!scans(pid, pathEnd))
+            // A child the launcher forked but has not exec'd yet bears its command line too.
+            if (!scans(pid, pathEnd)
+                || (!launcherExe.isEmpty() && QFile::symLinkTarget("/proc/" + pid + "/exe") == launcherExe))
                 continue;
             for (qint64 up = parentOf(pid.toLongLong()), steps = 0; up > 1 && steps < 4; up = parentOf(up), ++steps) {
                 if (up == launcher)
@@ -1148,6 +1151,11 @@ private Q_SLOTS:
         QVERIFY(::rename(QFile::encodeName(walk + "/bad.so").constData(), badName.constData()) == 0);
         // Qt cannot name this file to remove it with the folder.
         auto removeBadName = qScopeGuard([&badName] { ::unlink(badName.constData()); });
+        // Opened again before the folder goes: only root removes what is in a closed folder.
+        auto unlock = qScopeGuard([&walk] {
+            QFile::setPermissions(walk + "/locked",
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
         QVERIFY(QFile::setPermissions(walk + "/locked", QFileDevice::Permissions()));
         const QString cache = open.path() + "/cache.json";
         if (!runAs.isEmpty()) {

@@ -31,7 +31,8 @@ check_package() {
         file -b "$binary" | grep -q ', stripped' || fail "$binary is not stripped"
     done < <(find "$work/one" -type f \( -perm -u+x -o -name '*.so*' \))
     if [ -n "$lintian" ]; then
-        "$lintian" --fail-on error,warning "$deb" 2>/dev/null || fail "lintian found errors or warnings in $package"
+        # In our folder: lintian leaves a file in TMPDIR on every run.
+        TMPDIR=$work "$lintian" --fail-on error,warning "$deb" 2>/dev/null || fail "lintian found errors or warnings in $package"
         echo "PASS: lintian $package"
     fi
     dpkg-deb -x "$deb" "$work/root"
