@@ -94,6 +94,16 @@ else
     status=1
 fi
 
+# The package's change log names the version the program says it is.
+logged=$(sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p' "$source/doc/changelog")
+said=$("$build/ombrel-scan" --version)
+if [ "ombrel-scan $logged" = "$said" ]; then
+    echo "PASS: the change log's newest entry is $said"
+else
+    echo "FAIL: the change log's newest entry is $logged, --version says $said"
+    status=1
+fi
+
 # The man page is made from the tables --help shows: it names every format
 # and its path variable, and the same exit codes.
 if [ -z "$page" ]; then
