@@ -125,7 +125,7 @@ ombrel_scan_summary toC(const LibraryScanSummary &summary)
     c.total = long(summary.candidates);
     for (const ScanResult &result : summary.results) {
         ++c.counts[outcomeCode(result.outcome)];
-        if (result.outcome == ScanOutcome::Ok && !result.unloadable.isEmpty())
+        if (cannotLoadHere(result))
             ++c.unloadable;
         if (!result.cached)
             ++c.scanned;

@@ -82,7 +82,7 @@ QJsonObject toJson(const ScanResult &result)
         object.insert(QStringLiteral("descriptions"), descriptionsToJson(result.descriptions));
     if (!result.note.isEmpty())
         object.insert(QStringLiteral("note"), result.note);
-    if (result.outcome == ScanOutcome::Ok && !result.unloadable.isEmpty())
+    if (cannotLoadHere(result))
         object.insert(QStringLiteral("unloadable"), result.unloadable);
     // A crash, or an ok whose plug-ins were read before the crash.
     if (result.outcome == ScanOutcome::Crashed || result.signal != 0) {

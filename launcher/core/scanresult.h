@@ -61,6 +61,13 @@ struct ScanResult
     bool specifications = false;           // for NotAPlugin: an LV2 bundle of specifications alone, no failure
 };
 
+// An ok whose plug-ins were named without loading their binary, which
+// cannot load here: listed, but no plug-ins a host can open.
+inline bool cannotLoadHere(const ScanResult &result)
+{
+    return result.outcome == ScanOutcome::Ok && !result.unloadable.isEmpty();
+}
+
 // Where a result is kept (the cache, a run's results): the path for VST 2,
 // as it always was, and the format with the path for the others, since a
 // library may carry several formats.

@@ -26,7 +26,7 @@ QString logText(const ScanResult &result, bool current)
         outcome += QStringLiteral(": ") + result.cause;
     if (result.outcome == ScanOutcome::Banned)
         outcome += QStringLiteral(": the path holds a name on the scanner's ban list");
-    if (result.outcome == ScanOutcome::Ok && !result.unloadable.isEmpty())
+    if (cannotLoadHere(result))
         outcome += QStringLiteral(": its plug-ins cannot load here: ") + escapedForTerminal(result.unloadable);
     if (result.outcome == ScanOutcome::Ok && result.descriptions.isEmpty())
         outcome += QStringLiteral(": no plug-ins in it");

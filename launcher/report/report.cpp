@@ -38,7 +38,7 @@ QString withoutBinary(QString reason, const QString &binary)
 QString outcomeText(const ScanResult &result)
 {
     // Short enough never to be cut; the reason follows the table.
-    if (result.outcome == ScanOutcome::Ok && !result.unloadable.isEmpty())
+    if (cannotLoadHere(result))
         return QStringLiteral("unloadable");
     if (result.outcome == ScanOutcome::Crashed)
         return QStringLiteral("crashed (%1)").arg(signalText(result.signal));
@@ -69,9 +69,7 @@ QString shellQuoted(const QString &path)
 
 int unloadableCount(const QList<ScanResult> &results)
 {
-    return int(std::count_if(results.begin(), results.end(), [](const ScanResult &r) {
-        return r.outcome == ScanOutcome::Ok && !r.unloadable.isEmpty();
-    }));
+    return int(std::count_if(results.begin(), results.end(), cannotLoadHere));
 }
 
 int countOf(const QList<ScanResult> &results, ScanOutcome outcome)
@@ -106,8 +104,7 @@ struct TableRow
 QList<TableRow> resultRows(const ScanResult &r)
 {
     // Unloadable plug-ins are ok data but no plug-ins a host can open here.
-    const QString word = r.outcome == ScanOutcome::Ok && !r.unloadable.isEmpty() ? QStringLiteral("unloadable")
-                                                                                 : outcomeName(r.outcome);
+    const QString word = cannotLoadHere(r) ? QStringLiteral("unloadable") : outcomeName(r.outcome);
     const QString text = escapedForTerminal(outcomeText(r));
     const QString path = escapedForTerminal(r.path);
     const QString none = QStringLiteral("-");
@@ -198,7 +195,7 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
     // as a failure.
     const ScanResult *unloadable = nullptr;
     for (const ScanResult &r : results) {
-        if (r.outcome != ScanOutcome::Ok || r.unloadable.isEmpty())
+        if (!cannotLoadHere(r))
             continue;
         table += prose(QStringLiteral("Cannot load here, %1 listed without loading: %2: %3")
                            .arg(counted(r.descriptions.size(), "plug-in", "plug-ins"), escapedForTerminal(r.path),
@@ -264,11 +261,12 @@ QString fileCount(qsizetype n)
 QString reportSummary(const QList<ScanResult> &results)
 {
     QStringList counts;
+    const int unloadable = unloadableCount(results);
     for (ScanOutcome outcome : allOutcomes()) {
         if (const int n = countOf(results, outcome))
             counts << QStringLiteral("%1 %2").arg(n).arg(outcomeName(outcome));
-        if (outcome == ScanOutcome::Ok && unloadableCount(results))
-            counts.last() += QStringLiteral(" (%1 cannot load here)").arg(unloadableCount(results));
+        if (outcome == ScanOutcome::Ok && unloadable)
+            counts.last() += QStringLiteral(" (%1 cannot load here)").arg(unloadable);
     }
     const int cached = int(std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return r.cached; }));
     QString summary = QStringLiteral("%1: %2 (%3 scanned, %4 from the cache)")
