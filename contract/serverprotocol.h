@@ -1,36 +1,83 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
-
-#include <cstring>
+#include <QString>
+#include <QStringList>
 
 namespace ombrel::scanserver {
 
 // What the launcher and a scan server say to each other over the server's
 // standard input and output. Frames both ways: one type byte, the
 // payload's length in four bytes (least significant first), the payload.
-// Payloads are fields separated by NUL bytes; paths are the file system's
-// bytes, as a scanner's argument would be.
+// Each frame is a struct below, written with encode() and read with
+// decode() by both ends; in the payload its fields are separated by NUL
+// bytes, paths as the file system's bytes, as a program's argument would be.
 enum class Frame : char {
     // launcher -> server
-    Scan = 'S',  // scanner, path, memory limit in bytes (decimal; 0: none), format
-                 // ("vst2", "clap", ...; the scan describes the file as that format)
+    Scan = 'S',  // ScanFrame
     Abort = 'A', // kill the scan in flight (no payload)
     // server -> launcher
     Ready = 'R',  // the server runs and waits for a scan (no payload)
-    Output = 'O', // what the scan printed, on stdout or stderr, as it came
-    Ended = 'E',  // "exit" or "signal", the number, "1" when the memory limit was hit else "0",
-                  // the path's group as the store holds it after an exit, whatever its code (a JSON object
-                  // of the store's keys, contract/storerecord.h; empty when there is none), the
-                  // file's description (contract/filedescription.h; empty when none was left)
-    NotRun = 'F', // the scanner could not be started: why
+    Output = 'O', // OutputFrame
+    Ended = 'E',  // EndedFrame
+    NotRun = 'F', // NotRunFrame
 };
 
 constexpr int kHeaderSize = 5;
 // A frame larger than this is a broken stream, not a message.
 constexpr quint32 kMaxPayload = 16 * 1024 * 1024;
 
+// One scan to run.
+struct ScanFrame
+{
+    // How the scan starts: the program first, then its arguments; the
+    // plug-in's path is added last. One scanner alone, or a launcher
+    // program that runs one ("loader scanner" for another system's files).
+    QStringList command;
+    QString path;           // as the scanner is handed it
+    qint64 memoryLimit = 0; // bytes of data for the scan; 0: none
+    QString format;         // what to describe the file as (PluginDescription::format)
+};
+
+// What the scan printed, on stdout or stderr, as it came.
+struct OutputFrame
+{
+    QByteArray bytes;
+};
+
+// How the scan ended, and what it left.
+struct EndedFrame
+{
+    bool signalled = false;      // killed by a signal, else exited
+    int number = 0;              // the signal or the exit code
+    bool memoryLimitHit = false; // it ended abnormally at the memory limit
+    // The file's description as the scan left it (contract/filedescription.h),
+    // for the launcher to read as it reads a description file; empty when
+    // it left none, or more than a frame can carry.
+    QByteArray description;
+};
+
+// The scan could not be started: why.
+struct NotRunFrame
+{
+    QString why;
+};
+
+// The whole frame, header included.
+QByteArray encode(const ScanFrame &scan);
+QByteArray encode(const OutputFrame &output);
+QByteArray encode(const EndedFrame &ended);
+QByteArray encode(const NotRunFrame &notRun);
+
+// A frame's payload (FrameReader::next) read back; false when it is not
+// such a frame's (fields missing, a number that is none).
+bool decode(const QByteArray &payload, ScanFrame *scan);
+bool decode(const QByteArray &payload, OutputFrame *output);
+bool decode(const QByteArray &payload, EndedFrame *ended);
+bool decode(const QByteArray &payload, NotRunFrame *notRun);
+
+// A frame of the given type: header and payload. For the frames without
+// a payload, and below encode().
 inline QByteArray frame(Frame type, const QByteArray &payload = QByteArray())
 {
     QByteArray bytes(kHeaderSize, '\0');
@@ -39,22 +86,6 @@ inline QByteArray frame(Frame type, const QByteArray &payload = QByteArray())
     for (int i = 0; i < 4; ++i)
         bytes[1 + i] = char((size >> (8 * i)) & 0xff);
     return bytes + payload;
-}
-
-inline QByteArray joinFields(const QList<QByteArray> &fields)
-{
-    QByteArray joined;
-    for (int i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            joined += '\0';
-        joined += fields.at(i);
-    }
-    return joined;
-}
-
-inline QList<QByteArray> splitFields(const QByteArray &payload)
-{
-    return payload.split('\0');
 }
 
 // Cuts a byte stream into frames as it arrives.

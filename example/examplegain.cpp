@@ -1,7 +1,7 @@
 // A minimal VST 2 effect: stereo in, stereo out, a name, a vendor and a
 // product, and just enough of a dispatcher to answer a scan.
 
-#include "probe/vst2.h"
+#include "probe/vst2/vst2abi.h"
 
 #include <cstring>
 

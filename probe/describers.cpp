@@ -3,6 +3,7 @@
 #include "clap/clapdescriber.h"
 #include "dssi/dssidescriber.h"
 #include "ladspa/ladspadescriber.h"
+#include "vst2/vst2describer.h"
 #include "vst3/vst3describer.h"
 #if defined(OMBREL_HAVE_LILV)
 #include "lv2/lv2describer.h"
@@ -16,9 +17,9 @@ struct FormatEntry
     FormatDescriber describe;
 };
 
-// One line per format this scanner reads besides VST 2.
+// One line per format this scanner reads.
 const FormatEntry kFormats[] = {
-    {"vst3", describeVst3}, {"clap", describeClap}, {"ladspa", describeLadspa}, {"dssi", describeDssi},
+    {"vst2", describeVst2}, {"vst3", describeVst3}, {"clap", describeClap}, {"ladspa", describeLadspa}, {"dssi", describeDssi},
 #if defined(OMBREL_HAVE_LILV)
     {"lv2", describeLv2},
 #endif

@@ -12,13 +12,13 @@
 // destructors) cannot take what was read with it. May be empty.
 using DescriptionRead = std::function<void(const FileDescription &description)>;
 
-// Reads every plug-in of one file (or bundle) of a format other than
-// VST 2, in the process the scan runs in; VST 2 files go through the
-// helper's own probe. Returns the scan's outcome code (contract/outcome.h):
+// Reads every plug-in of one file (or bundle) of one format, in the
+// process the scan runs in. Returns the scan's outcome code (contract/outcome.h):
 //   0  the file was read: its plug-ins, at least one, are in *description
 //   3  nothing exists at the path
 //   5  the file holds nothing of the format (description->cause says why,
-//      e.g. "not loadable: ..." or "no clap_entry"), no plug-in included
+//      e.g. "not loadable: ..." or "no clap_entry", where it can tell),
+//      no plug-in included
 // A plug-in that crashes or hangs ends the process; one that calls exit()
 // is caught by the caller's exit guard.
 using FormatDescriber = int (*)(const QString &path, FileDescription *description, const DescriptionRead &read);
@@ -26,6 +26,6 @@ using FormatDescriber = int (*)(const QString &path, FileDescription *descriptio
 // Calls `read` with the description, where there is a `read`.
 void announceRead(const DescriptionRead &read, const FileDescription &description);
 
-// The describer of a format by its name ("vst3", "clap", ...); null for
-// VST 2 and for formats this scanner does not read.
+// The describer of a format by its name (PluginDescription::format); null
+// for formats this scanner does not read.
 FormatDescriber describerFor(const QString &format);

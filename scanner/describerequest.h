@@ -2,15 +2,14 @@
 
 #include <QString>
 
-// Whether this scan also describes the file for a launching side, and as
-// which format (contract/filedescription.h). Empty `file`: a host's scan,
-// exactly as the helper has always run.
+// Whether the launching side asks this scan to describe the file, and as
+// which format (contract/filedescription.h), instead of a host's scan into
+// the store. Empty `file`: a host's scan, exactly as the helper has always run.
 struct DescribeRequest
 {
     QString file;
-    QString format; // "vst2" when empty
+    QString format; // PluginDescription::format
 
     // As a launching side asks an exec'd scanner: through its environment.
     static DescribeRequest fromEnvironment();
-    bool isVst2() const { return format.isEmpty() || format == QLatin1String("vst2"); }
 };

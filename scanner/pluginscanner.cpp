@@ -4,14 +4,13 @@
 
 #include "contract/lines.h"
 #include "contract/outcome.h"
-#include "probe/probeplugin.h"
+#include "probe/vst2/probeplugin.h"
 #include "store/resultstore.h"
 
 #include <QDebug>
 #include <QFileInfo>
 
-int PluginScanner::scanPlugin(const QString &path, ResultStore &store, Vst2Details *details, PluginInfo *named,
-                              const Vst2Read &read) const
+int PluginScanner::scanPlugin(const QString &path, ResultStore &store) const
 {
     // Existence comes first: a missing file is never probed, banned or not.
     if (!QFileInfo::exists(path))
@@ -21,7 +20,7 @@ int PluginScanner::scanPlugin(const QString &path, ResultStore &store, Vst2Detai
     {
         // An exit() in here is the plug-in's, never the scanner's outcome.
         const PluginExitGuard guard;
-        info = probePlugin(path, details, read);
+        info = probePlugin(path);
     }
     if (info.name.isEmpty())
         return OutcomeNoName;
@@ -29,12 +28,10 @@ int PluginScanner::scanPlugin(const QString &path, ResultStore &store, Vst2Detai
     qDebug().noquote() << quoted(info.pluginfn) << quoted(info.name);
     if (!store.write(path, info))
         return OutcomeError;
-    if (named)
-        *named = info;
     return OutcomeOk;
 }
 
-PluginInfo PluginScanner::probePlugin(QString path, Vst2Details *details, const Vst2Read &read) const
+PluginInfo PluginScanner::probePlugin(QString path) const
 {
-    return probeLibrary(std::move(path), details, read);
+    return probeLibrary(std::move(path));
 }

@@ -8,7 +8,6 @@
 #include "contract/lines.h"
 #include "contract/outcome.h"
 #include "probe/describers.h"
-#include "probe/vst2details.h"
 #include "store/resultstore.h"
 
 #include <QDebug>
@@ -16,9 +15,9 @@
 
 namespace {
 
-// A file of another format: no store, the same lines but the last, and the
-// description (or why there is none) for the launching side.
-int describeFormat(const QString &path, const DescribeRequest &describe)
+// Asked by the launching side, for every format: no store, the host's
+// lines but the last, and the description (or why there is none).
+int describeFile(const QString &path, const DescribeRequest &describe)
 {
     qDebug().noquote() << QStringLiteral("scanning plugin") << quoted(path);
     FileDescription description;
@@ -39,7 +38,10 @@ int describeFormat(const QString &path, const DescribeRequest &describe)
         if (description.cause.isEmpty())
             description.cause = QStringLiteral("no plug-in found in it");
     }
-    if (result != OutcomeNotFound && !writer.write(description)) {
+    // A description with nothing in it says nothing: a file the VST 2
+    // probe cannot name is left, as for a host, to the exit code and lines.
+    const bool empty = description.plugins.isEmpty() && description.cause.isEmpty() && description.note.isEmpty();
+    if (result != OutcomeNotFound && !empty && !writer.write(description)) {
         qDebug().noquote() << QStringLiteral("cannot write the description to") << quoted(describe.file);
         result = OutcomeError;
     }
@@ -52,22 +54,14 @@ int describeFormat(const QString &path, const DescribeRequest &describe)
     return result;
 }
 
-// Before an instrument is asked for its names: what was read so far, in
-// case the questions end the scan.
-FileDescription beforeNames(const PluginInfo &info, const Vst2Details &details)
-{
-    FileDescription description{{describeVst2(info, details)}, QString(), QString(), QString()};
-    description.note
-        = QStringLiteral("named by its file: the scan ended before the instrument's own names were written down");
-    return description;
-}
-
 } // namespace
 
 int scanIntoStore(const QStringList &arguments, const QString &storeFile, const DescribeRequest &describe)
 {
-    if (!describe.file.isEmpty() && !describe.isVst2() && arguments.size() >= 2)
-        return describeFormat(arguments.at(1), describe);
+    // Who asks chooses the path, never the format: the launching side
+    // names a description file, a host does not.
+    if (!describe.file.isEmpty() && arguments.size() >= 2)
+        return describeFile(arguments.at(1), describe);
     // Emptied whether or not a path was given, but written out at once
     // only when the previous file holds that path's group; otherwise by the
     // scan's own flush or when the store closes, so that a plug-in that
@@ -80,18 +74,7 @@ int scanIntoStore(const QStringList &arguments, const QString &storeFile, const 
     }
     const QString &path = arguments.at(1);
     qDebug().noquote() << QStringLiteral("scanning plugin") << quoted(path);
-    Vst2Details details;
-    PluginInfo named;
-    const bool describing = !describe.file.isEmpty();
-    DescriptionWriter writer(describe.file);
-    const auto read
-        = [&writer](const PluginInfo &info, const Vst2Details &asked) { writer.write(beforeNames(info, asked)); };
-    const int result = PluginScanner().scanPlugin(path, store, describing ? &details : nullptr, &named,
-                                                  describing ? Vst2Read(read) : Vst2Read());
-    // A description that cannot be written leaves the store's record,
-    // which the launching side reads instead: the helper's outcome stands.
-    if (describing && result == OutcomeOk)
-        writer.write(FileDescription{{describeVst2(named, details)}, QString(), QString(), QString()});
+    const int result = PluginScanner().scanPlugin(path, store);
     qDebug().noquote() << quoted(statusText(result));
     return result;
 }

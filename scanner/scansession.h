@@ -10,7 +10,7 @@
 // standard error; returns the exit code (contract/outcome.h). The same
 // for the scanner started by a host, with the user's store file, and for
 // a scan forked by a scan server, with a store file of its own. Asked to
-// describe, it also leaves the file's description (scanner/describerequest.h);
-// a file of another format than VST 2 then leaves the store alone.
+// describe (scanner/describerequest.h), it leaves the store alone and
+// leaves the file's description instead, whatever the format.
 int scanIntoStore(const QStringList &arguments, const QString &storeFile,
                   const DescribeRequest &describe = DescribeRequest());

@@ -138,12 +138,19 @@ int main(int argc, char *argv[])
     Frame type;
     QByteArray payload;
     while (readFrame(STDIN_FILENO, &reader, &type, &payload)) {
+        ScanJob job;
         if (type != Frame::Scan)
             continue; // an abort that came after its scan had ended
-        const QList<QByteArray> fields = splitFields(payload);
-        ScanJob job{fields.value(0), fields.value(1), fields.value(2).toLongLong(), fields.value(3)};
+        if (!decode(payload, &job.scan)) {
+            // Not the launcher this server was built with: that scan fails, saying so.
+            const QByteArray notRun = encode(NotRunFrame{QStringLiteral("the scan server cannot read the scan asked")});
+            if (::write(STDOUT_FILENO, notRun.constData(), size_t(notRun.size())) != notRun.size())
+                return 1;
+            continue;
+        }
         job.taskLimit = scanTaskLimit(namespaceInit);
-        job.builtIn = QFileInfo(QFile::decodeName(job.scanner)).canonicalFilePath() == builtInScanner;
+        job.builtIn
+            = job.scan.command.size() == 1 && QFileInfo(job.scan.command.first()).canonicalFilePath() == builtInScanner;
         if (!runScanJob(job, storeBase, reaper, filter, STDIN_FILENO, STDOUT_FILENO, childSignals))
             return 0;
         if (namespaceInit) {

@@ -3,15 +3,13 @@
 #include "reaper.h"
 #include "syscallfilter.h"
 
-#include "contract/serverprotocol.h"
-
 #include "contract/filedescription.h"
-#include "contract/storerecord.h"
+#include "contract/serverprotocol.h"
+#include "contract/storerecord.h" // the store file the built-in scanner is handed
 #include "scanner/scannermain.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 
 #include <cerrno>
 #include <cstdlib>
@@ -25,6 +23,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace ombrel::scanserver;
 
@@ -46,7 +45,7 @@ bool writeAll(int fd, const QByteArray &bytes)
 
 // In the forked child: becomes the scanner, or tells why not on `failure`.
 [[noreturn]] void becomeScanner(const ScanJob &job, const QByteArray &store, const QByteArray &descriptionFile,
-                                const DescribeRequest &describe, int output, int failure, const SyscallFilter &filter)
+                                std::vector<char *> &arguments, int output, int failure, const SyscallFilter &filter)
 {
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -64,13 +63,13 @@ bool writeAll(int fd, const QByteArray &bytes)
     ::setenv("XDG_CONFIG_HOME", store.constData(), 1);
     // An exec'd scanner is asked to describe through its environment.
     ::setenv(descriptionFileVariable(), descriptionFile.constData(), 1);
-    ::setenv(scanFormatVariable(), job.format.constData(), 1);
+    ::setenv(scanFormatVariable(), job.scan.format.toUtf8().constData(), 1);
     const char *step = "cannot limit the scan's memory";
     bool ready = true;
 #if !defined(OMBREL_SANITIZED) // a sanitizer's shadow memory alone is past any limit
     // A limit past what the word size can say is no limit.
-    if (job.memoryLimit > 0 && quint64(job.memoryLimit) < quint64(RLIM_INFINITY)) {
-        const struct rlimit limit = {rlim_t(job.memoryLimit), rlim_t(job.memoryLimit)};
+    if (job.scan.memoryLimit > 0 && quint64(job.scan.memoryLimit) < quint64(RLIM_INFINITY)) {
+        const struct rlimit limit = {rlim_t(job.scan.memoryLimit), rlim_t(job.scan.memoryLimit)};
         ready = ::setrlimit(RLIMIT_DATA, &limit) == 0;
     }
 #endif
@@ -96,48 +95,29 @@ bool writeAll(int fd, const QByteArray &bytes)
             for (int fd = firstFree; fd < 1024; ++fd)
                 ::close(fd);
         }
-        char *arguments[]
-            = {const_cast<char *>(job.scanner.constData()), const_cast<char *>(job.path.constData()), nullptr};
         // As the scanner's main() returns: the same exit handlers run.
-        std::exit(runScanner(2, arguments, storeFileIn(QFile::decodeName(store)), describe));
+        const DescribeRequest describe{QFile::decodeName(descriptionFile), job.scan.format};
+        std::exit(runScanner(int(arguments.size() - 1), arguments.data(), storeFileIn(QFile::decodeName(store)),
+                             describe));
     }
     if (ready) {
         step = "cannot start the scanner";
-        char *const arguments[]
-            = {const_cast<char *>(job.scanner.constData()), const_cast<char *>(job.path.constData()), nullptr};
-        ::execv(job.scanner.constData(), arguments);
+        ::execv(arguments.front(), arguments.data());
     }
     const QByteArray why = QByteArray(step) + QByteArray(": ") + QByteArray(std::strerror(errno));
     [[maybe_unused]] const ssize_t told = ::write(failure, why.constData(), size_t(why.size()));
     ::_exit(127);
 }
 
-QByteArray endedPayload(int status, bool memoryHit, const PluginInfo &record, const QByteArray &description)
-{
-    QList<QByteArray> fields;
-    if (WIFSIGNALED(status))
-        fields << "signal" << QByteArray::number(WTERMSIG(status));
-    else
-        fields << "exit" << QByteArray::number(WEXITSTATUS(status));
-    fields << (memoryHit ? "1" : "0");
-    fields << (record.name.isEmpty() ? QByteArray()
-                                     : QJsonDocument(recordToJson(record)).toJson(QJsonDocument::Compact));
-    // Passed on as the scan left it: the launcher reads it as it reads a
-    // description file, and JSON never holds a NUL byte.
-    fields << description;
-    return joinFields(fields);
-}
-
-// What the scan left, as the launcher is to read it; none where it left
-// none, or more than a frame can carry (then the scan reads as one that
-// left no result).
+// What the scan left, as the launcher is to read it: the file's bytes as
+// they are; none where it left none, or more than a frame can carry (then
+// the scan reads as one that left no result).
 QByteArray readDescription(const QByteArray &file)
 {
-    FileDescription description;
-    if (!readFileDescription(QFile::decodeName(file), &description))
+    QFile in(QFile::decodeName(file));
+    if (!in.open(QIODevice::ReadOnly) || in.size() >= qint64(kMaxPayload / 2))
         return QByteArray();
-    const QByteArray bytes = fileDescriptionToBytes(description);
-    return bytes.size() < int(kMaxPayload / 2) ? bytes : QByteArray();
+    return in.readAll();
 }
 
 // An abnormal end with most of the allowed memory in use: the limit ended
@@ -148,60 +128,85 @@ bool hitMemoryLimit(int status, const struct rusage &usage, qint64 limit)
     return limit > 0 && abnormal && qint64(usage.ru_maxrss) * 1024 >= limit / 4 * 3;
 }
 
-} // namespace
-
-bool runScanJob(const ScanJob &job, const QByteArray &storeBase, const Reaper &reaper, const SyscallFilter &filter,
-                int requests, int reply, int childSignals)
+// One scan's processes and pipes, from its fork to its end.
+struct RunningScan
 {
-    QByteArray store = storeBase + "/scan.XXXXXX";
+    QByteArray store;           // its private store folder
+    QByteArray descriptionFile; // where it is asked to describe the file
+    pid_t scanner = -1;
+    int output = -1; // the read end of what it prints
+    QByteArray why;  // why it could not be started; empty when it was
+    int status = 0;
+    struct rusage usage = {};
+    bool reaped = false;
+};
+
+// Forks the scan; false, with `why` said, when there is nothing to run.
+bool startScan(const ScanJob &job, const QByteArray &storeBase, const SyscallFilter &filter, RunningScan *scan)
+{
+    scan->store = storeBase + "/scan.XXXXXX";
     int output[2] = {-1, -1};
     int failure[2] = {-1, -1};
-    if (!::mkdtemp(store.data()) || ::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(failure, O_CLOEXEC) != 0)
-        return writeAll(
-            reply, frame(Frame::NotRun, QByteArray("cannot set up the scan: ") + QByteArray(std::strerror(errno))));
-
-    const QByteArray descriptionFile = store + "/description.json";
-    const DescribeRequest describe{QFile::decodeName(descriptionFile), QString::fromLatin1(job.format)};
-    const pid_t scanner = ::fork();
-    if (scanner == 0)
-        becomeScanner(job, store, descriptionFile, describe, output[1], failure[1], filter);
+    if (!::mkdtemp(scan->store.data()) || ::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(failure, O_CLOEXEC) != 0) {
+        scan->why = QByteArray("cannot set up the scan: ") + QByteArray(std::strerror(errno));
+        return false;
+    }
+    scan->descriptionFile = scan->store + "/description.json";
+    // Made before the fork: the child only execs them.
+    QList<QByteArray> words;
+    for (const QString &word : job.scan.command + QStringList{job.scan.path})
+        words << QFile::encodeName(word);
+    std::vector<char *> arguments;
+    for (QByteArray &word : words)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    scan->scanner = ::fork();
+    if (scan->scanner == 0)
+        becomeScanner(job, scan->store, scan->descriptionFile, arguments, output[1], failure[1], filter);
+    scan->reaped = scan->scanner < 0;
+    scan->output = output[0];
     ::close(output[1]);
     ::close(failure[1]);
-    QByteArray why;
-    char buffer[65536];
+    // The failure pipe closes at the exec; before it, the child says why not.
+    char buffer[4096];
     for (ssize_t n; (n = ::read(failure[0], buffer, sizeof buffer)) != 0;) {
         if (n > 0)
-            why.append(buffer, int(n));
+            scan->why.append(buffer, int(n));
         else if (errno != EINTR)
             break;
     }
     ::close(failure[0]);
+    return true;
+}
 
-    int status = 0;
-    struct rusage usage = {};
-    bool reaped = scanner < 0;
+// Forwards what the scan prints until it has ended with everything it
+// started, or an abort or the launcher's going ends it. False when the
+// launcher went away.
+bool relayScan(RunningScan *scan, const Reaper &reaper, int requests, int reply, int childSignals)
+{
+    char buffer[65536];
     bool launcherThere = true;
     bool outputOpen = true;
     FrameReader frames;
-    while (launcherThere && (outputOpen || !reaped)) {
+    while (launcherThere && (outputOpen || !scan->reaped)) {
         // Once the scanner has ended, whatever else holds its output goes.
-        if (reaped)
-            reaper.killAll(scanner, &status, &usage, &reaped);
-        struct pollfd fds[3] = {{output[0], POLLIN, 0}, {childSignals, POLLIN, 0}, {requests, POLLIN, 0}};
+        if (scan->reaped)
+            reaper.killAll(scan->scanner, &scan->status, &scan->usage, &scan->reaped);
+        struct pollfd fds[3] = {{scan->output, POLLIN, 0}, {childSignals, POLLIN, 0}, {requests, POLLIN, 0}};
         if (::poll(fds, outputOpen ? 3 : 2, -1) < 0 && errno != EINTR)
             break;
         if (outputOpen && fds[0].revents) {
-            const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+            const ssize_t n = ::read(scan->output, buffer, sizeof buffer);
             if (n > 0)
-                launcherThere = writeAll(reply, frame(Frame::Output, QByteArray(buffer, int(n))));
+                launcherThere = writeAll(reply, encode(OutputFrame{QByteArray(buffer, int(n))}));
             else if (n == 0 || errno != EINTR)
                 outputOpen = false;
         }
         if (fds[1].revents) {
             struct signalfd_siginfo info;
             while (::read(childSignals, &info, sizeof info) == sizeof info) { }
-            if (!reaped && ::wait4(scanner, &status, WNOHANG, &usage) == scanner)
-                reaped = true;
+            if (!scan->reaped && ::wait4(scan->scanner, &scan->status, WNOHANG, &scan->usage) == scan->scanner)
+                scan->reaped = true;
         }
         if (fds[2].revents) {
             const ssize_t n = ::read(requests, buffer, sizeof buffer);
@@ -214,25 +219,36 @@ bool runScanJob(const ScanJob &job, const QByteArray &storeBase, const Reaper &r
                 abort = abort || type == Frame::Abort;
             launcherThere = n > 0 && !broken;
             if (abort)
-                reaper.killAll(scanner, &status, &usage, &reaped);
+                reaper.killAll(scan->scanner, &scan->status, &scan->usage, &scan->reaped);
         }
     }
-    ::close(output[0]);
-    reaper.killAll(scanner, &status, &usage, &reaped);
+    ::close(scan->output);
+    reaper.killAll(scan->scanner, &scan->status, &scan->usage, &scan->reaped);
+    return launcherThere;
+}
 
-    // Read whatever the exit code: the launcher's verdict alone reads it.
-    // Only a VST 2 scan keeps a store.
-    PluginInfo record;
-    if (why.isEmpty() && WIFEXITED(status) && describe.isVst2())
-        record = readPluginRecord(storeFileIn(QFile::decodeName(store)), QFile::decodeName(job.path));
+EndedFrame endedFrame(const RunningScan &scan, qint64 memoryLimit)
+{
+    EndedFrame ended;
+    ended.signalled = WIFSIGNALED(scan.status);
+    ended.number = ended.signalled ? WTERMSIG(scan.status) : WEXITSTATUS(scan.status);
+    ended.memoryLimitHit = hitMemoryLimit(scan.status, scan.usage, memoryLimit);
     // A crash, too, may come after the plug-ins were read and written down.
-    const QByteArray description = why.isEmpty() ? readDescription(descriptionFile) : QByteArray();
-    QDir(QFile::decodeName(store)).removeRecursively();
-    if (!launcherThere)
-        return false;
-    if (!why.isEmpty())
-        return writeAll(reply, frame(Frame::NotRun, why));
-    return writeAll(
-        reply,
-        frame(Frame::Ended, endedPayload(status, hitMemoryLimit(status, usage, job.memoryLimit), record, description)));
+    ended.description = readDescription(scan.descriptionFile);
+    return ended;
+}
+
+} // namespace
+
+bool runScanJob(const ScanJob &job, const QByteArray &storeBase, const Reaper &reaper, const SyscallFilter &filter,
+                int requests, int reply, int childSignals)
+{
+    RunningScan scan;
+    if (!startScan(job, storeBase, filter, &scan))
+        return writeAll(reply, encode(NotRunFrame{QString::fromLocal8Bit(scan.why)}));
+    const bool launcherThere = relayScan(&scan, reaper, requests, reply, childSignals);
+    const QByteArray frame = scan.why.isEmpty() ? encode(endedFrame(scan, job.scan.memoryLimit))
+                                                : encode(NotRunFrame{QString::fromLocal8Bit(scan.why)});
+    QDir(QFile::decodeName(scan.store)).removeRecursively();
+    return launcherThere && writeAll(reply, frame);
 }

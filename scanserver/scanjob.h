@@ -1,5 +1,7 @@
 #pragma once
 
+#include "contract/serverprotocol.h"
+
 #include <QByteArray>
 
 class Reaper;
@@ -8,19 +10,17 @@ class SyscallFilter;
 // What one scan is run with inside the server.
 struct ScanJob
 {
-    QByteArray scanner;
-    QByteArray path;
-    qint64 memoryLimit = 0; // bytes of data per scan; 0: none
-    QByteArray format;      // what to describe the file as ("vst2", "clap", ...)
+    ombrel::scanserver::ScanFrame scan; // as the launcher asked for it
     // RLIMIT_NPROC for the scan's processes: the tasks (threads included)
     // its user may have, as the kernel counts them there; 0: none.
     quint64 taskLimit = 0;
-    // The scanner is the one built with this server: its code runs in the
-    // forked child, with Qt already loaded, instead of being exec'd.
+    // The scan's command is the scanner built with this server alone: its
+    // code runs in the forked child, with Qt already loaded, instead of
+    // being exec'd.
     bool builtIn = false;
 };
 
-// Runs one scan: forks the scanner with a store of its own below
+// Runs one scan: forks the scan's command with a store of its own below
 // storeBase, forwards what it prints to `reply` as it comes, obeys an
 // abort read from `requests`, and once the scanner has ended kills
 // everything else the scan started. Writes the Ended (or NotRun) frame.

@@ -6,8 +6,8 @@
 //
 // Usage: floor <plugin path>
 
-#include "probe/hostcallback.h"
-#include "probe/vst2.h"
+#include "probe/vst2/hostcallback.h"
+#include "probe/vst2/vst2abi.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

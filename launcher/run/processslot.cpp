@@ -4,7 +4,6 @@
 #include "launcher/run/slotscan.h"
 
 #include "contract/filedescription.h"
-#include "contract/storerecord.h"
 
 #include <QPointer>
 #include <QProcess>
@@ -70,11 +69,12 @@ void ProcessSlot::start(const ScanRequest &request, EndHandler ended)
 
     QProcessEnvironment environment = m_environment;
     QString failure;
-    if (ProcessSlotFactory::privateStorePerProcess()) {
-        m_configHome = m_stores.newFolder(&failure);
+    // The folder holds the description the scanner is asked for, and its
+    // store where the store can be moved there.
+    m_configHome = m_stores.newFolder(&failure);
+    if (ProcessSlotFactory::privateStorePerProcess())
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_configHome);
-        environment.insert(QString::fromLatin1(descriptionFileVariable()), descriptionFile());
-    }
+    environment.insert(QString::fromLatin1(descriptionFileVariable()), descriptionFile());
     environment.insert(QString::fromLatin1(scanFormatVariable()), request.format);
     if (!failure.isEmpty()) {
         // Reported from the event loop, as a failure to start is.
@@ -128,12 +128,10 @@ void ProcessSlot::processEnded(int exitCode, QProcess::ExitStatus status)
     } else {
         end.ending = ProcessEnd::Ending::Exited;
         end.exitCode = exitCode;
-        // Read whatever the exit: what the code means is the verdict's to say.
-        end.record = readPluginRecord(m_configHome.isEmpty() ? userStoreFile() : storeFileIn(m_configHome),
-                                      m_scan.request().path);
     }
-    // A crash, too, may come after the plug-ins were read and written down.
-    end.described = !m_configHome.isEmpty() && readFileDescription(descriptionFile(), &end.description);
+    // Read whatever the end: what the code means is the verdict's to say,
+    // and a crash, too, may come after the plug-ins were read and written down.
+    end.described = readFileDescription(descriptionFile(), &end.description);
 #if defined(Q_OS_UNIX)
     // What the plug-in started goes with the scan, even when the scan ended
     // on its own. A group with members left keeps its id from being given

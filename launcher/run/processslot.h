@@ -10,8 +10,8 @@ namespace ombrel {
 // Today's way to run a scan: one scanner process per plug-in, started with
 // a private result store (XDG_CONFIG_HOME in a folder of PrivateStores), in
 // a process group of its own that is killed when the scan ends, however it
-// ends; on Linux it dies with the thread that started it. Reads the path's
-// group back from the private store after any exit, for the verdict to judge.
+// ends; on Linux it dies with the thread that started it. Reads the
+// description the scanner left beside it after any end, for the verdict to judge.
 class ProcessSlotFactory : public ScanSlotFactory
 {
 public:

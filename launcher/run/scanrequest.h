@@ -3,7 +3,6 @@
 #include "launcher/run/outputcapture.h"
 
 #include "contract/filedescription.h"
-#include "contract/plugininfo.h"
 
 #include <QDateTime>
 #include <QMetaType>
@@ -35,12 +34,9 @@ struct ProcessEnd
     int signal = 0;
     QString failure;
     OutputCapture output; // what is kept of its standard error (and the plug-in's stdout)
-    // The path's group, read back from the scan's own store after an exit
-    // with 0; the name is empty when there was none to read.
-    PluginInfo record;
-    // What the scan left to describe the file, after an exit (any code);
-    // `described` false when it left none (a scanner not asked, or one
-    // that ended before writing it).
+    // What the scan left to describe the file, however it ended; the only
+    // thing read back from it. `described` false when it left none (an
+    // older scanner, or one that ended before writing it).
     FileDescription description;
     bool described = false;
     qint64 milliseconds = 0;

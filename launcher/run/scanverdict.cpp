@@ -2,34 +2,25 @@
 
 #include "contract/lines.h"
 #include "contract/outcome.h"
-#include "contract/storerecord.h"
 #include "launcher/core/signalname.h"
 
 namespace ombrel {
 
 namespace {
 
-bool isVst2(const ScanRequest &request)
-{
-    return request.format == QLatin1String("vst2");
-}
-
-ScanOutcome exitedOutcome(const ScanRequest &request, const ProcessEnd &end, QString *failure)
+ScanOutcome exitedOutcome(const ProcessEnd &end, QString *failure)
 {
     switch (end.exitCode) {
     case OutcomeOk:
-        // A VST 2 scan is the helper's: its record is what counts. Other
-        // formats keep no store, only their description, and ok names at
-        // least one plug-in, whatever the scanner said.
-        if (isVst2(request) ? !end.record.name.isEmpty() : end.described && !end.description.plugins.isEmpty())
-            return ScanOutcome::Ok;
-        if (!isVst2(request) && end.described)
-            return ScanOutcome::NotAPlugin;
-        // The scanner said it wrote the record: not finding it is our
-        // side's failure (out of file descriptors, say), not the plug-in's.
-        // Without that last line, the plug-in ended the process itself.
+        // Ok names at least one plug-in, whatever the scanner said.
+        if (end.described)
+            return end.description.plugins.isEmpty() ? ScanOutcome::NotAPlugin : ScanOutcome::Ok;
+        // The scanner said it was done but left no description: one that
+        // is not asked for one (an older scanner, named with --scanner),
+        // not the plug-in. Without that last line, the plug-in ended the
+        // process itself.
         if (end.output.lastLine() == quoted(statusText(OutcomeOk)).toUtf8())
-            *failure = QStringLiteral("the scanner's result could not be read");
+            *failure = QStringLiteral("the scanner left no description (an older scanner?)");
         return ScanOutcome::Failed;
     case OutcomeNotFound:
         return ScanOutcome::Missing;
@@ -111,18 +102,16 @@ ScanResult scanVerdict(const ScanRequest &request, const ProcessEnd &end)
         break;
     case ProcessEnd::Ending::Exited:
         result.exitCode = end.exitCode;
-        result.outcome = exitedOutcome(request, end, &result.failure);
+        result.outcome = exitedOutcome(end, &result.failure);
         if (result.outcome == ScanOutcome::Ok) {
-            const bool asked = end.described && !end.description.plugins.isEmpty();
-            result.descriptions = asked || !isVst2(request) ? end.description.plugins
-                                                            : QList<PluginDescription>{describeRecord(end.record)};
+            result.descriptions = end.description.plugins;
             result.note = end.description.note;
             result.unloadable = end.description.unloadable;
         }
         if (result.outcome == ScanOutcome::NotAPlugin) {
             result.cause = end.description.cause;
             result.specifications = end.description.specificationsOnly;
-            if (result.cause.isEmpty() && end.described && !isVst2(request))
+            if (result.cause.isEmpty() && end.described)
                 result.cause = QStringLiteral("no plug-in found in it");
         }
         break;

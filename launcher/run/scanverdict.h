@@ -8,17 +8,15 @@ namespace ombrel {
 // Turns what a scan's process did into the launcher's result: the one
 // place on this side that reads the scanner's exit-code contract
 // (contract/outcome.h). Pure: the same request and end give the same result.
-//   exited 0 with the path's group        ok (VST 2), described by what the scan
-//                                         left, else by the group alone
 //   a description of at least one plug-in ok, whatever ended the process after
 //   and an end the scanner does not give  it was written (exit code 4 or unknown,
 //                                         a signal, the time limit); the note says how
-//   exited 0 with a description           ok (other formats), with its plug-ins;
-//                                         not-a-plugin when it names none
-//   exited 0 without either               failed; with a reason when the
-//                                         scanner's last line was "OK" (the
-//                                         record could not be read: ours),
-//                                         else the plug-in ended the process
+//   exited 0 with a description           ok, with its plug-ins; not-a-plugin
+//                                         when it names none
+//   exited 0 without one                  failed; with a reason when the
+//                                         scanner's last line was "OK" (a
+//                                         scanner not asked for one: an older
+//                                         one), else the plug-in ended the process
 //   exited 3                              missing
 //   exited 5, the ban line among the      banned
 //   first lines, else                     not-a-plugin (with the scan's cause)

@@ -4,11 +4,7 @@
 #include "launcher/run/slotscan.h"
 
 #include "contract/serverprotocol.h"
-#include "contract/storerecord.h"
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTimer>
 
 #include <csignal>
@@ -38,7 +34,7 @@ private:
     void readFrames();
     void serverEnded(int exitCode, QProcess::ExitStatus status);
     void sendScan();
-    void scanEnded(const QList<QByteArray> &fields);
+    void scanEnded(const EndedFrame &ended);
     void report(ProcessEnd end);
     SandboxLayout narrowLayout() const;
 
@@ -130,11 +126,8 @@ void ServerSlot::start(const ScanRequest &request, EndHandler ended)
 
 void ServerSlot::sendScan()
 {
-    const QByteArray limit = QByteArray::number(m_settings.memoryLimit);
-    m_server->write(
-        frame(Frame::Scan,
-              joinFields({QFile::encodeName(m_scan.request().scanner), QFile::encodeName(m_scan.request().path), limit,
-                          m_scan.request().format.toLatin1()})));
+    const ScanRequest &request = m_scan.request();
+    m_server->write(encode(ScanFrame{{request.scanner}, request.path, m_settings.memoryLimit, request.format}));
 }
 
 void ServerSlot::abort()
@@ -150,6 +143,9 @@ void ServerSlot::readFrames()
     QByteArray payload;
     bool broken = false;
     while (m_server && m_frames.next(&type, &payload, &broken)) {
+        OutputFrame output;
+        EndedFrame ended;
+        NotRunFrame notRun;
         switch (type) {
         case Frame::Ready:
             m_ready = true;
@@ -157,14 +153,18 @@ void ServerSlot::readFrames()
                 sendScan();
             break;
         case Frame::Output:
-            m_scan.output().append(payload);
+            broken = !decode(payload, &output);
+            m_scan.output().append(output.bytes);
             break;
         case Frame::Ended:
-            scanEnded(splitFields(payload));
+            broken = !decode(payload, &ended);
+            if (!broken)
+                scanEnded(ended);
             break;
         case Frame::NotRun: {
+            broken = !decode(payload, &notRun);
             ProcessEnd end;
-            end.failure = QString::fromLocal8Bit(payload);
+            end.failure = notRun.why;
             report(end);
             break;
         }
@@ -178,16 +178,13 @@ void ServerSlot::readFrames()
         m_server->killGroup(); // reported as the server's end
 }
 
-void ServerSlot::scanEnded(const QList<QByteArray> &fields)
+void ServerSlot::scanEnded(const EndedFrame &ended)
 {
     ProcessEnd end;
-    const bool signalled = fields.value(0) == "signal";
-    end.ending = signalled ? ProcessEnd::Ending::Crashed : ProcessEnd::Ending::Exited;
-    (signalled ? end.signal : end.exitCode) = fields.value(1).toInt();
-    end.memoryLimitHit = fields.value(2) == "1";
-    if (!fields.value(3).isEmpty())
-        end.record = recordFromJson(QJsonDocument::fromJson(fields.at(3)).object());
-    end.described = fileDescriptionFromBytes(fields.value(4), &end.description);
+    end.ending = ended.signalled ? ProcessEnd::Ending::Crashed : ProcessEnd::Ending::Exited;
+    (ended.signalled ? end.signal : end.exitCode) = ended.number;
+    end.memoryLimitHit = ended.memoryLimitHit;
+    end.described = fileDescriptionFromBytes(ended.description, &end.description);
     report(end);
 }
 

@@ -5,7 +5,7 @@
 // OMBREL_TEST_TRACE, one word per event: entry, open, name, vendor,
 // product, close, and unload when the library's destructors run.
 
-#include "probe/vst2.h"
+#include "probe/vst2/vst2abi.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,8 +3,8 @@
 
 #include "common/scannerrun.h"
 
-#include "probe/banlist.h"
-#include "probe/hostcallback.h"
+#include "probe/vst2/banlist.h"
+#include "probe/vst2/hostcallback.h"
 #include "contract/outcome.h"
 #include "scanner/pluginscanner.h"
 #include "contract/settingskey.h"

@@ -27,8 +27,8 @@ using namespace ombrel;
 namespace {
 
 // What the double does with a path (its file name up to the first dot):
-// "exit:N" ends with N after a moment, "named" ends with 0 and the path's
-// group, "hang" ends only when aborted, "deaf" never ends, "unstartable"
+// "exit:N" ends with N after a moment, "named" ends with 0 and a
+// description of one plug-in, "hang" ends only when aborted, "deaf" never ends, "unstartable"
 // cannot be started.
 struct Double
 {
@@ -57,7 +57,12 @@ public:
             ProcessEnd end;
             end.ending = ProcessEnd::Ending::Exited;
             end.exitCode = how.mid(5).toInt();
-            end.record.name = how == QLatin1String("named") ? QStringLiteral("Gain") : QString();
+            if (how == QLatin1String("named")) {
+                PluginDescription gain;
+                gain.name = QStringLiteral("Gain");
+                end.description.plugins << gain;
+                end.described = true;
+            }
             end.output.append("scanning plugin\n");
             QTimer::singleShot(5, &m_context, [this, end] { finish(end); });
         } else if (how == QLatin1String("unstartable")) {
@@ -144,11 +149,11 @@ ProcessEnd exited(int code, const QByteArray &output = "scanning plugin \"/p.so\
     return end;
 }
 
-// The slot hands over what the scan left whatever its exit: a group
-// left behind must not turn a failed scan into a success.
-ProcessEnd withGroup(ProcessEnd end)
+// The slot hands over what the scan left whatever its exit: a
+// description that names no plug-in must not turn a failed scan into a success.
+ProcessEnd withEmptyDescription(ProcessEnd end)
 {
-    end.record.name = QStringLiteral("Gain");
+    end.described = true;
     return end;
 }
 
@@ -181,8 +186,6 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withLines");
 
         const QByteArray said = "scanning plugin \"/p.so\"\n";
-        ProcessEnd named = exited(OutcomeOk);
-        named.record.name = QStringLiteral("Gain");
         ProcessEnd crashed;
         crashed.ending = ProcessEnd::Ending::Crashed;
         crashed.signal = 11;
@@ -191,16 +194,16 @@ private Q_SLOTS:
         ProcessEnd notStarted;
         notStarted.failure = QStringLiteral("no private store folder can be made");
         // clang-format off
-        QTest::newRow("0 with the group") << named << "ok" << false << false;
-        QTest::newRow("0 and OK, no group") << exited(0, said + "\"OK\"\n") << "failed" << true << true;
+        QTest::newRow("0 with a description") << withDescription(exited(OutcomeOk)) << "ok" << false << false;
+        QTest::newRow("0 and OK, no description: an older scanner") << exited(0, said + "\"OK\"\n") << "failed" << true << true;
         QTest::newRow("0 without OK: _exit") << exited(0) << "failed" << false << true;
         QTest::newRow("3") << exited(OutcomeNotFound) << "missing" << false << true;
         QTest::newRow("5 with the ban line") << exited(OutcomeNoName, said + "\"/p.so\" " + banLineText().toUtf8() + "\n") << "banned" << false << true;
         QTest::newRow("5 with the ban text late") << exited(OutcomeNoName, said + "a\nb\nc\n" + banLineText().toUtf8() + "\n") << "not-a-plugin" << false << true;
         QTest::newRow("4") << exited(4) << "failed" << false << true;
-        QTest::newRow("4 with a group left") << withGroup(exited(4)) << "failed" << false << true;
-        QTest::newRow("6 with a group left") << withGroup(exited(OutcomeError)) << "failed" << false << true;
-        QTest::newRow("5 with a group left") << withGroup(exited(OutcomeNoName)) << "not-a-plugin" << false << true;
+        QTest::newRow("4 with an empty description") << withEmptyDescription(exited(4)) << "failed" << false << true;
+        QTest::newRow("6 with an empty description") << withEmptyDescription(exited(OutcomeError)) << "failed" << false << true;
+        QTest::newRow("5 with an empty description") << withEmptyDescription(exited(OutcomeNoName)) << "not-a-plugin" << false << true;
         QTest::newRow("42") << exited(42) << "failed" << false << true;
         QTest::newRow("signal") << crashed << "crashed" << false << false;
         QTest::newRow("time limit") << timedOut << "timed-out" << false << false;
@@ -230,13 +233,14 @@ private Q_SLOTS:
         QCOMPARE(result.path, QStringLiteral("/p.so"));
         QCOMPARE(result.signal, end.ending == ProcessEnd::Ending::Crashed ? 11 : 0);
         // An ok after an abnormal end says how it ended.
+        const bool scannerEnded = end.ending == ProcessEnd::Ending::Exited && end.exitCode == OutcomeOk;
         QCOMPARE(result.note.contains(QLatin1String("ended abnormally")),
-                 outcome == QLatin1String("ok") && end.described);
+                 outcome == QLatin1String("ok") && !scannerEnded);
         QCOMPARE(result.descriptions.value(0).name,
                  outcome == QLatin1String("ok") ? QStringLiteral("Gain") : QString());
     }
 
-    // Formats other than VST 2 keep no record: ok needs a described plug-in.
+    // Ok needs a described plug-in, whatever the format.
     void verdictOfDescriptions_data()
     {
         QTest::addColumn<ProcessEnd>("end");

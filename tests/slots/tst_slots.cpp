@@ -187,7 +187,7 @@ private Q_SLOTS:
         QTest::addColumn<QList<QByteArray>>("payloads");
         QTest::addColumn<bool>("broken");
 
-        const QByteArray ended = frame(Frame::Ended, joinFields({"exit", "3", "0", "", ""}));
+        const QByteArray ended = encode(EndedFrame{false, 3, false, {}});
         // clang-format off
         QTest::newRow("truncated header") << QList<QByteArray>{QByteArray("R\0\0", 3)} << QByteArray() << QList<QByteArray>{} << false;
         QTest::newRow("truncated payload") << QList<QByteArray>{frame(Frame::Output, "abc").left(7)} << QByteArray() << QList<QByteArray>{} << false;
@@ -227,6 +227,55 @@ private Q_SLOTS:
         QCOMPARE(seenBroken, broken);
     }
 
+    // Both ends read what the other wrote; a payload of another shape is
+    // refused, never read as a frame with fields missing.
+    void framesRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("seen"); // the fields read, joined by '|'
+
+        const ScanFrame wine{{"/usr/bin/loader", "/opt/probe.exe"}, "/p/ä b.so", 1 << 30, "vst2"};
+        // clang-format off
+        QTest::newRow("scan through a launcher program") << encode(wine) << true << "/usr/bin/loader,/opt/probe.exe|/p/ä b.so|1073741824|vst2";
+        QTest::newRow("scan by one scanner") << encode(ScanFrame{{"/s"}, "/p.so", 0, "clap"}) << true << "/s|/p.so|0|clap";
+        QTest::newRow("scan without a command") << frame(Frame::Scan, QByteArray("/p.so\0" "0\0vst2", 12)) << false << "";
+        QTest::newRow("scan with a limit that is none") << frame(Frame::Scan, QByteArray("/p.so\0x\0vst2\0/s", 15)) << false << "";
+        QTest::newRow("ended by a signal, described") << encode(EndedFrame{true, 11, true, "{\"plugins\": []}"}) << true << "signal|11|1|{\"plugins\": []}";
+        QTest::newRow("ended by an exit") << encode(EndedFrame{false, 5, false, {}}) << true << "exit|5|0|";
+        QTest::newRow("ended, a record where the description was") << frame(Frame::Ended, QByteArray("exit\0" "0\0" "0\0{}\0{}", 14)) << false << "";
+        QTest::newRow("ended, neither exit nor signal") << frame(Frame::Ended, QByteArray("stop\0" "0\0" "0\0", 9)) << false << "";
+        // clang-format on
+    }
+
+    void framesRoundTrip()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, read);
+        QFETCH(QString, seen);
+        FrameReader reader;
+        reader.append(bytes);
+        Frame type = Frame::Abort;
+        QByteArray payload;
+        bool broken = false;
+        QVERIFY(reader.next(&type, &payload, &broken));
+        QStringList fields;
+        bool decoded = false;
+        if (type == Frame::Scan) {
+            ScanFrame scan;
+            decoded = decode(payload, &scan);
+            fields << scan.command.join(QLatin1Char(',')) << scan.path << QString::number(scan.memoryLimit) << scan.format;
+        } else {
+            EndedFrame ended;
+            decoded = decode(payload, &ended);
+            fields << QLatin1String(ended.signalled ? "signal" : "exit") << QString::number(ended.number)
+                   << QLatin1String(ended.memoryLimitHit ? "1" : "0") << QString::fromUtf8(ended.description);
+        }
+        QCOMPARE(decoded, read);
+        if (read)
+            QCOMPARE(fields.join(QLatin1Char('|')), seen);
+    }
+
     // A stand-in server writes `before` at once; where `after` is given, it
     // then waits for a scan to be sent, writes `after`, and exits or stays.
     void serverEnds_data()
@@ -239,11 +288,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
 
         const QByteArray ready = frame(Frame::Ready);
-        const QByteArray output = frame(Frame::Output, "half a line");
+        const QByteArray output = encode(OutputFrame{"half a line"});
         using E = ProcessEnd::Ending;
         // clang-format off
-        QTest::newRow("scan ends") << ready << output + frame(Frame::Ended, joinFields({"exit", "3", "0", "", ""})) << false << E::Exited << 3 << "";
-        QTest::newRow("scan not run") << ready << frame(Frame::NotRun, "no such scanner") << false << E::NotStarted << 0 << "no such scanner";
+        QTest::newRow("scan ends") << ready << output + encode(EndedFrame{false, 3, false, {}}) << false << E::Exited << 3 << "";
+        QTest::newRow("scan not run") << ready << encode(NotRunFrame{"no such scanner"}) << false << E::NotStarted << 0 << "no such scanner";
+        QTest::newRow("Ended frame of another build") << ready << output + frame(Frame::Ended, QByteArray("exit\0" "3\0" "0\0\0", 10)) << false << E::Crashed << 9 << "";
         QTest::newRow("dies before Ready") << QByteArray() << QByteArray() << true << E::NotStarted << 0 << "could not be started (exit 7)";
         QTest::newRow("dies mid-scan") << ready << output << true << E::Crashed << 9 << "";
         QTest::newRow("frame past the limit") << ready << output + header('O', kMaxPayload + 1) << false << E::Crashed << 9 << "";

@@ -53,4 +53,4 @@ QString categoryName(intptr_t category);
 // The description of a named VST 2 file: the helper's record with the
 // details (an instrument named by its own names where it gave them).
 // Without details (a scanner that was not asked) only what the record says.
-PluginDescription describeVst2(const PluginInfo &info, const Vst2Details &details);
+PluginDescription vst2Description(const PluginInfo &info, const Vst2Details &details);

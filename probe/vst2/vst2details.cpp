@@ -1,6 +1,6 @@
 #include "vst2details.h"
 
-#include "vst2.h"
+#include "vst2abi.h"
 
 #include "contract/storerecord.h"
 
@@ -60,7 +60,7 @@ QString categoryName(intptr_t category)
     return QString::number(qint64(category));
 }
 
-PluginDescription describeVst2(const PluginInfo &info, const Vst2Details &details)
+PluginDescription vst2Description(const PluginInfo &info, const Vst2Details &details)
 {
     PluginDescription description = describeRecord(info);
     if (!details.asked)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vst2.h"
+#include "vst2abi.h"
 
 // The host side of the conversation. Plug-ins may call it at any time after
 // the entry point got it, from inside the entry point (with a null effect),

@@ -2,7 +2,7 @@
 
 #include "banlist.h"
 #include "hostcallback.h"
-#include "vst2.h"
+#include "vst2abi.h"
 #include "vst2details.h"
 
 #include "contract/lines.h"

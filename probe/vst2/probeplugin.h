@@ -1,7 +1,7 @@
 #pragma once
 
 #include "contract/plugininfo.h"
-#include "probe/vst2details.h"
+#include "vst2details.h"
 
 #include <QString>
 
