@@ -70,8 +70,9 @@ bool decode(const QByteArray &payload, OutputFrame *output)
 // the description (last: JSON never holds a NUL byte).
 QByteArray encode(const EndedFrame &ended)
 {
-    return frame(Frame::Ended, joinFields({ended.signalled ? "signal" : "exit", QByteArray::number(ended.number),
-                                           ended.memoryLimitHit ? "1" : "0", ended.description}));
+    return frame(Frame::Ended,
+                 joinFields({ended.signalled ? "signal" : "exit", QByteArray::number(ended.number),
+                             ended.memoryLimitHit ? "1" : "0", ended.description}));
 }
 
 bool decode(const QByteArray &payload, EndedFrame *ended)

@@ -19,7 +19,8 @@ struct FormatEntry
 
 // One line per format this scanner reads.
 const FormatEntry kFormats[] = {
-    {"vst2", describeVst2}, {"vst3", describeVst3}, {"clap", describeClap}, {"ladspa", describeLadspa}, {"dssi", describeDssi},
+    {"vst2", describeVst2},     {"vst3", describeVst3}, {"clap", describeClap},
+    {"ladspa", describeLadspa}, {"dssi", describeDssi},
 #if defined(OMBREL_HAVE_LILV)
     {"lv2", describeLv2},
 #endif

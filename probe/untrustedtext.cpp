@@ -1,10 +1,11 @@
 #include "untrustedtext.h"
 
-#include <QByteArray>
+#include <cstring>
 
-QString untrustedText(const char *bytes)
+QString untrustedText(const char *bytes, size_t bound, TextEncoding encoding)
 {
     if (!bytes)
         return QString();
-    return QString::fromUtf8(bytes, int(qstrnlen(bytes, kMaxUntrustedTextBytes)));
+    const int size = int(strnlen(bytes, bound));
+    return encoding == TextEncoding::Latin1 ? QString::fromLatin1(bytes, size) : QString::fromUtf8(bytes, size);
 }

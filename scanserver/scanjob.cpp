@@ -97,8 +97,8 @@ bool writeAll(int fd, const QByteArray &bytes)
         }
         // As the scanner's main() returns: the same exit handlers run.
         const DescribeRequest describe{QFile::decodeName(descriptionFile), job.scan.format};
-        std::exit(runScanner(int(arguments.size() - 1), arguments.data(), storeFileIn(QFile::decodeName(store)),
-                             describe));
+        std::exit(
+            runScanner(int(arguments.size() - 1), arguments.data(), storeFileIn(QFile::decodeName(store)), describe));
     }
     if (ready) {
         step = "cannot start the scanner";

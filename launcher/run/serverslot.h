@@ -19,8 +19,9 @@ struct ServerSlotSettings
 // Slots that each keep one scan server running for the whole run, so the
 // cost of a sandbox is paid once per slot, not per plug-in. The server
 // forks the scanner for each request and reads the description it left
-// inside, so nothing outside reads a file a plug-in could have written. A server that dies (a plug-in killed it, where no
-// sandbox could be had) ends only its scan; the next scan starts a new one.
+// inside, so nothing outside reads a file a plug-in could have written. A
+// server that dies (a plug-in killed it, where no sandbox could be had)
+// ends only its scan; the next scan starts a new one.
 class ServerSlotFactory : public ScanSlotFactory
 {
 public:

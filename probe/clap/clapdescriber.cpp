@@ -4,12 +4,14 @@
 #include "claphost.h"
 
 #include "contract/outcome.h"
+#include "probe/loadedlibrary.h"
+#include "probe/pathcheck.h"
+#include "probe/untrustedtext.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstring>
-#include <dlfcn.h>
 
 namespace {
 
@@ -24,7 +26,7 @@ constexpr size_t kMaxText = 64 * 1024;
 // not taken further than kMaxText.
 QString text(const char *string)
 {
-    return string ? QString::fromUtf8(string, int(strnlen(string, kMaxText))) : QString();
+    return untrustedText(string, kMaxText);
 }
 
 QStringList featuresOf(const char *const *features)
@@ -159,24 +161,19 @@ QString clapKind(const QStringList &features)
 
 int describeClap(const QString &path, FileDescription *description, const DescriptionRead &read)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return OutcomeNotFound;
-    // The loader would block forever on a FIFO; a folder is a macOS bundle.
-    if (!info.isFile()) {
-        description->cause = QStringLiteral("not a regular file");
-        return OutcomeNoName;
-    }
-    const QString file = info.absoluteFilePath();
+    // A folder is a macOS bundle.
+    const int found = checkPath(path, PathKind::File, QStringLiteral("not a regular file"), description);
+    if (found != OutcomeOk)
+        return found;
+    const QString file = QFileInfo(path).absoluteFilePath();
     const QByteArray encoded = QFile::encodeName(file);
-    void *handle = dlopen(encoded.constData(), RTLD_LAZY | RTLD_LOCAL);
-    if (!handle) {
-        const char *error = dlerror();
-        description->cause = QStringLiteral("not loadable: %1").arg(QString::fromLocal8Bit(error ? error : "?"));
+    LoadedLibrary library(file);
+    if (!library.isLoaded()) {
+        description->cause = QStringLiteral("not loadable: %1").arg(library.error());
         return OutcomeNoName;
     }
     int outcome = OutcomeOk;
-    const auto *entry = static_cast<const Clap::PluginEntry *>(dlsym(handle, Clap::kEntrySymbol));
+    const auto *entry = static_cast<const Clap::PluginEntry *>(library.symbol(Clap::kEntrySymbol));
     if (!entry) {
         description->cause = QStringLiteral("no clap_entry");
         outcome = OutcomeNoName;
@@ -204,6 +201,6 @@ int describeClap(const QString &path, FileDescription *description, const Descri
         announceRead(read, *description);
         entry->deinit();
     }
-    dlclose(handle);
+    library.unload();
     return outcome;
 }

@@ -1,29 +1,26 @@
 #include "indexedlibrary.h"
 
 #include "contract/outcome.h"
+#include "probe/loadedlibrary.h"
+#include "probe/pathcheck.h"
 
 #include <QFileInfo>
-#include <QLibrary>
 
 int describeIndexedLibrary(const QString &path, const char *symbol, DescribeAt describeAt, FileDescription *description,
                            const DescriptionRead &read)
 {
-    const QFileInfo file(path);
-    if (!file.exists())
-        return OutcomeNotFound;
-    // The loader would block forever on a FIFO, and a device is no library.
-    if (!file.isFile()) {
-        description->cause = QStringLiteral("not a regular file");
+    const int found = checkPath(path, PathKind::File, QStringLiteral("not a regular file"), description);
+    if (found != OutcomeOk)
+        return found;
+    LoadedLibrary library(path);
+    if (!library.isLoaded()) {
+        // Worded as these causes always were, so that reports and caches
+        // keep telling them the same way.
+        description->cause = QStringLiteral("not loadable: Cannot load library %1: (%2)")
+                                 .arg(QFileInfo(path).absoluteFilePath(), library.error());
         return OutcomeNoName;
     }
-    // By absolute path, so that a relative one is not looked up on the
-    // loader's search path.
-    QLibrary library(file.absoluteFilePath());
-    if (!library.load()) {
-        description->cause = QStringLiteral("not loadable: ") + library.errorString();
-        return OutcomeNoName;
-    }
-    const QFunctionPointer entry = library.resolve(symbol);
+    const auto entry = library.function<QFunctionPointer>(symbol);
     if (!entry) {
         description->cause = QStringLiteral("no %1").arg(QLatin1String(symbol));
         library.unload();

@@ -5,6 +5,7 @@
 #include "turtlecheck.h"
 
 #include "contract/outcome.h"
+#include "probe/pathcheck.h"
 
 #include <QFileInfo>
 
@@ -12,13 +13,12 @@
 // read: `read` is not needed.
 int describeLv2(const QString &path, FileDescription *description, const DescriptionRead &)
 {
+    const int found
+        = checkPath(path, PathKind::Folder,
+                    QStringLiteral("not a folder: an LV2 bundle is a folder with a manifest.ttl"), description);
+    if (found != OutcomeOk)
+        return found;
     const QFileInfo bundle(path);
-    if (!bundle.exists())
-        return OutcomeNotFound;
-    if (!bundle.isDir()) {
-        description->cause = QStringLiteral("not a folder: an LV2 bundle is a folder with a manifest.ttl");
-        return OutcomeNoName;
-    }
     if (!QFileInfo(path + QStringLiteral("/manifest.ttl")).isFile()) {
         description->cause = QStringLiteral("no manifest.ttl in the bundle");
         return OutcomeNoName;

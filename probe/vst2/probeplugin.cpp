@@ -6,10 +6,11 @@
 #include "vst2details.h"
 
 #include "contract/lines.h"
+#include "probe/loadedlibrary.h"
+#include "probe/untrustedtext.h"
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QLibrary>
 
 namespace {
 
@@ -22,16 +23,14 @@ struct TextBuffer
     char bytes[kTextBufferSize] = {};
 
     // Plug-ins may fill the buffer without a terminating zero: never look
-    // past its end.
-    QString text() const { return QString::fromLatin1(bytes, int(qstrnlen(bytes, sizeof bytes))); }
+    // past its end. Latin-1, as the helper has always stored names.
+    QString text() const { return untrustedField(bytes, TextEncoding::Latin1); }
 };
 
-Vst2::EntryPoint resolveEntryPoint(QLibrary &library)
+Vst2::EntryPoint resolveEntryPoint(const LoadedLibrary &library)
 {
-    QFunctionPointer entry = library.resolve("VSTPluginMain");
-    if (!entry)
-        entry = library.resolve("main");
-    return reinterpret_cast<Vst2::EntryPoint>(entry);
+    const auto entry = library.function<Vst2::EntryPoint>("VSTPluginMain");
+    return entry ? entry : library.function<Vst2::EntryPoint>("main");
 }
 
 struct Names
@@ -125,8 +124,8 @@ PluginInfo probeLibrary(QString path, Vst2Details *details, const Vst2Read &read
 
     // Load by absolute path so that a relative argument loads the file that
     // exists here, not a namesake from the loader's search path.
-    QLibrary library(file.absoluteFilePath());
-    if (library.load() && library.isLoaded()) {
+    LoadedLibrary library(file.absoluteFilePath());
+    if (library.isLoaded()) {
         if (const Vst2::EntryPoint entry = resolveEntryPoint(library)) {
             if (Vst2::AEffect *effect = entry(hostCallback)) {
                 if (effect->flags & Vst2::effFlagsIsSynth)

@@ -7,11 +7,13 @@
 #include "vst3abi.h"
 
 #include "contract/outcome.h"
+#include "probe/loadedlibrary.h"
+#include "probe/pathcheck.h"
+#include "probe/untrustedtext.h"
 
 #include <QFileInfo>
 
 #include <cstring>
-#include <dlfcn.h>
 
 namespace {
 
@@ -26,11 +28,6 @@ constexpr int32_t kMaxClasses = 100000;
 constexpr int32_t kMaxBuses = 256;
 
 // Fields may be filled to the last byte without a terminating NUL.
-template <size_t N> QString text8(const char (&field)[N])
-{
-    return QString::fromUtf8(field, int(qstrnlen(field, N)));
-}
-
 template <size_t N> QString text16(const char16 (&field)[N])
 {
     size_t length = 0;
@@ -98,7 +95,7 @@ public:
     {
         PFactoryInfo factoryInfo{};
         if (m_factory->vtbl->getFactoryInfo(m_factory, &factoryInfo) == kResultOk)
-            m_factoryVendor = text8(factoryInfo.vendor);
+            m_factoryVendor = untrustedField(factoryInfo.vendor);
         auto *factory3 = query<Factory>(m_factory, kPluginFactory3Iid);
         if (factory3)
             factory3->vtbl->setHostContext(factory3, vst3HostApplication());
@@ -135,25 +132,25 @@ private:
         PClassInfo info1{};
         if (factory3 && factory3->vtbl->getClassInfoUnicode(factory3, index, &unicode) == kResultOk) {
             std::memcpy(cid, unicode.cid, 16);
-            category = text8(unicode.category);
+            category = untrustedField(unicode.category);
             plugin->name = text16(unicode.name);
             plugin->vendor = text16(unicode.vendor);
             plugin->version = text16(unicode.version);
-            plugin->category = text8(unicode.subCategories);
+            plugin->category = untrustedField(unicode.subCategories);
         } else if ((factory2 || factory3)
                    && (factory2 ? factory2 : factory3)
                            ->vtbl->getClassInfo2(factory2 ? factory2 : factory3, index, &info2)
                        == kResultOk) {
             std::memcpy(cid, info2.cid, 16);
-            category = text8(info2.category);
-            plugin->name = text8(info2.name);
-            plugin->vendor = text8(info2.vendor);
-            plugin->version = text8(info2.version);
-            plugin->category = text8(info2.subCategories);
+            category = untrustedField(info2.category);
+            plugin->name = untrustedField(info2.name);
+            plugin->vendor = untrustedField(info2.vendor);
+            plugin->version = untrustedField(info2.version);
+            plugin->category = untrustedField(info2.subCategories);
         } else if (m_factory->vtbl->getClassInfo(m_factory, index, &info1) == kResultOk) {
             std::memcpy(cid, info1.cid, 16);
-            category = text8(info1.category);
-            plugin->name = text8(info1.name);
+            category = untrustedField(info1.category);
+            plugin->name = untrustedField(info1.name);
         } else {
             return false;
         }
@@ -243,24 +240,15 @@ int describeFromModuleInfo(const ModuleInfo &info, const QString &binary, const 
     return OutcomeOk;
 }
 
-QString loaderError()
-{
-    const char *error = dlerror();
-    return error ? QString::fromLocal8Bit(error) : QStringLiteral("unknown loader error");
-}
-
 } // namespace
 
 int describeVst3(const QString &path, FileDescription *description, const DescriptionRead &read)
 {
-    const QFileInfo bundleInfo(path);
-    if (!bundleInfo.exists())
-        return OutcomeNotFound;
-    if (!bundleInfo.isDir()) {
-        description->cause = QStringLiteral("not a bundle: a VST 3 plug-in is a folder");
-        return OutcomeNoName;
-    }
-    const QString bundle = bundleInfo.absoluteFilePath();
+    const int found
+        = checkPath(path, PathKind::Folder, QStringLiteral("not a bundle: a VST 3 plug-in is a folder"), description);
+    if (found != OutcomeOk)
+        return found;
+    const QString bundle = QFileInfo(path).absoluteFilePath();
     ModuleInfo moduleInfo;
     QString moduleInfoError;
     const bool haveModuleInfo = readModuleInfo(bundle, &moduleInfo, &moduleInfoError);
@@ -275,9 +263,9 @@ int describeVst3(const QString &path, FileDescription *description, const Descri
         return OutcomeNoName;
     }
 
-    void *handle = dlopen(QFile::encodeName(binary).constData(), RTLD_LAZY | RTLD_LOCAL);
-    if (!handle) {
-        const QString why = loaderError();
+    LoadedLibrary library(binary);
+    if (!library.isLoaded()) {
+        const QString why = library.error();
         if (haveModuleInfo)
             return describeFromModuleInfo(moduleInfo, binary, bundle, why, description);
         description->cause = QStringLiteral("not loadable: %1").arg(why);
@@ -286,9 +274,9 @@ int describeVst3(const QString &path, FileDescription *description, const Descri
         return OutcomeNoName;
     }
 
-    const auto entry = reinterpret_cast<ModuleEntryProc>(dlsym(handle, "ModuleEntry"));
-    const auto moduleExit = reinterpret_cast<ModuleExitProc>(dlsym(handle, "ModuleExit"));
-    const auto getFactory = reinterpret_cast<GetPluginFactoryProc>(dlsym(handle, "GetPluginFactory"));
+    const auto entry = library.function<ModuleEntryProc>("ModuleEntry");
+    const auto moduleExit = library.function<ModuleExitProc>("ModuleExit");
+    const auto getFactory = library.function<GetPluginFactoryProc>("GetPluginFactory");
     int outcome = OutcomeOk;
     if (!entry || !moduleExit || !getFactory) {
         description->cause = QStringLiteral("no VST 3 entry point (%1 missing)")
@@ -297,7 +285,7 @@ int describeVst3(const QString &path, FileDescription *description, const Descri
                                                                  : "ModuleExit"));
         outcome = OutcomeNoName;
     } else {
-        if (!entry(handle)) {
+        if (!entry(library.handle())) {
             description->cause = QStringLiteral("ModuleEntry refused to start the module");
             outcome = OutcomeNoName;
         } else if (Factory *factory = getFactory()) {
@@ -317,6 +305,6 @@ int describeVst3(const QString &path, FileDescription *description, const Descri
         // Paired with ModuleEntry even when it refused, as hosts do.
         moduleExit();
     }
-    dlclose(handle);
+    library.unload();
     return outcome;
 }

@@ -3,6 +3,9 @@
 
 #include "common/scannerrun.h"
 
+#include "probe/loadedlibrary.h"
+#include "probe/pathcheck.h"
+#include "probe/untrustedtext.h"
 #include "probe/vst2/banlist.h"
 #include "probe/vst2/hostcallback.h"
 #include "contract/outcome.h"
@@ -14,6 +17,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -174,6 +178,121 @@ private Q_SLOTS:
         QCOMPARE(reinterpret_cast<Vst2::VstTimeInfo *>(first), hostTimeInfo());
         const Vst2::VstTimeInfo zero{};
         QCOMPARE(std::memcmp(hostTimeInfo(), &zero, sizeof zero), 0);
+    }
+
+    // Every describer reads a plug-in's strings through one reader: never
+    // past the bound or the field, whatever the plug-in left there.
+    void untrustedText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // a field, no zero added
+        QTest::addColumn<int>("bound");
+        QTest::addColumn<bool>("latin1");
+        QTest::addColumn<QString>("text");
+
+        // clang-format off
+        QTest::newRow("ends at its zero") << QByteArray("Gain\0junk", 9) << 64 << false << "Gain";
+        QTest::newRow("cut at the bound") << QByteArray("Gain") << 2 << false << "Ga";
+        QTest::newRow("UTF-8") << QByteArray("R\xc3\xa9verb") << 64 << false << QString::fromUtf8("R\xc3\xa9verb");
+        QTest::newRow("bad UTF-8 replaced") << QByteArray("a\xffz") << 64 << false << QString::fromUtf8("a\xef\xbf\xbdz");
+        QTest::newRow("Latin-1, byte for byte") << QByteArray("R\xe9verb") << 64 << true << QString::fromUtf8("R\xc3\xa9verb");
+        // clang-format on
+    }
+
+    void untrustedText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, bound);
+        QFETCH(bool, latin1);
+        QFETCH(QString, text);
+        // Copied into a buffer that ends where the field ends: a reader
+        // looking past it is caught by the sanitizers and valgrind.
+        const std::unique_ptr<char[]> field(new char[size_t(bytes.size())]);
+        std::memcpy(field.get(), bytes.constData(), size_t(bytes.size()));
+        const size_t limit = qMin(size_t(bound), size_t(bytes.size()));
+        QCOMPARE(::untrustedText(field.get(), limit, latin1 ? TextEncoding::Latin1 : TextEncoding::Utf8), text);
+        QCOMPARE(::untrustedText(nullptr), QString());
+        // A fixed field filled to its last byte ends there.
+        const struct
+        {
+            char name[4];
+            char next[4];
+        } filled = {{'G', 'a', 'i', 'n'}, {'X', 'Y', 'Z', '\0'}};
+        QCOMPARE(untrustedField(filled.name), QStringLiteral("Gain"));
+    }
+
+    // What every describer does before loading: nothing there, the kind
+    // wanted, or something else with the format's own cause.
+    void checkPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<int>("outcome");
+
+        const QString fifo = m_dir.filePath(QStringLiteral("fifo.so"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString plugin = testPluginPath(QStringLiteral("good_effect"));
+        // clang-format off
+        QTest::newRow("a library") << plugin << false << int(OutcomeOk);
+        QTest::newRow("a library, a bundle wanted") << plugin << true << int(OutcomeNoName);
+        QTest::newRow("a folder, a library wanted") << m_dir.path() << false << int(OutcomeNoName);
+        QTest::newRow("a bundle") << m_dir.path() << true << int(OutcomeOk);
+        QTest::newRow("a FIFO, never opened") << fifo << false << int(OutcomeNoName);
+        QTest::newRow("nothing there") << m_dir.filePath(QStringLiteral("none.so")) << false << int(OutcomeNotFound);
+        // clang-format on
+    }
+
+    void checkPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, folder);
+        QFETCH(int, outcome);
+        FileDescription description;
+        const QString otherwise = QStringLiteral("not what the format loads");
+        QCOMPARE(::checkPath(path, folder ? PathKind::Folder : PathKind::File, otherwise, &description), outcome);
+        QCOMPARE(description.cause, outcome == OutcomeNoName ? otherwise : QString());
+    }
+
+    // One loader for every describer: by absolute path, the loader's own
+    // words when it fails, unloaded with the object.
+    void loadedLibrary_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("loads");
+        QTest::addColumn<QString>("error"); // its start
+
+        const QString plugin = testPluginPath(QStringLiteral("good_effect"));
+        const QString text = m_dir.filePath(QStringLiteral("text.so"));
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a library\n") > 0);
+        file.close();
+        // clang-format off
+        QTest::newRow("a plug-in") << plugin << true << QString();
+        // A bare name is the file here, never a namesake on the loader's search path.
+        QTest::newRow("a plug-in by its bare name") << QFileInfo(plugin).fileName() << true << QString();
+        QTest::newRow("text") << text << false << text + QStringLiteral(": ");
+        QTest::newRow("nothing there") << m_dir.filePath(QStringLiteral("none.so")) << false << m_dir.filePath(QStringLiteral("none.so"));
+        // clang-format on
+    }
+
+    void loadedLibrary()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, loads);
+        QFETCH(QString, error);
+        QFile::remove(m_traceFile);
+        const QString here = QDir::currentPath();
+        if (!path.contains(QLatin1Char('/')))
+            QDir::setCurrent(QFileInfo(testPluginPath(QStringLiteral("good_effect"))).path());
+        {
+            const LoadedLibrary library(path);
+            QDir::setCurrent(here);
+            QCOMPARE(library.isLoaded(), loads);
+            QVERIFY2(library.error().startsWith(error), qPrintable(library.error()));
+            QCOMPARE(library.symbol("VSTPluginMain") != nullptr, loads);
+            QVERIFY(!library.symbol("no_such_symbol"));
+        }
+        // The test plug-in traces its destructors: they ran at the end of the scope.
+        QCOMPARE(takeTrace(), loads ? QStringLiteral("unload") : QString());
     }
 
     void settingsKey_data()

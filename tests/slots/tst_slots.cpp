@@ -264,7 +264,8 @@ private Q_SLOTS:
         if (type == Frame::Scan) {
             ScanFrame scan;
             decoded = decode(payload, &scan);
-            fields << scan.command.join(QLatin1Char(',')) << scan.path << QString::number(scan.memoryLimit) << scan.format;
+            fields << scan.command.join(QLatin1Char(',')) << scan.path << QString::number(scan.memoryLimit)
+                   << scan.format;
         } else {
             EndedFrame ended;
             decoded = decode(payload, &ended);
