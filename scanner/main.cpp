@@ -19,6 +19,11 @@
 //
 // The lines on standard error are written exactly, whatever the user's Qt
 // logging rules or message pattern (see diagnostics.h).
+//
+// Asked by the launcher instead (a description file named in the
+// environment, scanner/describerequest.h), it leaves the store alone and
+// describes the file, of any format, through the describer table
+// (probe/describers.h).
 
 #include "scannermain.h"
 
