@@ -1,9 +1,7 @@
 #include "storerecord.h"
 
 #include "identity.h"
-#include "settingskey.h"
 
-#include <QJsonValue>
 #include <QSettings>
 
 const QList<RecordField> &recordFields()
@@ -44,22 +42,6 @@ PluginDescription describeRecord(const PluginInfo &info)
     return description;
 }
 
-QJsonObject recordToJson(const PluginInfo &info)
-{
-    QJsonObject object;
-    for (const RecordField &field : recordFields())
-        object.insert(QString::fromLatin1(field.key), QJsonValue::fromVariant(field.get(info)));
-    return object;
-}
-
-PluginInfo recordFromJson(const QJsonObject &object)
-{
-    PluginInfo info;
-    for (const RecordField &field : recordFields())
-        field.set(info, object.value(QString::fromLatin1(field.key)).toVariant());
-    return info;
-}
-
 QString storeFileIn(const QString &configHome)
 {
     return configHome + QLatin1Char('/') + storeOrganizationName() + QLatin1Char('/') + storeApplicationName()
@@ -70,14 +52,4 @@ QString userStoreFile()
 {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, storeOrganizationName(), storeApplicationName())
         .fileName();
-}
-
-PluginInfo readPluginRecord(const QString &storeFile, const QString &path)
-{
-    QSettings store(storeFile, QSettings::IniFormat);
-    store.beginGroup(settingsKeyForPath(path));
-    PluginInfo info;
-    for (const RecordField &field : recordFields())
-        field.set(info, store.value(QString::fromLatin1(field.key)));
-    return info;
 }
