@@ -11,6 +11,7 @@ int checkPath(const QString &path, PathKind wanted, const QString &otherwise, Fi
         return OutcomeNotFound;
     if (wanted == PathKind::File ? info.isFile() : info.isDir())
         return OutcomeOk;
-    description->cause = otherwise;
+    if (description)
+        description->cause = otherwise;
     return OutcomeNoName;
 }

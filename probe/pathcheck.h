@@ -14,5 +14,7 @@ enum class PathKind {
 // Looks at a plug-in's path before anything is read from it, the same way
 // for every describer. Returns OutcomeOk when the path holds the kind
 // wanted, OutcomeNotFound when nothing is there, and OutcomeNoName with
-// description->cause set to `otherwise` when something else is.
-int checkPath(const QString &path, PathKind wanted, const QString &otherwise, FileDescription *description);
+// description->cause set to `otherwise` (where there is a description)
+// when something else is.
+int checkPath(const QString &path, PathKind wanted, const QString &otherwise = QString(),
+              FileDescription *description = nullptr);

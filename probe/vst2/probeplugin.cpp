@@ -6,7 +6,9 @@
 #include "vst2details.h"
 
 #include "contract/lines.h"
+#include "contract/outcome.h"
 #include "probe/loadedlibrary.h"
+#include "probe/pathcheck.h"
 #include "probe/untrustedtext.h"
 
 #include <QDebug>
@@ -116,15 +118,11 @@ PluginInfo probeLibrary(QString path, Vst2Details *details, const Vst2Read &read
         return info;
     }
 
-    // Only a regular file (links followed) is opened for loading: the loader
-    // would block forever on a FIFO, and a device or socket is no library.
-    const QFileInfo file(path);
-    if (!file.isFile())
+    // Only a regular file is opened for loading.
+    if (checkPath(path, PathKind::File) != OutcomeOk)
         return info;
 
-    // Load by absolute path so that a relative argument loads the file that
-    // exists here, not a namesake from the loader's search path.
-    LoadedLibrary library(file.absoluteFilePath());
+    LoadedLibrary library(path);
     if (library.isLoaded()) {
         if (const Vst2::EntryPoint entry = resolveEntryPoint(library)) {
             if (Vst2::AEffect *effect = entry(hostCallback)) {

@@ -4,13 +4,13 @@
 #include "vst2details.h"
 
 #include "contract/outcome.h"
-
-#include <QFileInfo>
+#include "probe/pathcheck.h"
 
 int describeVst2(const QString &path, FileDescription *description, const DescriptionRead &read)
 {
     // Existence comes first: a missing file is never probed, banned or not.
-    if (!QFileInfo::exists(path))
+    // The rest of the path's check is the probe's, after its ban check.
+    if (checkPath(path, PathKind::File) == OutcomeNotFound)
         return OutcomeNotFound;
     Vst2Details details;
     const auto beforeNames = [&read](const PluginInfo &info, const Vst2Details &asked) {
