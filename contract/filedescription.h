@@ -30,8 +30,7 @@ inline const char *descriptionFileVariable()
     return "OMBREL_DESCRIPTION_FILE";
 }
 
-// The format to read the file as: "vst2" (and when unset), or another of
-// PluginDescription::format's names.
+// The format to read the file as: one of PluginDescription::format's names.
 inline const char *scanFormatVariable()
 {
     return "OMBREL_SCAN_FORMAT";
