@@ -5,6 +5,7 @@
 #include "contract/installedlayout.h"
 #include "launcher/core/scanresult.h"
 #include "launcher/files/elfexports.h"
+#include "launcher/files/formats.h"
 #include "launcher/report/failurelog.h"
 #include "launcher/report/nothingfound.h"
 #include "launcher/report/report.h"
@@ -1464,7 +1465,7 @@ private Q_SLOTS:
         QBuffer copy;
         copy.setData(keepBytes < 0 ? source.readAll() : source.read(keepBytes));
         QVERIFY(copy.open(QIODevice::ReadOnly));
-        QCOMPARE(int(elfEntryPoints(&copy)), expected);
+        QCOMPARE(int(elfEntryPoints(&copy, findFormat(QStringLiteral("vst2"))->entrySymbols)), expected);
     }
 
     // The verdict on each way a scanner can end, with a stand-in scanner
