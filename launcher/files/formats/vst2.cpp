@@ -31,9 +31,10 @@ PluginFormat vst2Format()
         QStringLiteral("/usr/lib/lxvst"), QStringLiteral("/usr/local/lib/vst"), QStringLiteral("/usr/local/lib/lxvst")};
     format.suffix = QStringLiteral(".so");
     format.entrySymbols = kEntrySymbols;
-    // Hosts have always been handed such files (see the field).
+    // Its folders have always reported such libraries, as the scanner hosts
+    // start does: the entry point may come from a library it loads.
     format.keepsLibrariesWithoutEntry = true;
-    // Its scan says what a file is not.
+    // The scanner's own format: its scan says what any file is not.
     format.takesUnknownFiles = true;
     format.notAPluginCause = notAPluginCause;
     return format;
