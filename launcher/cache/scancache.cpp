@@ -4,6 +4,7 @@
 #include "launcher/core/systemerror.h"
 #include "launcher/files/filestamp.h"
 
+#include "contract/formatnames.h"
 #include "contract/identity.h"
 
 #include <QDateTime>
@@ -299,9 +300,9 @@ QList<ScanResult> ScanCache::lookupRecorded(const QString &path) const
                 found << result;
         }
         std::sort(found.begin(), found.end(), [](const ScanResult &a, const ScanResult &b) {
-            return (a.format == QLatin1String("vst2")) != (b.format == QLatin1String("vst2"))
-                ? a.format == QLatin1String("vst2")
-                : a.format < b.format;
+            // The format stored under the bare path first, as it was the only one.
+            const QLatin1String unnamed(formats::kUnnamed);
+            return (a.format == unnamed) != (b.format == unnamed) ? a.format == unnamed : a.format < b.format;
         });
         return found;
     };

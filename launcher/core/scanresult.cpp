@@ -63,7 +63,7 @@ bool outcomeFromName(const QString &name, ScanOutcome *outcome)
 
 QString resultKey(const QString &path, const QString &format)
 {
-    return format == QLatin1String("vst2") ? path : format + QLatin1Char(':') + path;
+    return format == QLatin1String(formats::kUnnamed) ? path : format + QLatin1Char(':') + path;
 }
 
 QJsonObject toJson(const ScanResult &result)
@@ -116,8 +116,8 @@ bool fromJson(const QJsonObject &object, ScanResult *result)
     if (parsed.path.isEmpty() || !outcomeFromName(object.value(QStringLiteral("outcome")).toString(), &parsed.outcome))
         return false;
     parsed.milliseconds = qint64(object.value(QStringLiteral("milliseconds")).toDouble());
-    // Results recorded before there were formats are all VST 2.
-    parsed.format = object.value(QStringLiteral("format")).toString(QStringLiteral("vst2"));
+    // Results recorded before there were formats are all of the unnamed one.
+    parsed.format = object.value(QStringLiteral("format")).toString(QString::fromLatin1(formats::kUnnamed));
     const QJsonValue descriptions = object.value(QStringLiteral("descriptions"));
     parsed.descriptions = descriptionsFromJson(descriptions.toArray());
     parsed.note = object.value(QStringLiteral("note")).toString();

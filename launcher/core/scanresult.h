@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contract/formatnames.h"
 #include "contract/plugindescription.h"
 
 #include <QDateTime>
@@ -36,7 +37,7 @@ bool outcomeFromName(const QString &name, ScanOutcome *outcome);
 struct ScanResult
 {
     QString path;
-    QString format = QStringLiteral("vst2"); // what the file was scanned as (PluginDescription::format)
+    QString format = QString::fromLatin1(formats::kUnnamed); // what the file was scanned as (PluginDescription::format)
     ScanOutcome outcome = ScanOutcome::Failed;
     QList<PluginDescription> descriptions; // for Ok: every plug-in the file holds
     QString note;                          // for Ok: what a host should know of them (named without loading, say)
@@ -68,9 +69,9 @@ inline bool cannotLoadHere(const ScanResult &result)
     return result.outcome == ScanOutcome::Ok && !result.unloadable.isEmpty();
 }
 
-// Where a result is kept (the cache, a run's results): the path for VST 2,
-// as it always was, and the format with the path for the others, since a
-// library may carry several formats.
+// Where a result is kept (the cache, a run's results): the path for the
+// unnamed format (contract/formatnames.h), as it always was, and the format
+// with the path for the others, since a library may carry several formats.
 QString resultKey(const QString &path, const QString &format);
 inline QString resultKey(const ScanResult &result)
 {

@@ -132,6 +132,17 @@ private:
     QList<QStringList> m_files; // per input
 };
 
+// The format a file no format takes is scanned as, among `wanted`.
+QString formatForUnknownFiles(const QStringList &wanted)
+{
+    for (const QString &name : wanted) {
+        const PluginFormat *format = findFormat(name);
+        if (format && format->takesUnknownFiles)
+            return name;
+    }
+    return wanted.value(0);
+}
+
 } // namespace
 
 QString escapeFileName(const QByteArray &name)
@@ -202,9 +213,9 @@ QList<Candidate> candidatesOf(const QStringList &paths, const QStringList &forma
         const QFileInfo file(path);
         QStringList of = formatsOf(path, file.isDir(), formats, placing.at(i));
         // A file named on the command line is scanned even without a
-        // known suffix (as VST 2, which says what it is not).
+        // known suffix, as a format whose scan says what it is not.
         if (of.isEmpty() && given.contains(path) && !file.isDir())
-            of << (formats.contains(QLatin1String("vst2")) ? QStringLiteral("vst2") : formats.value(0));
+            of << formatForUnknownFiles(formats);
         for (const QString &format : of)
             candidates << Candidate{path, format};
     }

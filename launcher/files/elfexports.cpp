@@ -181,19 +181,11 @@ private:
 
 } // namespace
 
-ElfEntryPoints elfEntryPoints(QIODevice *file)
+ElfEntryPoints elfEntryPoints(QIODevice *file, const QList<QByteArray> &symbols)
 {
     if (!file || !file->isOpen() || file->isSequential())
         return ElfEntryPoints::Unknown;
-    return ElfReader(file, {"VSTPluginMain", "main"}).entryPoints();
-}
-
-ElfEntryPoints elfEntryPoints(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return ElfEntryPoints::Unknown;
-    return elfEntryPoints(&file);
+    return ElfReader(file, symbols).entryPoints();
 }
 
 ElfEntryPoints elfExports(const QString &path, const QList<QByteArray> &symbols, QList<QByteArray> *found)
@@ -207,22 +199,14 @@ ElfEntryPoints elfExports(const QString &path, const QList<QByteArray> &symbols,
     return entryPoints;
 }
 
-QString notAPluginCause(const QString &path)
+QString notALibraryCause(const QString &path)
 {
     const BinaryFormat format = readBinaryFormat(path);
     if (format.container == Container::None)
         return QStringLiteral("not a library (no executable format)");
-    if (format.container != Container::Elf)
-        return QString();
-    switch (elfEntryPoints(path)) {
-    case ElfEntryPoints::NotALibrary:
+    QList<QByteArray> found;
+    if (format.container == Container::Elf && elfExports(path, {}, &found) == ElfEntryPoints::NotALibrary)
         return QStringLiteral("not a library (an ELF program or object file)");
-    case ElfEntryPoints::NotExported:
-        return QStringLiteral("no VST 2 entry point: probably a library plug-ins load");
-    case ElfEntryPoints::Exported:
-    case ElfEntryPoints::Unknown:
-        break;
-    }
     return QString();
 }
 

@@ -16,21 +16,21 @@ namespace ombrel {
 enum class ElfEntryPoints {
     Unknown,     // not ELF, unreadable, malformed, no section headers, or tables too large to read
     NotALibrary, // an ELF program (position-independent ones too), object or core file: not loadable as a library
-    Exported,    // "VSTPluginMain" or "main" is a defined, visible dynamic symbol
-    NotExported, // a library whose dynamic symbol table names neither
+    Exported,    // one of the entry points asked for is a defined, visible dynamic symbol
+    NotExported, // a library whose dynamic symbol table names none of them
 };
 
 // Reads the ELF header, the section headers, the dynamic section, the
-// dynamic symbol table and its string table, each at most a few MiB.
-ElfEntryPoints elfEntryPoints(QIODevice *file);
-ElfEntryPoints elfEntryPoints(const QString &path);
+// dynamic symbol table and its string table, each at most a few MiB, for
+// the entry points `symbols` (a format's, formats.h).
+ElfEntryPoints elfEntryPoints(QIODevice *file, const QList<QByteArray> &symbols);
 
-// The same reading for any entry points: those of `symbols` the library
-// exports go to *found (Exported when there is one).
+// The same reading of a file: those of `symbols` the library exports go
+// to *found (Exported when there is one).
 ElfEntryPoints elfExports(const QString &path, const QList<QByteArray> &symbols, QList<QByteArray> *found);
 
-// For a file the scanner called not a plug-in: "exports no VST 2 entry
-// point, ...", "not a library: ..."; empty where the file does not tell.
-QString notAPluginCause(const QString &path);
+// Why a file is no library at all, for any format: "not a library (...)";
+// empty where it is one or the file does not tell.
+QString notALibraryCause(const QString &path);
 
 } // namespace ombrel

@@ -1,6 +1,6 @@
 #include "launcher/files/filestamp.h"
 
-#include "launcher/files/vst3bundle.h"
+#include "launcher/files/formats.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -12,9 +12,10 @@ namespace ombrel {
 
 namespace {
 
-// An LV2 bundle's scan reads whichever of its data files the manifest
-// names: every file in it counts. Bounded, as a bundle is the plug-in's.
-QStringList bundleFiles(const QString &bundle)
+// A bundle whose format names no files (LV2's scan reads whichever of its
+// data files the manifest names): every file in it counts. Bounded, as a
+// bundle is the plug-in's.
+QStringList everyFile(const QString &bundle)
 {
     constexpr int kMostFiles = 4096;
     QStringList files;
@@ -27,6 +28,12 @@ QStringList bundleFiles(const QString &bundle)
 
 } // namespace
 
+QStringList bundleStampedFiles(const QString &bundle)
+{
+    const PluginFormat *format = bundleFormatOf(bundle);
+    return format && format->stampedFiles ? format->stampedFiles(bundle) : everyFile(bundle);
+}
+
 QString fileStamp(const QString &path)
 {
     const QFileInfo info(path);
@@ -36,8 +43,7 @@ QString fileStamp(const QString &path)
         // A bundle: what its scan reads, each file by name, so that a
         // binary added, removed or changed is a change of the bundle.
         QString stamp = QStringLiteral("bundle");
-        const QStringList files = path.endsWith(QLatin1String(".vst3")) ? vst3ScannedFiles(path) : bundleFiles(path);
-        for (const QString &file : files)
+        for (const QString &file : bundleStampedFiles(path))
             stamp += QLatin1Char(' ') + file.mid(path.size()) + QLatin1Char('=') + fileStamp(file);
         return stamp;
     }

@@ -21,8 +21,16 @@ bool hasSuffix(QString path, const QString &suffix)
     return path.size() - name > suffix.size() && path.endsWith(suffix);
 }
 
-// Debian's multiarch folder of a format (/usr/lib/x86_64-linux-gnu/ladspa),
-// for this build's own system and, where given, its companion's.
+} // namespace
+
+// The rows, each in formats/<name>.cpp.
+PluginFormat vst2Format();
+PluginFormat vst3Format();
+PluginFormat clapFormat();
+PluginFormat ladspaFormat();
+PluginFormat dssiFormat();
+PluginFormat lv2Format();
+
 QStringList multiarchFolders(const char *format, bool withCompanion)
 {
     QStringList folders;
@@ -33,65 +41,11 @@ QStringList multiarchFolders(const char *format, bool withCompanion)
     return folders;
 }
 
-} // namespace
-
 const QList<PluginFormat> &pluginFormats()
 {
-    // The order of the folders is the one Debian's own hosts search: lilv's
-    // for LV2, its DSSI host's for DSSI, and the same for LADSPA. The
-    // companion's multiarch folder holds 32-bit libraries, which its scanner
-    // loads; LV2 bundles are read as data, and a 32-bit bundle's code is no
-    // use to the 64-bit hosts that read this machine's own folder.
-    static const QList<PluginFormat> formats = {
-        {QStringLiteral("vst2"),
-         QStringLiteral("VST_PATH"),
-         {QStringLiteral("~/.vst"), QStringLiteral("~/.lxvst"), QStringLiteral("/usr/lib/vst"),
-          QStringLiteral("/usr/lib/lxvst"), QStringLiteral("/usr/local/lib/vst"),
-          QStringLiteral("/usr/local/lib/lxvst")},
-         QStringLiteral(".so"),
-         false,
-         {"VSTPluginMain", "main"}},
-        {QStringLiteral("vst3"),
-         QStringLiteral("VST3_PATH"),
-         {QStringLiteral("~/.vst3"), QStringLiteral("/usr/lib/vst3"), QStringLiteral("/usr/local/lib/vst3")},
-         QStringLiteral(".vst3"),
-         true,
-         {}},
-        // The format asks hosts to search its variable's folders and then the usual ones.
-        {QStringLiteral("clap"),
-         QStringLiteral("CLAP_PATH"),
-         {QStringLiteral("~/.clap"), QStringLiteral("/usr/lib/clap"), QStringLiteral("/usr/local/lib/clap")},
-         QStringLiteral(".clap"),
-         false,
-         {},
-         true},
-        {QStringLiteral("ladspa"),
-         QStringLiteral("LADSPA_PATH"),
-         QStringList{QStringLiteral("~/.ladspa"), QStringLiteral("/usr/local/lib/ladspa")}
-             + multiarchFolders("ladspa", true) + QStringList{QStringLiteral("/usr/lib/ladspa")},
-         QStringLiteral(".so"),
-         false,
-         {"ladspa_descriptor"}},
-        {QStringLiteral("dssi"),
-         QStringLiteral("DSSI_PATH"),
-         QStringList{QStringLiteral("~/.dssi"), QStringLiteral("/usr/local/lib/dssi")} + multiarchFolders("dssi", true)
-             + QStringList{QStringLiteral("/usr/lib/dssi")},
-         QStringLiteral(".so"),
-         false,
-         {"dssi_descriptor"},
-         false,
-         QString(),
-         QStringLiteral("ladspa")},
-        {QStringLiteral("lv2"),
-         QStringLiteral("LV2_PATH"),
-         QStringList{QStringLiteral("~/.lv2")} + multiarchFolders("lv2", false)
-             + QStringList{QStringLiteral("/usr/lib/lv2"), QStringLiteral("/usr/local/lib/lv2")},
-         QStringLiteral(".lv2"),
-         true,
-         {},
-         false,
-         QStringLiteral("manifest.ttl")},
-    };
+    // In contract/formatnames.h's order (tests/formats checks it).
+    static const QList<PluginFormat> formats
+        = {vst2Format(), vst3Format(), clapFormat(), ladspaFormat(), dssiFormat(), lv2Format()};
     return formats;
 }
 
@@ -163,8 +117,7 @@ QStringList formatsOf(const QString &path, bool isFolder, const QStringList &wan
     QStringList bySuffix;
     QList<QByteArray> symbols;
     for (const PluginFormat &format : pluginFormats()) {
-        const bool marked = isFolder && !format.bundleMarker.isEmpty()
-            && QFileInfo(path + QLatin1Char('/') + format.bundleMarker).isFile();
+        const bool marked = isFolder && format.claimsFolder && format.claimsFolder(path);
         if (wanted.contains(format.name) && format.bundle == isFolder && (hasSuffix(path, format.suffix) || marked)) {
             bySuffix << format.name;
             symbols << format.entrySymbols;
@@ -188,13 +141,13 @@ QStringList formatsOf(const QString &path, bool isFolder, const QStringList &wan
     }
     if (!formats.isEmpty())
         return formats;
-    // Exporting none: VST 2 folders keep reporting such files, as the
-    // helper hosts start always did (its entry point may come from a library
-    // it loads); elsewhere only a file whose exports cannot be read is
+    // Exporting none: the folders of a format that keeps such libraries
+    // report them; elsewhere only a file whose exports cannot be read is
     // scanned, and its format's scan says why it is none.
     for (const QString &name : bySuffix) {
         if (placedIn.isEmpty()
-            || (placedIn.contains(name) && (name == QLatin1String("vst2") || read == ElfEntryPoints::Unknown)))
+            || (placedIn.contains(name)
+                && (findFormat(name)->keepsLibrariesWithoutEntry || read == ElfEntryPoints::Unknown)))
             return {name};
     }
     return {};
@@ -202,16 +155,20 @@ QStringList formatsOf(const QString &path, bool isFolder, const QStringList &wan
 
 bool isBundleFolder(const QString &path)
 {
-    QString name = path;
-    while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
-        name.chop(1);
-    if (isBundleName(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1)))
-        return true;
+    return bundleFormatOf(path) != nullptr;
+}
+
+const PluginFormat *bundleFormatOf(const QString &folder)
+{
     for (const PluginFormat &format : pluginFormats()) {
-        if (!format.bundleMarker.isEmpty() && QFileInfo(path + QLatin1Char('/') + format.bundleMarker).isFile())
-            return true;
+        if (format.bundle && hasSuffix(folder, format.suffix))
+            return &format;
     }
-    return false;
+    for (const PluginFormat &format : pluginFormats()) {
+        if (format.claimsFolder && format.claimsFolder(folder))
+            return &format;
+    }
+    return nullptr;
 }
 
 bool isBundleName(const QString &name)

@@ -7,12 +7,14 @@
 
 namespace ombrel {
 
-// A plug-in format as the launcher finds its files: where to look and what
-// a candidate is. One row per format (formats.cpp); the scanner reads each
-// by the same name (PluginDescription::format).
+// A plug-in format as the launcher finds its files: where to look, what a
+// candidate is, and the hooks where one format differs from the others.
+// One row per format, each in its own file (formats/<name>.cpp), listed in
+// formats.cpp; the scanner reads each by the same name
+// (contract/formatnames.h).
 struct PluginFormat
 {
-    QString name;             // "vst2", ...
+    QString name;             // one of contract/formatnames.h's
     QString pathVariable;     // the environment variable that names its folders
     QStringList usualFolders; // where to look without it; "~/" is the home
     QString suffix;           // what its files or bundles end with
@@ -23,13 +25,32 @@ struct PluginFormat
     // then says why it is none.
     QList<QByteArray> entrySymbols;
     bool variableAddsToUsual = false; // the variable's folders come before the usual ones, not instead
-    // A folder holding this file is one of the format's bundles whatever its
-    // name (LV2: manifest.ttl; Debian installs bundles named b_synth).
-    QString bundleMarker = QString();
     // A format whose plug-ins this one's library already lists: a library
     // of both is a candidate of this one alone (a DSSI library's LADSPA
     // descriptors are its DSSI plug-ins' own).
     QString supersedes = QString();
+    // A library in one of its folders that exports none of its entry
+    // points is its candidate all the same: the entry point may come from
+    // a library it loads, and the scan says why it is none.
+    bool keepsLibrariesWithoutEntry = false;
+    // A file named on the command line that no format takes is scanned as
+    // the first format asked for with this set (else the first asked for).
+    bool takesUnknownFiles = false;
+
+    // The hooks; where one is null, the rule after it holds.
+    // Whether a folder is one of its bundles whatever its name.
+    // Null: by the suffix alone.
+    bool (*claimsFolder)(const QString &folder) = nullptr;
+    // The binaries a bundle holds, whose headers pick the scanner for it.
+    // Null: none; the bundle is read as data, by the native scanner.
+    QStringList (*bundleBinaries)(const QString &bundle) = nullptr;
+    // The files whose stamps make up a bundle's, in a stable order.
+    // Null: every file in it.
+    QStringList (*stampedFiles)(const QString &bundle) = nullptr;
+    // Why a file whose scan found none of its plug-ins is none, where the
+    // file's own bytes tell; empty where they do not. Null: the scan's
+    // own cause stands.
+    QString (*notAPluginCause)(const QString &path) = nullptr;
 };
 
 // Every format, in the order results and --help list them.
@@ -49,8 +70,8 @@ QList<QStringList> formatsPlacing(const QStringList &paths);
 // entry points the library exports (read without loading it). A library
 // exporting none is scanned as the first format that may claim it (which
 // then says why it is none): any, where `placedIn` (formatsPlacing()) is
-// empty; VST 2 only when one of its folders holds it; another format only
-// when its exports cannot be read. A library read whole that exports none
+// empty; one that keeps libraries without its entry points when one of its
+// folders holds it; another format only when its exports cannot be read. A library read whole that exports none
 // of its folders' formats is a data library: no candidate. Empty: none.
 QStringList formatsOf(const QString &path, bool isFolder, const QStringList &wanted,
                       const QStringList &placedIn = QStringList());
@@ -58,7 +79,14 @@ QStringList formatsOf(const QString &path, bool isFolder, const QStringList &wan
 // Whether a folder of this name is some format's bundle: never walked
 // into for other files.
 bool isBundleName(const QString &name);
-// The same for a folder on disk: by its name, or by a bundle marker in it.
+// The same for a folder on disk: by its name, or claimed by a format.
 bool isBundleFolder(const QString &path);
+// The format a folder on disk is a bundle of: the first whose suffix it
+// has, else the first that claims it; null when it is none's.
+const PluginFormat *bundleFormatOf(const QString &folder);
+
+// Debian's multiarch folders of a format (/usr/lib/x86_64-linux-gnu/ladspa),
+// for this build's own system and, with `withCompanion`, its companion's.
+QStringList multiarchFolders(const char *format, bool withCompanion);
 
 } // namespace ombrel

@@ -2,7 +2,7 @@
 
 #include "launcher/files/elfexports.h"
 #include "launcher/files/filestamp.h"
-#include "launcher/files/vst3bundle.h"
+#include "launcher/files/formats.h"
 
 #include "contract/installedlayout.h"
 
@@ -14,30 +14,6 @@ namespace {
 
 const QString kScannerName = QString::fromLatin1(layout::kScannerName);
 const QString kServerName = QString::fromLatin1(layout::kServerName);
-
-// A place in the layout for a scanner of another architecture than the
-// native one, and what a file for it is missing while the place is empty.
-struct CompanionPlace
-{
-    QString folder;
-    Architecture architecture;
-    QString whenAbsent;
-};
-
-QList<CompanionPlace> companionPlaces()
-{
-#if defined(Q_OS_LINUX)
-    return {
-        {QString::fromLatin1(layout::kI386Folder), {Cpu::X86, 32, 3}, QStringLiteral("no 32-bit scanner installed")}};
-#else
-    return {};
-#endif
-}
-
-BinaryFormat elfFor(const Architecture &architecture)
-{
-    return {Container::Elf, {architecture}};
-}
 
 // The first executable file at `relative` below the launcher's folder or
 // the installed scanners' folder (../libexec/ombrel).
@@ -57,44 +33,66 @@ bool isExecutableFormat(const BinaryFormat &format)
     return format.container != Container::None && format.container != Container::Unreadable;
 }
 
+InstalledScanner findNative(const QString &given, const QString &launcherPath, const LaunchRow &row)
+{
+    InstalledScanner native{QString(), BinaryFormat(), row.launcher};
+    if (given.isEmpty())
+        native.path = findInLayout(QFileInfo(launcherPath).absolutePath(), row.scanner);
+    else if (QFileInfo(given).isExecutable())
+        native.path = QFileInfo(given).absoluteFilePath();
+    if (!native.path.isEmpty()) {
+        native.format = readBinaryFormat(native.path);
+        // A wrapper script runs something built like the launcher itself.
+        if (!isExecutableFormat(native.format))
+            native.format = readBinaryFormat(launcherPath);
+    }
+    return native;
+}
+
 } // namespace
 
-QString ScannerSet::scannerFor(const BinaryFormat &format) const
+const QList<LaunchRow> &launchRows()
+{
+    static const QList<LaunchRow> rows
+        = { {BinaryFormat(), kScannerName, {}, QString()},
+#if defined(Q_OS_LINUX)
+            {{Container::Elf, {{Cpu::X86, 32, 3}}},
+             QString::fromLatin1(layout::kI386Folder) + QLatin1Char('/') + kScannerName,
+             {},
+             QStringLiteral("no 32-bit scanner installed")},
+#endif
+          };
+    return rows;
+}
+
+const InstalledScanner *ScannerSet::scannerFor(const BinaryFormat &format) const
 {
     if (!native.path.isEmpty() && native.format.canLoad(format))
-        return native.path;
+        return &native;
     for (const InstalledScanner &companion : companions) {
         if (companion.format.canLoad(format))
-            return companion.path;
+            return &companion;
     }
-    return QString();
+    return nullptr;
 }
 
 ScannerSet findScanners(const QString &given, const QString &launcherPath)
 {
     const QString launcherDir = QFileInfo(launcherPath).absolutePath();
     ScannerSet set;
-    if (given.isEmpty())
-        set.native.path = findInLayout(launcherDir, kScannerName);
-    else if (QFileInfo(given).isExecutable())
-        set.native.path = QFileInfo(given).absoluteFilePath();
-    if (!set.native.path.isEmpty()) {
-        set.native.format = readBinaryFormat(set.native.path);
-        // A wrapper script runs something built like the launcher itself.
-        if (!isExecutableFormat(set.native.format))
-            set.native.format = readBinaryFormat(launcherPath);
-    }
+    set.native = findNative(given, launcherPath, launchRows().first());
     // Beside the native scanner, where both are installed; else in the layout.
     const QFileInfo besideScanner(QFileInfo(set.native.path).absolutePath() + QLatin1Char('/') + kServerName);
     set.server = !set.native.path.isEmpty() && besideScanner.isFile() && besideScanner.isExecutable()
         ? besideScanner.canonicalFilePath()
         : findInLayout(launcherDir, kServerName);
-    for (const CompanionPlace &place : companionPlaces()) {
-        const QString path = findInLayout(launcherDir, place.folder + QLatin1Char('/') + kScannerName);
-        if (path.isEmpty())
-            set.absentCompanions << place.folder;
+    for (const LaunchRow &row : launchRows().mid(1)) {
+        const QString path = findInLayout(launcherDir, row.scanner);
+        const bool runnable = row.launcher.isEmpty() || QFileInfo(row.launcher.first()).isExecutable();
+        if (path.isEmpty() || !runnable)
+            set.absent << row;
         else
-            set.companions << InstalledScanner{path, elfFor(place.architecture)};
+            set.companions << InstalledScanner{path, row.kind, row.launcher};
     }
     return set;
 }
@@ -102,23 +100,47 @@ ScannerSet findScanners(const QString &given, const QString &launcherPath)
 QString scannerSetIdentity(const ScannerSet &scanners)
 {
     QString identity = scannerIdentity(scanners.native.path);
-    for (const InstalledScanner &companion : scanners.companions)
+    for (const InstalledScanner &companion : scanners.companions) {
         identity += QLatin1Char(' ') + companion.path + QLatin1Char('=') + scannerIdentity(companion.path);
+        // A program that runs the scanner is part of what scans.
+        for (const QString &program : companion.launcher.mid(0, 1))
+            identity += QLatin1Char(' ') + program + QLatin1Char('=') + scannerIdentity(program);
+    }
     return identity;
 }
 
-QHash<QString, QString> assignScanners(const ScannerSet &scanners, QStringList *paths, QList<ScanResult> *unstarted)
+BinaryFormat candidateBinaryFormat(const QString &path)
 {
-    QHash<QString, QString> assigned;
+    if (!QFileInfo(path).isDir())
+        return readBinaryFormat(path);
+    const PluginFormat *owner = bundleFormatOf(path);
+    BinaryFormat bundleFormat;
+    bundleFormat.container = Container::Unreadable;
+    for (const QString &binary : owner && owner->bundleBinaries ? owner->bundleBinaries(path) : QStringList()) {
+        const BinaryFormat format = readBinaryFormat(binary);
+        if (format.container != Container::Elf)
+            continue;
+        bundleFormat.container = Container::Elf;
+        for (const Architecture &architecture : format.architectures) {
+            if (!bundleFormat.architectures.contains(architecture))
+                bundleFormat.architectures << architecture;
+        }
+    }
+    return bundleFormat;
+}
+
+QHash<QString, InstalledScanner> assignScanners(const ScannerSet &scanners, QStringList *paths,
+                                                QList<ScanResult> *unstarted)
+{
+    QHash<QString, InstalledScanner> assigned;
     QStringList toStart;
     const QStringList all = *paths;
     for (const QString &path : all) {
-        // A bundle is what its binaries are built for.
-        const BinaryFormat format = QFileInfo(path).isDir() ? vst3BundleFormat(path) : readBinaryFormat(path);
-        const QString scanner
-            = format.container == Container::Unreadable ? scanners.native.path : scanners.scannerFor(format);
-        if (!scanner.isEmpty()) {
-            assigned.insert(path, scanner);
+        const BinaryFormat format = candidateBinaryFormat(path);
+        const InstalledScanner *scanner
+            = format.container == Container::Unreadable ? &scanners.native : scanners.scannerFor(format);
+        if (scanner && !scanner->path.isEmpty()) {
+            assigned.insert(path, *scanner);
             toStart << path;
             continue;
         }
@@ -126,12 +148,12 @@ QHash<QString, QString> assignScanners(const ScannerSet &scanners, QStringList *
         result.path = path;
         result.outcome = isExecutableFormat(format) ? ScanOutcome::Foreign : ScanOutcome::NotAPlugin;
         if (result.outcome == ScanOutcome::NotAPlugin)
-            result.cause = notAPluginCause(path);
+            result.cause = notALibraryCause(path);
         if (result.outcome == ScanOutcome::Foreign) {
             result.binary = describe(format);
-            for (const CompanionPlace &place : companionPlaces()) {
-                if (scanners.absentCompanions.contains(place.folder) && elfFor(place.architecture).canLoad(format))
-                    result.binary += QStringLiteral(" (") + place.whenAbsent + QLatin1Char(')');
+            for (const LaunchRow &row : scanners.absent) {
+                if (row.kind.canLoad(format))
+                    result.binary += QStringLiteral(" (") + row.whenAbsent + QLatin1Char(')');
             }
         }
         *unstarted << result;

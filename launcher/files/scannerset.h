@@ -10,29 +10,47 @@
 
 namespace ombrel {
 
-// The scanners installed side by side, one per architecture, and which of
-// them scans a given file. The layout, relative to the launcher's folder:
-//   OmbrelPluginScanner or ../libexec/ombrel/OmbrelPluginScanner
-//       the native scanner (or the one named with --scanner)
-//   i386/OmbrelPluginScanner or ../libexec/ombrel/i386/OmbrelPluginScanner
-//       the 32-bit x86 scanner, on Linux
-//   ombrel-scan-server or ../libexec/ombrel/ombrel-scan-server
-//       what runs a slot's scans in a sandbox, for scanners of every architecture
+// How a scan of a binary of one kind starts: which scanner runs it, and
+// through which program. One row per kind, the native scanner's first;
+// a new way of running scans (another processor, another system's files
+// through a program that runs them) is a row. Places are relative to the
+// launcher's folder or to the installed scanners' (../libexec/ombrel):
+//   OmbrelPluginScanner          the native scanner (or the one named with --scanner)
+//   i386/OmbrelPluginScanner     the 32-bit x86 scanner, on Linux
+//   ombrel-scan-server           what runs a slot's scans in a sandbox, for every row
+struct LaunchRow
+{
+    // What its scanner loads; Container::None for the native row, whose
+    // kind is read from the scanner found.
+    BinaryFormat kind;
+    QString scanner; // the scanner's place in the layout
+    // A program, with its first arguments, that the scanner is started
+    // through (by absolute path); empty: the scanner is started itself.
+    QStringList launcher;
+    // What a file of this kind lacks while the row's scanner or program is
+    // missing: said with the file's foreign result.
+    QString whenAbsent;
+};
+
+// Every row, the native scanner's first.
+const QList<LaunchRow> &launchRows();
+
 struct InstalledScanner
 {
     QString path;
-    BinaryFormat format; // what it can load
+    BinaryFormat format;  // what it can load
+    QStringList launcher; // LaunchRow::launcher
 };
 
 struct ScannerSet
 {
     InstalledScanner native; // path empty when there is none
     QList<InstalledScanner> companions;
-    QStringList absentCompanions; // folders of the layout with no scanner in them
-    QString server;               // the scan server (ombrel-scan-server), in the layout; empty when absent
+    QList<LaunchRow> absent; // the rows other than the native one whose scanner is not installed
+    QString server;          // the scan server (ombrel-scan-server), in the layout; empty when absent
 
-    // The scanner for a file of this format; empty when no installed one loads it.
-    QString scannerFor(const BinaryFormat &format) const;
+    // The scanner for a file of this format; null when no installed one loads it.
+    const InstalledScanner *scannerFor(const BinaryFormat &format) const;
 };
 
 // `given` (--scanner) replaces the native scanner of the layout; the
@@ -46,11 +64,18 @@ ScannerSet findScanners(const QString &given, const QString &launcherPath);
 // scan what none could before.
 QString scannerSetIdentity(const ScannerSet &scanners);
 
+// What a file or bundle is built for: a file's header; a bundle's
+// binaries' (formats.h), an ELF format listing every architecture found,
+// so that the scanner of any of them takes the bundle. A bundle with no
+// binary reads as Unreadable: the native scanner then reports it.
+BinaryFormat candidateBinaryFormat(const QString &path);
+
 // Reads each file's header and takes out of `paths` the files that no
 // scanner is to be started for, with their results: no executable format
 // (not-a-plugin) or none that an installed scanner loads (foreign). Returns
 // the scanner for each remaining path; a file that cannot be read goes to
 // the native scanner, which reports it as it reports any file.
-QHash<QString, QString> assignScanners(const ScannerSet &scanners, QStringList *paths, QList<ScanResult> *unstarted);
+QHash<QString, InstalledScanner> assignScanners(const ScannerSet &scanners, QStringList *paths,
+                                                QList<ScanResult> *unstarted);
 
 } // namespace ombrel

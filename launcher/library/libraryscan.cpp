@@ -2,7 +2,6 @@
 
 #include "launcher/cache/scancache.h"
 #include "launcher/files/candidates.h"
-#include "launcher/files/elfexports.h"
 #include "launcher/files/formats.h"
 #include "launcher/files/filestamp.h"
 #include "launcher/files/scannerset.h"
@@ -106,13 +105,17 @@ QList<Candidate> selectFromCache(const QList<Candidate> &candidates, const Candi
     return toScan;
 }
 
-// The files a sandboxed scan opens, by the paths as found: each plug-in
-// and each scanner (the sandbox binds the folders really holding them).
+// The files a sandboxed scan opens, by the paths as found: each plug-in,
+// each scanner and each program one is started through (the sandbox binds
+// the folders really holding them).
 QStringList reachedFiles(const QList<ScanRequest> &requests)
 {
     QSet<QString> files;
-    for (const ScanRequest &request : requests)
+    for (const ScanRequest &request : requests) {
         files << request.path << request.scanner;
+        if (!request.launcher.isEmpty())
+            files << request.launcher.first();
+    }
     return QStringList(files.begin(), files.end());
 }
 
@@ -208,7 +211,7 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
     }
     // No scanner is started for a file that none of them can load.
     QList<ScanResult> unstarted;
-    const QHash<QString, QString> scannerOf = assignScanners(scanners, &paths, &unstarted);
+    const QHash<QString, InstalledScanner> scannerOf = assignScanners(scanners, &paths, &unstarted);
     QHash<QString, ScanResult> unstartedByPath;
     for (const ScanResult &result : unstarted)
         unstartedByPath.insert(result.path, result);
@@ -220,8 +223,9 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
             plan.known.insert(resultKey(result), result);
             recorder->record(result, stamps.value(result.path));
         } else {
-            plan.requests << ScanRequest{candidate.path, scannerOf.value(candidate.path), stamps.value(candidate.path),
-                                         options.timeLimitMs, candidate.format};
+            const InstalledScanner scanner = scannerOf.value(candidate.path);
+            plan.requests << ScanRequest{candidate.path,      scanner.path,     stamps.value(candidate.path),
+                                         options.timeLimitMs, candidate.format, scanner.launcher};
         }
     }
     return plan;
@@ -243,8 +247,9 @@ void takeScanned(const ScanRequest &request, ScanResult result, Plan *plan, Reco
                  LibraryScanEvents *events)
 {
     // The scanner says only that it found none; the file may say why.
-    if (result.outcome == ScanOutcome::NotAPlugin && result.cause.isEmpty() && result.format == QLatin1String("vst2"))
-        result.cause = notAPluginCause(result.path);
+    const PluginFormat *format = findFormat(result.format);
+    if (result.outcome == ScanOutcome::NotAPlugin && result.cause.isEmpty() && format && format->notAPluginCause)
+        result.cause = format->notAPluginCause(result.path);
     plan->known.insert(resultKey(result), result);
     recorder->record(result, request.stamp);
     events->result(result, true);

@@ -96,7 +96,7 @@ public:
 // "no sandbox (why, and how to mend it)".
 QString sandboxOnThisMachine();
 
-// The names of the formats a library scan reads ("vst2", ...), as
+// The names of the formats a library scan reads (contract/formatnames.h), as
 // LibraryScanOptions::formats takes them.
 QStringList scannableFormats();
 

@@ -4,7 +4,8 @@
 #include <QString>
 
 // ombrel-scan's exit codes, a contract with whoever runs it: main.cpp ends
-// with these names, and --help and the man page list them from kExitCodes.
+// with these names, and --help, the man page and the README's copy of
+// --help list them from exitCodes(), the one place they are stated.
 enum ExitCode {
     ExitDone = 0,
     ExitNotFound = 1,

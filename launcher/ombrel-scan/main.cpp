@@ -1,11 +1,13 @@
-// ombrel-scan: scans a whole plug-in library, one scanner process per file,
-// several at once, and remembers what it found.
+// ombrel-scan: scans a whole plug-in library, every format of it
+// (launcher/files/formats.h), several files at once, each scan in a scan
+// server's sandbox where one can be had, and remembers what it found.
 //
 // Usage: ombrel-scan [options] [file or folder...]
 // With no file or folder, scans each format's folders: those in its
-// variable (VST_PATH, ...), else, or for CLAP then, its usual ones.
+// variable, else (or, for some formats, then) its usual ones; --help
+// lists them.
 //
-// Exit codes: exitcodes.h names them and says what each means.
+// Exit codes: exitcodes.cpp states them, once, for main() and every page.
 
 #include "errors.h"
 #include "exitcodes.h"
@@ -269,32 +271,40 @@ void CommandLineEvents::scanEnded()
     m_interrupt.reset();
 }
 
-int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
+// The scan's options from the command line; ExitDone, or ExitUsage with
+// the error told.
+int readScanOptions(const QCommandLineParser &parser, const CommandLine &options, LibraryScanOptions *scanOptions)
 {
-    LibraryScanOptions scanOptions;
     QString message;
-    if (!parseJobs(parser.value(options.jobs), &scanOptions.jobs, &message)
-        || !parseTimeout(parser.value(options.timeout), &scanOptions.timeLimitMs, &message)
-        || !parseMemoryLimit(parser.value(options.memoryLimit), &scanOptions.memoryLimitBytes, &message)
-        || !parseSandboxMode(parser.value(options.sandbox), &scanOptions.sandbox, &message)
+    if (!parseJobs(parser.value(options.jobs), &scanOptions->jobs, &message)
+        || !parseTimeout(parser.value(options.timeout), &scanOptions->timeLimitMs, &message)
+        || !parseMemoryLimit(parser.value(options.memoryLimit), &scanOptions->memoryLimitBytes, &message)
+        || !parseSandboxMode(parser.value(options.sandbox), &scanOptions->sandbox, &message)
         || (parser.isSet(options.format)
-            && !parseFormats(parser.value(options.format), &scanOptions.formats, &message))) {
+            && !parseFormats(parser.value(options.format), &scanOptions->formats, &message))) {
         printError(message);
         return ExitUsage;
     }
-    const bool jsonLines = parser.isSet(options.jsonLines);
-    if (jsonLines && parser.isSet(options.json)) {
+    if (parser.isSet(options.jsonLines) && parser.isSet(options.json)) {
         printError(QStringLiteral("--json and --json-lines: choose one"));
         return ExitUsage;
     }
-    scanOptions.inputs = parser.positionalArguments();
-    scanOptions.rescan = parser.isSet(options.rescan);
-    scanOptions.retryFailed = parser.isSet(options.retry);
-    scanOptions.cacheFile = parser.value(options.cache);
-    scanOptions.scanner = parser.value(options.scanner);
-    scanOptions.layoutBase = QCoreApplication::applicationFilePath();
-    scanOptions.readOnlyPaths = parser.values(options.allowRead);
+    scanOptions->inputs = parser.positionalArguments();
+    scanOptions->rescan = parser.isSet(options.rescan);
+    scanOptions->retryFailed = parser.isSet(options.retry);
+    scanOptions->cacheFile = parser.value(options.cache);
+    scanOptions->scanner = parser.value(options.scanner);
+    scanOptions->layoutBase = QCoreApplication::applicationFilePath();
+    scanOptions->readOnlyPaths = parser.values(options.allowRead);
+    return ExitDone;
+}
 
+int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
+{
+    LibraryScanOptions scanOptions;
+    if (const int usage = readScanOptions(parser, options, &scanOptions))
+        return usage;
+    const bool jsonLines = parser.isSet(options.jsonLines);
     CommandLineEvents events(jsonLines);
     LibraryScan scan(scanOptions, &events);
     events.setScan(&scan);

@@ -1,6 +1,6 @@
 #include "launcher/report/failurelog.h"
 
-#include "launcher/core/signalname.h"
+#include "launcher/report/outcometext.h"
 #include "launcher/report/terminaltext.h"
 
 #include <QDateTime>
@@ -9,27 +9,7 @@ namespace ombrel {
 
 QString logText(const ScanResult &result, bool current)
 {
-    QString outcome = outcomeName(result.outcome);
-    if (result.outcome == ScanOutcome::Crashed || result.signal != 0)
-        outcome += QStringLiteral(" (%1)").arg(signalText(result.signal));
-    else if (result.outcome == ScanOutcome::TimedOut)
-        outcome += QStringLiteral(" (killed after the time limit)");
-    else if (result.outcome == ScanOutcome::MemoryLimit)
-        outcome += QStringLiteral(" (ended at the scan's memory limit)");
-    else if (!result.scanner.isEmpty())
-        outcome += QStringLiteral(" (exit code %1)").arg(result.exitCode);
-    else
-        outcome += QStringLiteral(" (told by the file's header; no scanner was started)");
-    if (result.outcome == ScanOutcome::Foreign)
-        outcome += QStringLiteral(": built for %1").arg(result.binary);
-    if (!result.cause.isEmpty())
-        outcome += QStringLiteral(": ") + result.cause;
-    if (result.outcome == ScanOutcome::Banned)
-        outcome += QStringLiteral(": the path holds a name on the scanner's ban list");
-    if (cannotLoadHere(result))
-        outcome += QStringLiteral(": its plug-ins cannot load here: ") + escapedForTerminal(result.unloadable);
-    if (result.outcome == ScanOutcome::Ok && result.descriptions.isEmpty())
-        outcome += QStringLiteral(": no plug-ins in it");
+    QString outcome = outcomeLine(result);
     for (const PluginDescription &description : result.descriptions)
         outcome += QStringLiteral("\n  \"%1\" by \"%2\" (%3 %4)")
                        .arg(escapedForTerminal(description.name), escapedForTerminal(description.vendor),

@@ -14,7 +14,7 @@ struct SearchedFormat
         QString path;
         bool exists = false;
     };
-    QString format;            // "vst2"
+    QString format;            // its name (contract/formatnames.h)
     QString variable;          // the environment variable that lists its folders
     bool fromVariable = false; // the folders came from it, not the usual ones
     QList<Folder> folders;

@@ -1,8 +1,8 @@
 #include "launcher/report/report.h"
 
 #include "launcher/core/duplicateids.h"
-#include "launcher/core/signalname.h"
 #include "launcher/report/jsonformat.h"
+#include "launcher/report/outcometext.h"
 #include "launcher/report/tablefit.h"
 #include "launcher/report/tablelayout.h"
 #include "launcher/report/terminaltext.h"
@@ -33,24 +33,6 @@ QString withoutBinary(QString reason, const QString &binary)
     if (reason.endsWith(requiredBy))
         reason.chop(requiredBy.size());
     return reason;
-}
-
-QString outcomeText(const ScanResult &result)
-{
-    // Short enough never to be cut; the reason follows the table.
-    if (cannotLoadHere(result))
-        return QStringLiteral("unloadable");
-    if (result.outcome == ScanOutcome::Crashed)
-        return QStringLiteral("crashed (%1)").arg(signalText(result.signal));
-    if (result.outcome == ScanOutcome::Failed && !result.failure.isEmpty())
-        return QStringLiteral("failed (%1)").arg(result.failure);
-    if (result.outcome == ScanOutcome::Failed)
-        return QStringLiteral("failed (exit %1)").arg(result.exitCode);
-    if (result.outcome == ScanOutcome::Foreign)
-        return QStringLiteral("foreign: ") + result.binary;
-    if (result.outcome == ScanOutcome::NotAPlugin && !result.cause.isEmpty())
-        return QStringLiteral("not-a-plugin: ") + result.cause;
-    return outcomeName(result.outcome);
 }
 
 QString counted(qsizetype n, const char *one, const char *many)
@@ -105,7 +87,7 @@ QList<TableRow> resultRows(const ScanResult &r)
 {
     // Unloadable plug-ins are ok data but no plug-ins a host can open here.
     const QString word = cannotLoadHere(r) ? QStringLiteral("unloadable") : outcomeName(r.outcome);
-    const QString text = escapedForTerminal(outcomeText(r));
+    const QString text = escapedForTerminal(outcomeCell(r));
     const QString path = escapedForTerminal(r.path);
     const QString none = QStringLiteral("-");
     if (r.outcome != ScanOutcome::Ok || r.descriptions.isEmpty()) {

@@ -87,8 +87,9 @@ void ProcessSlot::start(const ScanRequest &request, EndHandler ended)
     m_process = new ChildProcess(true);
     m_process->setProcessEnvironment(environment);
     m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->setProgram(request.scanner);
-    m_process->setArguments({request.path});
+    const QStringList command = request.command();
+    m_process->setProgram(command.first());
+    m_process->setArguments(command.mid(1) + QStringList{request.path});
     // Read as it comes, so that the pipe never holds more than it can, and
     // kept only as far as OutputCapture keeps it.
     QObject::connect(m_process, &QProcess::readyReadStandardError, m_process,

@@ -3,21 +3,30 @@
 #include "launcher/run/outputcapture.h"
 
 #include "contract/filedescription.h"
+#include "contract/formatnames.h"
 
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 namespace ombrel {
 
 // One plug-in to scan, as the runner hands it to a slot.
 struct ScanRequest
 {
-    QString path;                            // as handed to the scanner, unchanged
-    QString scanner;                         // the scanner for the file's architecture
-    QString stamp;                           // fileStamp() taken before the scan, for the cache
-    int timeLimitMs = 30000;                 // a scan still running then is killed
-    QString format = QStringLiteral("vst2"); // what to read it as (PluginDescription::format)
+    QString path;            // as handed to the scanner, unchanged
+    QString scanner;         // the scanner for the file's architecture
+    QString stamp;           // fileStamp() taken before the scan, for the cache
+    int timeLimitMs = 30000; // a scan still running then is killed
+    // What to read it as (PluginDescription::format).
+    QString format = QString::fromLatin1(formats::kUnnamed);
+    // A program, with its first arguments, that the scanner is started
+    // through (files/scannerset.h's LaunchRow); empty: the scanner itself.
+    QStringList launcher = QStringList();
+
+    // What starts the scan, program first; the path follows it.
+    QStringList command() const { return launcher + QStringList{scanner}; }
 };
 
 // What the process of one scan did, as the slot that ran it saw it.

@@ -127,7 +127,7 @@ void ServerSlot::start(const ScanRequest &request, EndHandler ended)
 void ServerSlot::sendScan()
 {
     const ScanRequest &request = m_scan.request();
-    m_server->write(encode(ScanFrame{{request.scanner}, request.path, m_settings.memoryLimit, request.format}));
+    m_server->write(encode(ScanFrame{request.command(), request.path, m_settings.memoryLimit, request.format}));
 }
 
 void ServerSlot::abort()
@@ -224,7 +224,7 @@ void ServerSlot::serverEnded(int exitCode, QProcess::ExitStatus status)
 SandboxLayout ServerSlot::narrowLayout() const
 {
     SandboxLayout layout = m_settings.sandbox;
-    layout.reached = QStringList{m_scan.request().path, m_scan.request().scanner};
+    layout.reached = m_scan.request().command() << m_scan.request().path;
     return layout;
 }
 

@@ -4,9 +4,12 @@
 
 #include "common/scannerrun.h"
 
+#include "contract/formatnames.h"
 #include "launcher/files/candidates.h"
+#include "launcher/files/formats.h"
 #include "launcher/files/filestamp.h"
-#include "launcher/files/vst3bundle.h"
+#include "launcher/files/scannerset.h"
+#include "probe/describers.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,6 +44,30 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Every enum that a schema gives a "format" property, wherever it stands.
+void collectFormatEnums(const QJsonValue &value, QList<QStringList> *enums)
+{
+    const QJsonObject object = value.toObject();
+    const QJsonArray formatEnum
+        = object.value(QLatin1String("format")).toObject().value(QLatin1String("enum")).toArray();
+    if (!formatEnum.isEmpty()) {
+        QStringList words;
+        for (const QJsonValue &word : formatEnum)
+            words << word.toString();
+        enums->append(words);
+    }
+    for (const QJsonValue &inner : object)
+        collectFormatEnums(inner, enums);
+    for (const QJsonValue &inner : value.toArray())
+        collectFormatEnums(inner, enums);
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
 }
 
 // Long enough for ten thousand classes on a busy machine, sanitizers included.
@@ -231,11 +259,11 @@ private Q_SLOTS:
         }
         // Not a binary of the bundle: outside the architecture folders.
         QVERIFY(writeFile(bundle + QStringLiteral("/Contents/Resources/helper.so"), elfHeader(64, 62)));
-        const BinaryFormat read = vst3BundleFormat(bundle);
+        const BinaryFormat read = candidateBinaryFormat(bundle);
         QCOMPARE(read.container == Container::Unreadable ? QStringLiteral("unreadable") : describe(read), format);
-        QCOMPARE(vst3ScannedFiles(bundle).size(), stamped);
+        QCOMPARE(bundleStampedFiles(bundle).size(), stamped);
         QVERIFY(writeFile(bundle + QStringLiteral("/Contents/Resources/moduleinfo.json"), "{}"));
-        QCOMPARE(vst3ScannedFiles(bundle).size(), stamped + 1);
+        QCOMPARE(bundleStampedFiles(bundle).size(), stamped + 1);
     }
 
     // An LV2 bundle's scan reads whichever data files its manifest names:
@@ -252,6 +280,45 @@ private Q_SLOTS:
         QVERIFY(changed != before);
         QVERIFY(writeFile(bundle + QStringLiteral("/more.ttl"), "more"));
         QVERIFY(fileStamp(bundle) != changed);
+    }
+
+    // Every name of the format list has a describer and a launcher row (in
+    // the list's order), and is a word of each schema's format enum and of
+    // the shell completion's --format; none of them knows another name.
+    void formatNamesAgreeEverywhere()
+    {
+        QStringList names;
+        for (const char *name : formats::kNames)
+            names << QString::fromLatin1(name);
+        for (const QString &name : names) {
+#if !defined(OMBREL_HAVE_LILV)
+            if (name == QLatin1String("lv2"))
+                continue; // read with lilv alone, which this build lacks
+#endif
+            QVERIFY2(describerFor(name), qPrintable(name + QStringLiteral(": no describer")));
+        }
+        QStringList rows;
+        for (const PluginFormat &format : pluginFormats())
+            rows << format.name;
+        QCOMPARE(rows, names);
+
+        QList<QStringList> enums;
+        for (const QString &schema : QDir(QStringLiteral(SCHEMA_DIR)).entryList({QStringLiteral("*.json")})) {
+            QFile file(QStringLiteral(SCHEMA_DIR "/") + schema);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            collectFormatEnums(QJsonDocument::fromJson(file.readAll()).object(), &enums);
+        }
+        QVERIFY(!enums.isEmpty());
+        for (const QStringList &words : enums)
+            QCOMPARE(sorted(words), sorted(names));
+
+        QFile completion(QStringLiteral(SCHEMA_DIR "/../ombrel-scan.bash"));
+        QVERIFY(completion.open(QIODevice::ReadOnly));
+        const QRegularExpressionMatch words
+            = QRegularExpression(QStringLiteral("--format\\)\\s*\\n[^\\n]*compgen -W '([^']*)'"))
+                  .match(QString::fromUtf8(completion.readAll()));
+        QVERIFY(words.hasMatch());
+        QCOMPARE(sorted(words.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts)), sorted(names));
     }
 
     // What a walk over each format's folders makes of a file: each row puts

@@ -5,15 +5,18 @@
 #include "contract/installedlayout.h"
 #include "launcher/core/scanresult.h"
 #include "launcher/files/elfexports.h"
+#include "launcher/files/formats.h"
 #include "launcher/report/failurelog.h"
 #include "launcher/report/nothingfound.h"
 #include "launcher/report/report.h"
 #include "launcher/report/tablefit.h"
+#include "launcher/run/processslot.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1437,6 +1440,39 @@ private Q_SLOTS:
     }
 
     // What a file's dynamic symbols say, without loading it.
+    // A scan whose row names a program to start the scanner through
+    // (another system's scanner under its runner, say) runs the program,
+    // which runs the scanner on the path; without one, the scanner itself.
+    void scanStartsThroughItsRowsProgram_data()
+    {
+        QTest::addColumn<QStringList>("launcher");
+        QTest::addColumn<bool>("throughIt");
+        QTest::newRow("the scanner itself") << QStringList() << false;
+        QTest::newRow("through a program")
+            << QStringList{"/bin/sh", "-c", "echo started through the program >&2; exec \"$@\"", "sh"} << true;
+    }
+
+    void scanStartsThroughItsRowsProgram()
+    {
+        QFETCH(QStringList, launcher);
+        QFETCH(bool, throughIt);
+        ProcessSlotFactory factory;
+        const std::unique_ptr<ScanSlot> slot = factory.makeSlot();
+        ScanRequest request{testPluginPath("good_effect"), QStringLiteral(SCANNER_PATH), QString(), 20000};
+        request.launcher = launcher;
+        ProcessEnd end;
+        QEventLoop loop;
+        slot->start(request, [&](const ProcessEnd &ended) {
+            end = ended;
+            loop.quit();
+        });
+        loop.exec();
+        QCOMPARE(int(end.ending), int(ProcessEnd::Ending::Exited));
+        QCOMPARE(end.exitCode, 0); // the scanner's own, handed back by the program
+        QCOMPARE(end.output.head().contains("started through the program"), throughIt);
+        QCOMPARE(end.scanner, QStringLiteral(SCANNER_PATH));
+    }
+
     void entryPointsFromTheSymbolTable_data()
     {
         QTest::addColumn<QString>("file");
@@ -1464,7 +1500,7 @@ private Q_SLOTS:
         QBuffer copy;
         copy.setData(keepBytes < 0 ? source.readAll() : source.read(keepBytes));
         QVERIFY(copy.open(QIODevice::ReadOnly));
-        QCOMPARE(int(elfEntryPoints(&copy)), expected);
+        QCOMPARE(int(elfEntryPoints(&copy, findFormat(QStringLiteral("vst2"))->entrySymbols)), expected);
     }
 
     // The verdict on each way a scanner can end, with a stand-in scanner

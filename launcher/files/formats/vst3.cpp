@@ -1,4 +1,4 @@
-#include "vst3bundle.h"
+#include "launcher/files/formats.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,6 +7,7 @@ namespace ombrel {
 
 namespace {
 
+// A bundle's binaries are Contents/<arch>-linux/*.so, one per architecture.
 QStringList binaries(const QString &bundle)
 {
     QStringList files;
@@ -21,26 +22,8 @@ QStringList binaries(const QString &bundle)
     return files;
 }
 
-} // namespace
-
-BinaryFormat vst3BundleFormat(const QString &bundle)
-{
-    BinaryFormat bundleFormat;
-    bundleFormat.container = Container::Unreadable;
-    for (const QString &binary : binaries(bundle)) {
-        const BinaryFormat format = readBinaryFormat(binary);
-        if (format.container != Container::Elf)
-            continue;
-        bundleFormat.container = Container::Elf;
-        for (const Architecture &architecture : format.architectures) {
-            if (!bundleFormat.architectures.contains(architecture))
-                bundleFormat.architectures << architecture;
-        }
-    }
-    return bundleFormat;
-}
-
-QStringList vst3ScannedFiles(const QString &bundle)
+// What a bundle's scan reads: its binaries and its moduleinfo.json.
+QStringList scannedFiles(const QString &bundle)
 {
     QStringList files = binaries(bundle);
     for (const char *place : {"/Contents/Resources/moduleinfo.json", "/Contents/moduleinfo.json"}) {
@@ -48,6 +31,22 @@ QStringList vst3ScannedFiles(const QString &bundle)
             files << bundle + QLatin1String(place);
     }
     return files;
+}
+
+} // namespace
+
+PluginFormat vst3Format()
+{
+    PluginFormat format;
+    format.name = QStringLiteral("vst3");
+    format.pathVariable = QStringLiteral("VST3_PATH");
+    format.usualFolders
+        = {QStringLiteral("~/.vst3"), QStringLiteral("/usr/lib/vst3"), QStringLiteral("/usr/local/lib/vst3")};
+    format.suffix = QStringLiteral(".vst3");
+    format.bundle = true;
+    format.bundleBinaries = binaries;
+    format.stampedFiles = scannedFiles;
+    return format;
 }
 
 } // namespace ombrel
