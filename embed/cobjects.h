@@ -6,6 +6,7 @@
 
 #include "ombrel/ombrelscan.h"
 
+#include "contract/plugindescription.h"
 #include "launcher/core/scanresult.h"
 #include "launcher/library/libraryscan.h"
 
@@ -63,9 +64,18 @@ namespace ombrel {
 int outcomeCode(ScanOutcome outcome);
 const char *outcomeCodeName(int code);
 
-// The members a result has in ombrel-scan's JSON, taken from the same
-// toJson(), so that the two cannot tell a host different things.
+// The members a result has in ombrel-scan's JSON, read from the result
+// and its descriptions under the same rules as toJson() (cannotLoadHere(),
+// toldExitCode(), the field table), without a trip through JSON.
 ombrel_scan_result toC(const ScanResult &result);
+
+// A field type's code in the C interface (OMBREL_FIELD_TEXT ...).
+constexpr int fieldTypeCode(DescriptionField::Type type)
+{
+    return type == DescriptionField::Type::Text  ? OMBREL_FIELD_TEXT
+        : type == DescriptionField::Type::Number ? OMBREL_FIELD_NUMBER
+                                                 : OMBREL_FIELD_FLAG;
+}
 
 // `status` is the C status code for the summary's status.
 ombrel_scan_summary toC(const LibraryScanSummary &summary);
