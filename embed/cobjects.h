@@ -6,21 +6,12 @@
 
 #include "ombrel/ombrelscan.h"
 
-#include "contract/plugindescription.h"
+#include "embed/cdescription.h"
 #include "launcher/core/scanresult.h"
 #include "launcher/library/libraryscan.h"
 
 #include <string>
 #include <vector>
-
-// One plug-in's description, by the C field numbers: each field there or
-// not, as text or as a number (flags 1 or 0).
-struct ombrel_scan_description_values
-{
-    bool present[OMBREL_FIELD_COUNT] = {};
-    std::string text[OMBREL_FIELD_COUNT];
-    long number[OMBREL_FIELD_COUNT] = {};
-};
 
 struct ombrel_scan_result
 {
@@ -65,17 +56,9 @@ int outcomeCode(ScanOutcome outcome);
 const char *outcomeCodeName(int code);
 
 // The members a result has in ombrel-scan's JSON, read from the result
-// and its descriptions under the same rules as toJson() (cannotLoadHere(),
-// toldExitCode(), the field table), without a trip through JSON.
+// under the same rules as toJson() (cannotLoadHere(), toldExitCode()),
+// its descriptions through the field table, without a trip through JSON.
 ombrel_scan_result toC(const ScanResult &result);
-
-// A field type's code in the C interface (OMBREL_FIELD_TEXT ...).
-constexpr int fieldTypeCode(DescriptionField::Type type)
-{
-    return type == DescriptionField::Type::Text  ? OMBREL_FIELD_TEXT
-        : type == DescriptionField::Type::Number ? OMBREL_FIELD_NUMBER
-                                                 : OMBREL_FIELD_FLAG;
-}
 
 // `status` is the C status code for the summary's status.
 ombrel_scan_summary toC(const LibraryScanSummary &summary);
