@@ -4,58 +4,27 @@
 #include <QJsonValue>
 
 #include <cmath>
-
-namespace {
+#include <iterator>
 
 using Type = DescriptionField::Type;
-using D = PluginDescription;
-
-DescriptionField text(const char *key, QString D::*member)
-{
-    return DescriptionField{key, Type::Text, member, nullptr, nullptr};
-}
-DescriptionField number(const char *key, std::optional<qint64> D::*member)
-{
-    return DescriptionField{key, Type::Number, nullptr, member, nullptr};
-}
-DescriptionField flag(const char *key, std::optional<bool> D::*member)
-{
-    return DescriptionField{key, Type::Flag, nullptr, nullptr, member};
-}
-
-} // namespace
 
 const QList<DescriptionField> &descriptionFields()
 {
-    // Appended to only: the C interface numbers the fields in this order.
-    static const QList<DescriptionField> fields = {
-        text("format", &D::format),
-        text("id", &D::id),
-        text("fourcc", &D::fourcc),
-        text("label", &D::label),
-        text("name", &D::name),
-        text("vendor", &D::vendor),
-        text("version", &D::version),
-        text("category", &D::category),
-        text("kind", &D::kind),
-        number("audioInputs", &D::audioInputs),
-        number("audioOutputs", &D::audioOutputs),
-        number("audioInputsAll", &D::audioInputsAll),
-        number("audioOutputsAll", &D::audioOutputsAll),
-        number("midiInputs", &D::midiInputs),
-        number("midiOutputs", &D::midiOutputs),
-        flag("editor", &D::editor),
-        number("parameters", &D::parameters),
-        number("programs", &D::programs),
-        flag("replacing", &D::replacing),
-        number("vendorVersion", &D::vendorVersion),
-        text("copyright", &D::copyright),
-        text("description", &D::description),
-        text("file", &D::file),
-        text("bundle", &D::bundle),
-        number("index", &D::index),
-    };
+    static const QList<DescriptionField> fields(std::begin(kDescriptionFields), std::end(kDescriptionFields));
     return fields;
+}
+
+bool hasField(const PluginDescription &description, const DescriptionField &field)
+{
+    switch (field.type) {
+    case Type::Text:
+        return !(description.*field.text).isEmpty();
+    case Type::Number:
+        return (description.*field.number).has_value();
+    case Type::Flag:
+        return (description.*field.flag).has_value();
+    }
+    return false;
 }
 
 QJsonObject descriptionToJson(const PluginDescription &description)

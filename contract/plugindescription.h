@@ -78,8 +78,59 @@ struct DescriptionField
     std::optional<bool> PluginDescription::*flag = nullptr;
 };
 
-// In the order the C interface numbers them (ombrel_field).
+namespace descriptionfield {
+constexpr DescriptionField text(const char *key, QString PluginDescription::*member)
+{
+    return DescriptionField{key, DescriptionField::Type::Text, member, nullptr, nullptr};
+}
+constexpr DescriptionField number(const char *key, std::optional<qint64> PluginDescription::*member)
+{
+    return DescriptionField{key, DescriptionField::Type::Number, nullptr, member, nullptr};
+}
+constexpr DescriptionField flag(const char *key, std::optional<bool> PluginDescription::*member)
+{
+    return DescriptionField{key, DescriptionField::Type::Flag, nullptr, nullptr, member};
+}
+} // namespace descriptionfield
+
+// Appended to only: the C interface numbers the fields in this order
+// (ombrel_field), and the compiler holds the two together (embed/).
+// Known at compile time for that check.
+inline constexpr DescriptionField kDescriptionFields[] = {
+    descriptionfield::text("format", &PluginDescription::format),
+    descriptionfield::text("id", &PluginDescription::id),
+    descriptionfield::text("fourcc", &PluginDescription::fourcc),
+    descriptionfield::text("label", &PluginDescription::label),
+    descriptionfield::text("name", &PluginDescription::name),
+    descriptionfield::text("vendor", &PluginDescription::vendor),
+    descriptionfield::text("version", &PluginDescription::version),
+    descriptionfield::text("category", &PluginDescription::category),
+    descriptionfield::text("kind", &PluginDescription::kind),
+    descriptionfield::number("audioInputs", &PluginDescription::audioInputs),
+    descriptionfield::number("audioOutputs", &PluginDescription::audioOutputs),
+    descriptionfield::number("audioInputsAll", &PluginDescription::audioInputsAll),
+    descriptionfield::number("audioOutputsAll", &PluginDescription::audioOutputsAll),
+    descriptionfield::number("midiInputs", &PluginDescription::midiInputs),
+    descriptionfield::number("midiOutputs", &PluginDescription::midiOutputs),
+    descriptionfield::flag("editor", &PluginDescription::editor),
+    descriptionfield::number("parameters", &PluginDescription::parameters),
+    descriptionfield::number("programs", &PluginDescription::programs),
+    descriptionfield::flag("replacing", &PluginDescription::replacing),
+    descriptionfield::number("vendorVersion", &PluginDescription::vendorVersion),
+    descriptionfield::text("copyright", &PluginDescription::copyright),
+    descriptionfield::text("description", &PluginDescription::description),
+    descriptionfield::text("file", &PluginDescription::file),
+    descriptionfield::text("bundle", &PluginDescription::bundle),
+    descriptionfield::number("index", &PluginDescription::index),
+};
+inline constexpr int kDescriptionFieldCount = int(sizeof kDescriptionFields / sizeof kDescriptionFields[0]);
+
+// The same table as a list, for the walks that want one.
 const QList<DescriptionField> &descriptionFields();
+
+// Whether a field is there: a text not empty, a number or flag set. What is
+// not there is left out of JSON, frames and the C answers alike.
+bool hasField(const PluginDescription &description, const DescriptionField &field);
 
 // The fields that are there, under their keys; absent ones are left out.
 QJsonObject descriptionToJson(const PluginDescription &description);

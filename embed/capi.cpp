@@ -396,21 +396,11 @@ long ombrel_scan_result_number(const ombrel_scan_result *r, size_t index, int fi
 }
 const char *ombrel_scan_field_key(int field)
 {
-    return field >= 0 && field < OMBREL_FIELD_COUNT ? descriptionFields().at(field).key : "";
+    return field >= 0 && field < OMBREL_FIELD_COUNT ? kDescriptionFields[field].key : "";
 }
 int ombrel_scan_field_type(int field)
 {
-    if (field < 0 || field >= OMBREL_FIELD_COUNT)
-        return -1;
-    switch (descriptionFields().at(field).type) {
-    case DescriptionField::Type::Text:
-        return OMBREL_FIELD_TEXT;
-    case DescriptionField::Type::Number:
-        return OMBREL_FIELD_NUMBER;
-    case DescriptionField::Type::Flag:
-        return OMBREL_FIELD_FLAG;
-    }
-    return -1;
+    return field >= 0 && field < OMBREL_FIELD_COUNT ? ombrel::fieldTypeCode(kDescriptionFields[field].type) : -1;
 }
 int ombrel_scan_result_exit_code(const ombrel_scan_result *r)
 {

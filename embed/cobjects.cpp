@@ -1,11 +1,13 @@
 #include "embed/cobjects.h"
 
-#include "contract/plugindescription.h"
+#include "embed/cdescription.h"
 #include "launcher/core/duplicateids.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QtGlobal>
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
 
 namespace ombrel {
 
@@ -15,11 +17,6 @@ namespace {
 const char *const kOutcomeNames[OMBREL_OUTCOME_COUNT]
     = {"ok",        "banned",        "not-a-plugin", "missing", "crashed",
        "timed-out", "non-utf8-name", "failed",       "foreign", "memory-limit"};
-
-std::string utf8(const QJsonObject &object, const char *key)
-{
-    return object.value(QLatin1String(key)).toString().toStdString();
-}
 
 int statusCode(LibraryScanStatus status)
 {
@@ -40,27 +37,12 @@ int statusCode(LibraryScanStatus status)
     return OMBREL_STATUS_COMPLETED;
 }
 
-// Within what a long holds on every host, 32-bit ones included, and
-// exactly representable as a double.
-constexpr double kMostLong = sizeof(long) >= 8 ? 9.0e18 : 2147483647.0;
-
-// Through the one table of fields, whose order the C numbers follow.
-ombrel_scan_description_values toC(const QJsonObject &json)
+// As an int, or 0 when it does not fit (what JSON's toInt() gave 1.0's hosts).
+int cInt(const std::optional<qint64> &value)
 {
-    static_assert(OMBREL_FIELD_INDEX + 1 == OMBREL_FIELD_COUNT, "the C numbers end with the table's last field");
-    ombrel_scan_description_values c;
-    const QList<DescriptionField> &fields = descriptionFields();
-    for (int i = 0; i < OMBREL_FIELD_COUNT && i < int(fields.size()); ++i) {
-        const QJsonValue value = json.value(QLatin1String(fields.at(i).key));
-        c.present[i] = !value.isUndefined();
-        if (value.isString())
-            c.text[i] = value.toString().toStdString();
-        else if (value.isBool())
-            c.number[i] = value.toBool() ? 1 : 0;
-        else // clamped to what a long holds (32 bits on some hosts)
-            c.number[i] = long(qBound(-kMostLong, value.toDouble(), kMostLong));
-    }
-    return c;
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+        return 0;
+    return int(*value);
 }
 
 } // namespace
@@ -82,38 +64,45 @@ const char *outcomeCodeName(int code)
 
 ombrel_scan_result toC(const ScanResult &result)
 {
-    const QJsonObject json = toJson(result);
     ombrel_scan_result c;
-    c.path = utf8(json, "path");
+    c.path = result.path.toStdString();
     c.outcome = outcomeCode(result.outcome);
-    c.format = utf8(json, "format");
-    c.note = utf8(json, "note");
-    c.unloadable = utf8(json, "unloadable");
-    for (const QJsonValue &description : json.value(QLatin1String("descriptions")).toArray())
-        c.descriptions.push_back(toC(description.toObject()));
-    // What 1.0's accessors gave: the helper's record, now the first description.
-    const QJsonObject first = json.value(QLatin1String("descriptions")).toArray().at(0).toObject();
-    if (!first.isEmpty()) {
-        c.name = utf8(first, "name");
-        c.vendor = utf8(first, "vendor");
-        c.pluginfn = utf8(first, "file");
-        c.type = c.format == "vst2" ? "VST" : c.format;
-        c.instrument = first.value(QLatin1String("kind")).toString() == QLatin1String("instrument") ? 1 : 0;
-        c.inputs = first.value(QLatin1String("audioInputs")).toInt();
-        c.outputs = first.value(QLatin1String("audioOutputs")).toInt();
+    c.format = result.format.toStdString();
+    c.note = result.note.toStdString();
+    if (cannotLoadHere(result))
+        c.unloadable = result.unloadable.toStdString();
+    if (result.outcome == ScanOutcome::Ok) {
+        for (const PluginDescription &description : result.descriptions)
+            c.descriptions.push_back(cDescription(description));
     }
-    c.exitCode = json.contains(QLatin1String("exitCode")) ? json.value(QLatin1String("exitCode")).toInt() : -1;
-    c.signal = json.value(QLatin1String("signal")).toInt();
-    c.reason = utf8(json, "reason");
-    for (const QJsonValue &line : json.value(QLatin1String("lines")).toArray())
-        c.lines.push_back(line.toString().toStdString());
-    c.scanner = utf8(json, "scanner");
-    c.binary = utf8(json, "binary");
+    // What 1.0's accessors gave: the helper's record, now the first
+    // description, when it tells anything at all.
+    const bool told = !c.descriptions.empty()
+        && std::any_of(std::begin(c.descriptions[0].present), std::end(c.descriptions[0].present),
+                       [](bool present) { return present; });
+    if (told) {
+        const PluginDescription &first = result.descriptions.first();
+        c.name = first.name.toStdString();
+        c.vendor = first.vendor.toStdString();
+        c.pluginfn = first.file.toStdString();
+        c.type = c.format == "vst2" ? "VST" : c.format;
+        c.instrument = first.kind == PluginKind::instrument() ? 1 : 0;
+        c.inputs = cInt(first.audioInputs);
+        c.outputs = cInt(first.audioOutputs);
+    }
+    c.exitCode = toldExitCode(result) ? result.exitCode : -1;
+    c.signal = result.signal;
+    c.reason = result.failure.toStdString();
+    for (const QString &line : result.lines)
+        c.lines.push_back(line.toStdString());
+    c.scanner = result.scanner.toStdString();
+    if (result.outcome == ScanOutcome::Foreign)
+        c.binary = result.binary.toStdString();
     c.cached = result.cached ? 1 : 0;
     c.milliseconds = result.milliseconds;
-    c.scannedAt = utf8(json, "scannedAt");
-    c.protection
-        = json.contains(QLatin1String("protection")) ? utf8(json, "protection") : result.protection.toStdString();
+    if (result.scannedAt.isValid())
+        c.scannedAt = result.scannedAt.toString(Qt::ISODate).toStdString();
+    c.protection = result.protection.toStdString();
     return c;
 }
 

@@ -6,20 +6,12 @@
 
 #include "ombrel/ombrelscan.h"
 
+#include "embed/cdescription.h"
 #include "launcher/core/scanresult.h"
 #include "launcher/library/libraryscan.h"
 
 #include <string>
 #include <vector>
-
-// One plug-in's description, by the C field numbers: each field there or
-// not, as text or as a number (flags 1 or 0).
-struct ombrel_scan_description_values
-{
-    bool present[OMBREL_FIELD_COUNT] = {};
-    std::string text[OMBREL_FIELD_COUNT];
-    long number[OMBREL_FIELD_COUNT] = {};
-};
 
 struct ombrel_scan_result
 {
@@ -63,8 +55,9 @@ namespace ombrel {
 int outcomeCode(ScanOutcome outcome);
 const char *outcomeCodeName(int code);
 
-// The members a result has in ombrel-scan's JSON, taken from the same
-// toJson(), so that the two cannot tell a host different things.
+// The members a result has in ombrel-scan's JSON, read from the result
+// under the same rules as toJson() (cannotLoadHere(), toldExitCode()),
+// its descriptions through the field table, without a trip through JSON.
 ombrel_scan_result toC(const ScanResult &result);
 
 // `status` is the C status code for the summary's status.

@@ -90,9 +90,7 @@ QJsonObject toJson(const ScanResult &result)
         object.insert(QStringLiteral("signalName"), signalName(result.signal));
     }
     // The exit code of every scanner process that exited: --log shows it.
-    if (!result.scanner.isEmpty() && result.failure.isEmpty() && result.signal == 0
-        && result.outcome != ScanOutcome::Crashed && result.outcome != ScanOutcome::TimedOut
-        && result.outcome != ScanOutcome::MemoryLimit)
+    if (toldExitCode(result))
         object.insert(QStringLiteral("exitCode"), result.exitCode);
     if (!result.failure.isEmpty())
         object.insert(QStringLiteral("reason"), result.failure);

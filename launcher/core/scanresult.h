@@ -69,6 +69,15 @@ inline bool cannotLoadHere(const ScanResult &result)
     return result.outcome == ScanOutcome::Ok && !result.unloadable.isEmpty();
 }
 
+// Whether the result tells the scanner's exit code: every scanner process
+// that exited, not one that was killed or crashed.
+inline bool toldExitCode(const ScanResult &result)
+{
+    return !result.scanner.isEmpty() && result.failure.isEmpty() && result.signal == 0
+        && result.outcome != ScanOutcome::Crashed && result.outcome != ScanOutcome::TimedOut
+        && result.outcome != ScanOutcome::MemoryLimit;
+}
+
 // Where a result is kept (the cache, a run's results): the path for the
 // unnamed format (contract/formatnames.h), as it always was, and the format
 // with the path for the others, since a library may carry several formats.

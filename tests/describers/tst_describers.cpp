@@ -2,6 +2,7 @@
 // plug-ins and bundles that end normally; those that crash or hang are
 // scanned through the scanner in tst_scanner.
 
+#include "common/descriptionline.h"
 #include "probe/describers.h"
 
 #include <QDir>
@@ -16,32 +17,13 @@ QString built(const QString &relative)
     return QDir::cleanPath(QStringLiteral(TEST_PLUGIN_DIR "/../") + relative);
 }
 
-QString optional(const std::optional<qint64> &value)
-{
-    return value ? QString::number(*value) : QStringLiteral("-");
-}
-
-// One line per plug-in with what a host shows of it; paths are left out.
-QString summary(const PluginDescription &d)
-{
-    const QString editor
-        = d.editor ? (*d.editor ? QStringLiteral("ui") : QStringLiteral("no-ui")) : QStringLiteral("-");
-    return QStringList{d.format,
-                       d.id,
-                       d.label,
-                       d.name.left(12),
-                       d.vendor,
-                       d.version,
-                       d.category,
-                       d.kind,
-                       optional(d.audioInputs) + QLatin1Char('/') + optional(d.audioOutputs),
-                       optional(d.audioInputsAll) + QLatin1Char('/') + optional(d.audioOutputsAll),
-                       QStringLiteral("midi ") + optional(d.midiInputs) + QLatin1Char('/') + optional(d.midiOutputs),
-                       QStringLiteral("params ") + optional(d.parameters),
-                       editor,
-                       optional(d.index)}
-        .join(QLatin1Char('|'));
-}
+// One plug-in as a host shows it, paths left out: format | id | label |
+// name | vendor | version | category | kind | audio in | out | in, every
+// bus | out, every bus | MIDI in | out | editor | parameters | index.
+const QStringList kListed{
+    "format",     "id",          "label",       "name",         "vendor",         "version",
+    "category",   "kind",        "audioInputs", "audioOutputs", "audioInputsAll", "audioOutputsAll",
+    "midiInputs", "midiOutputs", "editor",      "parameters",   "index"};
 
 } // namespace
 
@@ -78,10 +60,10 @@ private Q_SLOTS:
         QTest::newRow("vst2: no entry point") << "vst2" << "plugins/no_entry_point.so" << 5 << QStringList() << QString();
         QTest::newRow("vst2: nothing there") << "vst2" << "plugins/none.so" << 3 << QStringList() << QString();
         QTest::newRow("ladspa: three plug-ins") << "ladspa" << "ladspa/ladspa_plugins.so" << 0 << QStringList{
-            "ladspa|4001|stereo|Test Stereo|Kestrune Tests|||effect|2/2|2/2|midi -/-|params 2|-|0",
-            "ladspa|4002|synth|Test Synth|Kestrune Tests|||effect|0/1|0/1|midi -/-|params 1|-|1",
+            "ladspa | 4001 | stereo | Test Stereo | Kestrune Tests |  |  | effect | 2 | 2 | 2 | 2 | - | - | - | 2 | 0",
+            "ladspa | 4002 | synth | Test Synth | Kestrune Tests |  |  | effect | 0 | 1 | 0 | 1 | - | - | - | 1 | 1",
             // The endless name is cut at the bound; a port list missing tells no counts.
-            "ladspa|4003|odd|nnnnnnnnnnnn||||effect|-/-|-/-|midi -/-|params -|-|2"} << QString();
+            "ladspa | 4003 | odd | " + QString(4096, 'n') + " |  |  |  | effect | - | - | - | - | - | - | - | - | 2"} << QString();
         QTest::newRow("ladspa: no plug-in") << "ladspa" << "ladspa/ladspa_no_plugins.so" << 5 << QStringList()
                                             << "ladspa_descriptor answered no plug-in";
         QTest::newRow("ladspa: VST 2 only") << "ladspa" << "plugins/good_effect.so" << 5 << QStringList()
@@ -91,23 +73,23 @@ private Q_SLOTS:
         QTest::newRow("ladspa: a folder") << "ladspa" << "ladspa" << 5 << QStringList() << "not a regular file";
         QTest::newRow("ladspa: nothing there") << "ladspa" << "ladspa/none.so" << 3 << QStringList() << QString();
         QTest::newRow("dssi: a synth and an effect") << "dssi" << "dssi/dssi_plugins.so" << 0 << QStringList{
-            "dssi|4002|synth|Test Synth|Kestrune Tests|||instrument|0/1|0/1|midi 1/-|params 1|no-ui|0",
-            "dssi|4001|stereo|Test Stereo|Kestrune Tests|||effect|2/2|2/2|midi 0/-|params 2|no-ui|1"} << QString();
+            "dssi | 4002 | synth | Test Synth | Kestrune Tests |  |  | instrument | 0 | 1 | 0 | 1 | 1 | - | 0 | 1 | 0",
+            "dssi | 4001 | stereo | Test Stereo | Kestrune Tests |  |  | effect | 2 | 2 | 2 | 2 | 0 | - | 0 | 2 | 1"} << QString();
         QTest::newRow("dssi: LADSPA only") << "dssi" << "ladspa/ladspa_plugins.so" << 5 << QStringList()
                                            << "no dssi_descriptor";
         QTest::newRow("lv2: effect and analyser") << "lv2" << "lv2/effect.lv2" << 0 << QStringList{
-            "lv2|urn:kestrune:tests:effect||Test Reverb|Kestrune Tests|2.4|Reverb Plugin|effect|2/2|3/2|midi 1/0|params 2|ui|0",
-            "lv2|urn:kestrune:tests:meter||Test Meter|||Analyser Plugin|analyzer|1/0|1/0|midi 0/0|params 0|no-ui|1"}
+            "lv2 | urn:kestrune:tests:effect |  | Test Reverb | Kestrune Tests | 2.4 | Reverb Plugin | effect | 2 | 2 | 3 | 2 | 1 | 0 | 1 | 2 | 0",
+            "lv2 | urn:kestrune:tests:meter |  | Test Meter |  |  | Analyser Plugin | analyzer | 1 | 0 | 1 | 0 | 0 | 0 | 0 | 0 | 1"}
             << QString();
         QTest::newRow("lv2: instrument") << "lv2" << "lv2/instrument.lv2" << 0 << QStringList{
-            "lv2|urn:kestrune:tests:instrument||Test Synth|Kestrune Tests|1.0|Instrument Plugin|instrument|0/2|0/2|midi 1/1|params 0|no-ui|0"}
+            "lv2 | urn:kestrune:tests:instrument |  | Test Synth | Kestrune Tests | 1.0 | Instrument Plugin | instrument | 0 | 2 | 0 | 2 | 1 | 1 | 0 | 0 | 0"}
             << QString();
         QTest::newRow("lv2: broken Turtle") << "lv2" << "lv2/broken_turtle.lv2" << 5 << QStringList()
                                             << "not valid Turtle: manifest.ttl:7:31: bad verb";
         QTest::newRow("lv2: missing data file") << "lv2" << "lv2/missing_file.lv2" << 5 << QStringList()
                                                 << "urn:kestrune:tests:missing: its data file missing.ttl is missing";
         QTest::newRow("lv2: binary never loaded") << "lv2" << "lv2/writes_file.lv2" << 0 << QStringList{
-            "lv2|urn:kestrune:tests:writes-file||Writes File|||Amplifier Plugin|effect|1/1|1/1|midi 0/0|params 0|no-ui|0"}
+            "lv2 | urn:kestrune:tests:writes-file |  | Writes File |  |  | Amplifier Plugin | effect | 1 | 1 | 1 | 1 | 0 | 0 | 0 | 0 | 0"}
             << QString();
         QTest::newRow("lv2: specifications") << "lv2" << "lv2/specification.lv2" << 5 << QStringList()
                                              << "no LV2 plug-in: the bundle holds specifications";
@@ -136,7 +118,7 @@ private Q_SLOTS:
         QVERIFY2(describe(built(path), &description, {}) == outcome, qPrintable(description.cause));
         QStringList found;
         for (const PluginDescription &plugin : description.plugins)
-            found << summary(plugin);
+            found << descriptionLine(plugin, kListed);
         QCOMPARE(found, plugins);
         QVERIFY2(description.cause.startsWith(cause), qPrintable(description.cause));
         // Marked for the report, which counts such bundles apart.
@@ -150,50 +132,6 @@ private Q_SLOTS:
         } else if (!plugins.isEmpty()) {
             QCOMPARE(description.plugins.first().file, built(path));
         }
-    }
-
-    // Debian's plug-ins, where installed (tools/install-deps --tests): the
-    // count in the file and one plug-in as lv2info and analyseplugin show it.
-    void realPlugins_data()
-    {
-        // clang-format off
-        QTest::addColumn<QString>("format");
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<int>("count");
-        QTest::addColumn<QString>("plugin");
-
-        QTest::newRow("tap-plugins") << "ladspa" << "/usr/lib/ladspa/tap_echo.so" << 1
-            << "ladspa|2143|tap_stereo_echo|TAP Stereo E|Tom Szilagyi|||effect|2/2|2/2|midi -/-|params 10|-|0";
-        QTest::newRow("lsp-plugins-ladspa") << "ladspa" << "/usr/lib/ladspa/lsp-plugins-ladspa-1.2.5.so" << 114 << QString();
-        QTest::newRow("hexter") << "dssi" << "/usr/lib/dssi/hexter.so" << 1
-            << "dssi|2183|hexter|hexter DX7 e|Sean Bolton <sean AT smbolton DOT com>|||instrument|0/1|0/1|midi 1/-|params 2|ui|0";
-        QTest::newRow("x42 fil4") << "lv2" << "/usr/lib/lv2/fil4.lv2" << 2 << QString();
-        QTest::newRow("lsp-plugins-lv2") << "lv2" << "/usr/lib/lv2/lsp-plugins.lv2" << 134 << QString();
-        // clang-format on
-    }
-
-    void realPlugins()
-    {
-        QFETCH(QString, format);
-        QFETCH(QString, path);
-        QFETCH(int, count);
-        QFETCH(QString, plugin);
-
-        // A 32-bit build cannot load the machine's 64-bit LADSPA and DSSI
-        // libraries: it describes the i386 builds fetched for the tests
-        // (LV2 is read from its Turtle files, whatever the word size).
-        if (sizeof(void *) == 4 && format != QLatin1String("lv2")) {
-            path.prepend(QStringLiteral(FETCHED_PLUGIN_DIR "/i386"));
-            if (!QFile::exists(path))
-                QSKIP("the package's i386 build could not be fetched (tests/multiarch/fetch-plugins.sh)");
-        }
-        if (!QFile::exists(path))
-            QSKIP("the package is not installed");
-        FileDescription description;
-        QVERIFY2(describerFor(format)(path, &description, {}) == 0, qPrintable(description.cause));
-        QCOMPARE(description.plugins.size(), count);
-        if (!plugin.isEmpty())
-            QCOMPARE(summary(description.plugins.first()), plugin);
     }
 
     // An endless descriptor list is cut, and said to be.

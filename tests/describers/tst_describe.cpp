@@ -3,6 +3,7 @@
 // binary that does not load. Misbehaving plug-ins are scanned through the
 // scanner and the launcher (tests launcher and sandbox).
 
+#include "common/descriptionline.h"
 #include "probe/clap/clapdescriber.h"
 #include "probe/describers.h"
 #include "probe/vst3/json5.h"
@@ -35,34 +36,18 @@ QString clapFile(const QString &variant)
     return testPluginFolder() + QStringLiteral("/clap/") + variant + QStringLiteral(".clap");
 }
 
-QString number(const std::optional<qint64> &value)
-{
-    return value ? QString::number(*value) : QStringLiteral("-");
-}
-
-// One plug-in on one line, in the order a host's list shows it.
-QString summary(const PluginDescription &plugin)
-{
-    return QStringList{plugin.id,
-                       plugin.name,
-                       plugin.vendor,
-                       plugin.version,
-                       plugin.category,
-                       plugin.kind,
-                       number(plugin.audioInputs) + QLatin1Char('/') + number(plugin.audioOutputs),
-                       number(plugin.audioInputsAll) + QLatin1Char('/') + number(plugin.audioOutputsAll),
-                       QStringLiteral("midi ") + number(plugin.midiInputs) + QLatin1Char('/')
-                           + number(plugin.midiOutputs),
-                       QStringLiteral("params ") + number(plugin.parameters),
-                       plugin.editor ? QString::number(*plugin.editor) : QStringLiteral("-")}
-        .join(QLatin1String(" | "));
-}
+// One plug-in as a host lists it: id | name | vendor | version | category |
+// kind | audio in | out | in, every bus | out, every bus | MIDI in | out |
+// editor | parameters.
+const QStringList kListed{"id",         "name",        "vendor",       "version",        "category",
+                          "kind",       "audioInputs", "audioOutputs", "audioInputsAll", "audioOutputsAll",
+                          "midiInputs", "midiOutputs", "editor",       "parameters"};
 
 QStringList summaries(const FileDescription &description)
 {
     QStringList lines;
     for (const PluginDescription &plugin : description.plugins)
-        lines << summary(plugin);
+        lines << descriptionLine(plugin, kListed);
     return lines;
 }
 
@@ -108,33 +93,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("trace");
 
         QTest::newRow("vst3 effect and instrument") << "vst3" << vst3Bundle("vst3_good") << 0 << QStringList{
-            "4B545354000000000000000000000000 | Test Delay | Kestrune Tests | 1.2.3 | Fx|Delay | effect | 2/2 | 3/2 | midi 0/0 | params 3 | -",
-            "4B545354020000000200000000000000 | Test Synth | Kestrune Synths | 1.2.3 | Instrument|Synth | instrument | 0/2 | 0/4 | midi 1/0 | params 5 | -"}
+            "4B545354000000000000000000000000 | Test Delay | Kestrune Tests | 1.2.3 | Fx|Delay | effect | 2 | 2 | 3 | 2 | 0 | 0 | - | 3",
+            "4B545354020000000200000000000000 | Test Synth | Kestrune Synths | 1.2.3 | Instrument|Synth | instrument | 0 | 2 | 0 | 4 | 1 | 0 | - | 5"}
             << "entry factory context init controller-init controller-terminate terminate init terminate exit unload";
         QTest::newRow("vst3 no classes") << "vst3" << vst3Bundle("vst3_no_classes") << 5 << QStringList()
             << "entry factory context exit unload";
         QTest::newRow("vst3 unterminated") << "vst3" << vst3Bundle("vst3_unterminated") << 0 << QStringList{
             "4B545354000000000000000000000000 | " + QString(64, 'T') + " | " + QString(64, 'K') + " | "
-                + QString(64, '1') + " | " + QString(128, 'F') + " | effect | 2/2 | 3/2 | midi 0/0 | params 3 | -",
+                + QString(64, '1') + " | " + QString(128, 'F') + " | effect | 2 | 2 | 3 | 2 | 0 | 0 | - | 3",
             "4B545354020000000200000000000000 | " + QString(64, 'T') + " | " + QString(64, 'K') + " | "
-                + QString(64, '1') + " | " + QString(128, 'I') + " | effect | 0/2 | 0/4 | midi 1/0 | params 5 | -"}
+                + QString(64, '1') + " | " + QString(128, 'I') + " | effect | 0 | 2 | 0 | 4 | 1 | 0 | - | 5"}
             << "entry factory context init controller-init controller-terminate terminate init terminate exit unload";
         QTest::newRow("vst3 first factory only") << "vst3" << vst3Bundle("vst3_factory_v1") << 0 << QStringList{
-            "4B545354000000000000000000000000 | Test Delay | Kestrune Tests |  |  | effect | 2/2 | 3/2 | midi 0/0 | params 3 | -",
-            "4B545354020000000200000000000000 | Test Synth | Kestrune Tests |  |  | effect | 0/2 | 0/4 | midi 1/0 | params 5 | -"}
+            "4B545354000000000000000000000000 | Test Delay | Kestrune Tests |  |  | effect | 2 | 2 | 3 | 2 | 0 | 0 | - | 3",
+            "4B545354020000000200000000000000 | Test Synth | Kestrune Tests |  |  | effect | 0 | 2 | 0 | 4 | 1 | 0 | - | 5"}
             << "entry factory init controller-init controller-terminate terminate init terminate exit unload";
         QTest::newRow("clap effect and instrument") << "clap" << clapFile("clap_good") << 0 << QStringList{
-            "com.kestrune.tests.delay | Test Delay | Kestrune Tests | 1.2.3 | audio-effect delay stereo | effect | 2/2 | 3/2 | midi 0/0 | params 4 | 1",
-            "com.kestrune.tests.synth | Test Synth | Kestrune Synths | 2.0 | instrument synthesizer | instrument | 0/2 | 0/2 | midi 1/0 | params 7 | 0"}
+            "com.kestrune.tests.delay | Test Delay | Kestrune Tests | 1.2.3 | audio-effect delay stereo | effect | 2 | 2 | 3 | 2 | 0 | 0 | 1 | 4",
+            "com.kestrune.tests.synth | Test Synth | Kestrune Synths | 2.0 | instrument synthesizer | instrument | 0 | 2 | 0 | 2 | 1 | 0 | 0 | 7"}
             << "entry factory init destroy init destroy exit unload";
         QTest::newRow("clap no plug-ins") << "clap" << clapFile("clap_no_plugins") << 5 << QStringList()
             << "entry factory exit unload";
         QTest::newRow("clap null fields") << "clap" << clapFile("clap_null_fields") << 0 << QStringList{
-            "com.kestrune.tests.bare | Bare |  |  |  | other | 2/2 | 3/2 | midi 0/0 | params 4 | 1"}
+            "com.kestrune.tests.bare | Bare |  |  |  | other | 2 | 2 | 3 | 2 | 0 | 0 | 1 | 4"}
             << "entry factory init destroy exit unload";
         QTest::newRow("clap factory for any id") << "clap" << clapFile("clap_any_factory") << 0 << QStringList{
-            "com.kestrune.tests.delay | Test Delay | Kestrune Tests | 1.2.3 | audio-effect delay stereo | effect | 2/2 | 3/2 | midi 0/0 | params 4 | 1",
-            "com.kestrune.tests.synth | Test Synth | Kestrune Synths | 2.0 | instrument synthesizer | instrument | 0/2 | 0/2 | midi 1/0 | params 7 | 0"}
+            "com.kestrune.tests.delay | Test Delay | Kestrune Tests | 1.2.3 | audio-effect delay stereo | effect | 2 | 2 | 3 | 2 | 0 | 0 | 1 | 4",
+            "com.kestrune.tests.synth | Test Synth | Kestrune Synths | 2.0 | instrument synthesizer | instrument | 0 | 2 | 0 | 2 | 1 | 0 | 0 | 7"}
             << "entry factory init destroy init destroy exit unload";
         QTest::newRow("clap draft version") << "clap" << clapFile("clap_draft_version") << 5 << QStringList() << "unload";
         QTest::newRow("clap not a library") << "clap" << QString(SCHEMA_DIR "/ombrel-scan-result.schema.json") << 5
@@ -335,9 +320,9 @@ private Q_SLOTS:
         QCOMPARE(describerFor(QStringLiteral("vst3"))(bundle, &description, {}), 0);
         const QStringList expected{
             "0123456789ABCDEF0123456789ABCDEF | Newer Synth | Future Audio | 1.0.0 | "
-            "Instrument|Synth | instrument | -/- | -/- | midi -/- | params - | -",
+            "Instrument|Synth | instrument | - | - | - | - | - | - | - | -",
             "00112233445566778899AABBCCDDEEFF | Newer Delay | Future FX | 1.0.1 | Fx|Delay | effect | "
-            "-/- | -/- | midi -/- | params - | -"};
+            "- | - | - | - | - | - | - | -"};
         QCOMPARE(summaries(description), expected);
         QVERIFY2(description.unloadable.contains(QLatin1String("Newer.so")), qPrintable(description.unloadable));
         QVERIFY2(description.note.contains(info.fileName()), qPrintable(description.note));
