@@ -53,9 +53,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cause"); // its start
 
         QTest::newRow("vst2: an effect") << "vst2" << "plugins/good_effect.so" << 0 << QStringList{
-            "vst2|1265849445||Test Effect|Kestrune Tests|1100|effect|effect|3/5|3/5|midi 0/0|params 4|no-ui|0"} << QString();
+            "vst2 | 1265849445 |  | Test Effect | Kestrune Tests | 1100 | effect | effect | 3 | 5 | 3 | 5 | 0 | 0 | 0 | 4 | 0"} << QString();
         QTest::newRow("vst2: an instrument, by its own names") << "vst2" << "plugins/instrument.so" << 0 << QStringList{
-            "vst2|1265849449||Test Synth|Kestrune Synths|1100|synth|instrument|3/5|3/5|midi 1/0|params 4|no-ui|0"} << QString();
+            "vst2 | 1265849449 |  | Test Synth | Kestrune Synths | 1100 | synth | instrument | 3 | 5 | 3 | 5 | 1 | 0 | 0 | 4 | 0"} << QString();
         // As for a host: the exit code and lines tell, no cause.
         QTest::newRow("vst2: no entry point") << "vst2" << "plugins/no_entry_point.so" << 5 << QStringList() << QString();
         QTest::newRow("vst2: nothing there") << "vst2" << "plugins/none.so" << 3 << QStringList() << QString();
