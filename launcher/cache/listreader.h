@@ -1,0 +1,22 @@
+#pragma once
+
+#include "launcher/core/scanresult.h"
+
+#include <QList>
+#include <QString>
+
+namespace ombrel {
+
+// The format of the list file ScanCache writes, in its "version" member.
+// Raised when a reader of the version before would misread it.
+constexpr int kListFormatVersion = 3;
+
+// The results of a list file as last saved, in the order of their keys,
+// each marked as cached: what hosts read without scanning. Results still
+// in the journal of a scan under way are not read (they are in the file
+// once it is saved). A missing file is an empty list. False, with *error
+// naming the file and the reason, when it cannot be read or parsed, or was
+// written in a newer format than this one reads.
+bool readListFile(const QString &file, QList<ScanResult> *results, QString *error);
+
+} // namespace ombrel
