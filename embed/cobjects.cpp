@@ -130,6 +130,9 @@ ombrel_scan_summary toC(const LibraryScanSummary &summary)
         if (!result.cached)
             ++c.scanned;
     }
+    c.added = long(summary.changes.added.size());
+    c.changed = long(summary.changes.changed.size());
+    c.removed = long(summary.changes.removed.size());
     c.inputNotFound = summary.inputNotFound ? 1 : 0;
     c.scanner = summary.scanner.toStdString();
     c.protection = summary.protection.toStdString();

@@ -55,6 +55,7 @@ struct ombrel_scan_summary
         std::vector<std::string> files;
     };
     std::vector<Duplicate> duplicates;
+    long added = 0, changed = 0, removed = 0; // since the list's last scan
 };
 
 namespace ombrel {

@@ -283,6 +283,12 @@ QList<QPair<QString, QString>> ScanCache::recorded() const
     return found;
 }
 
+bool ScanCache::recordedResult(const QString &path, const QString &format, ScanResult *result) const
+{
+    const auto it = m_entries.constFind(resultKey(path, format));
+    return it != m_entries.constEnd() && fromJson(it.value().value(QStringLiteral("result")).toObject(), result);
+}
+
 bool ScanCache::insert(const ScanResult &result, const QString &stamp, QString *error)
 {
     if (!result.failure.isEmpty())
@@ -296,12 +302,17 @@ bool ScanCache::insert(const ScanResult &result, const QString &stamp, QString *
     return record(resultKey(result), entry, error);
 }
 
-bool ScanCache::forget(const QString &path, QString *error)
+bool ScanCache::forget(const QString &path, QString *error, const QString &format)
 {
     QStringList keys;
-    for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it) {
-        if (it.key() == path || it.value().value(QStringLiteral("result")).toObject().value(QStringLiteral("path")).toString() == path)
-            keys << it.key();
+    if (!format.isEmpty()) {
+        if (m_entries.contains(resultKey(path, format)))
+            keys << resultKey(path, format);
+    } else {
+        for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it) {
+            if (it.value().value(QStringLiteral("result")).toObject().value(QStringLiteral("path")).toString() == path)
+                keys << it.key();
+        }
     }
     bool ok = true;
     for (const QString &key : keys)

@@ -69,10 +69,11 @@ public:
     bool insert(const ScanResult &result, const QString &stamp, QString *error);
 
     // Drops every result recorded for the file (each format it was scanned
-    // as), at once in the journal, as insert() records: for a plug-in that
-    // is gone. The path is spelled as recorded. False, with *error, when
-    // the append failed: the removal still reaches the file at save().
-    bool forget(const QString &path, QString *error);
+    // as; only `format`'s when one is named), at once in the journal, as
+    // insert() records: for a plug-in that is gone. The path is spelled as
+    // recorded. False, with *error, when the append failed: the removal
+    // still reaches the file at save().
+    bool forget(const QString &path, QString *error, const QString &format = QString());
 
     // The stamp the file's result as that format was recorded under, even
     // if it no longer stands; null when none was recorded.
@@ -80,6 +81,8 @@ public:
 
     // The paths and formats of every recorded result.
     QList<QPair<QString, QString>> recorded() const;
+    // The result recorded for the file as that format, standing or not.
+    bool recordedResult(const QString &path, const QString &format, ScanResult *result) const;
 
     QString fileName() const { return m_file; }
 

@@ -318,9 +318,9 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
     const bool interrupted = summary.status == LibraryScanStatus::Interrupted;
     const RunProtection protection{summary.protection, summary.protectionNote};
     if (jsonLines)
-        events.writeLine(jsonLineSummary(summary.results, summary.scanner, interrupted, protection));
+        events.writeLine(jsonLineSummary(summary.results, summary.scanner, interrupted, protection, summary.changes));
     else if (parser.isSet(options.json))
-        events.writeLine(reportJson(summary.results, summary.scanner, interrupted, protection));
+        events.writeLine(reportJson(summary.results, summary.scanner, interrupted, protection, summary.changes));
     else if (summary.results.isEmpty() && summary.inputNotFound) {
         // Every path named was missing, which its error line said: no empty
         // table under it.
@@ -335,6 +335,8 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
                                          [](const ScanResult &result) { return result.specifications; });
         if (nothing && scanOptions.inputs.isEmpty() && !interrupted)
             table += nothingFoundNote(searchedFolders(scanOptions.formats), width);
+        if (const QString changes = changesLines(summary.results, summary.changes); !changes.isEmpty())
+            table += QLatin1Char('\n') + changes;
         events.writeLine(table.toUtf8());
     }
     if (!events.outputError().isEmpty()) {

@@ -279,8 +279,32 @@ QString reportSummary(const QList<ScanResult> &results)
     return summary;
 }
 
+QString changesLines(const QList<ScanResult> &results, const ListChanges &changes)
+{
+    if (changes.isEmpty())
+        return QString();
+    const auto line = [](const char *change, const ScanResult &result) {
+        const QString name = result.descriptions.isEmpty() ? QString() : result.descriptions.first().name;
+        return QStringLiteral("\n%1: %2%3 (%4)")
+            .arg(QLatin1String(change), name.isEmpty() ? QString() : name + QLatin1Char(' '),
+                 escapedForTerminal(result.path), result.format);
+    };
+    QString lines = QStringLiteral("%1 new, %2 changed, %3 removed since the last run")
+                        .arg(changes.added.size())
+                        .arg(changes.changed.size())
+                        .arg(changes.removed.size());
+    for (const ScanResult &result : results) {
+        const QString change = changes.of(result);
+        if (!change.isEmpty())
+            lines += line(change == QLatin1String("new") ? "new" : "changed", result);
+    }
+    for (const ScanResult &result : changes.removed)
+        lines += line("removed", result);
+    return lines;
+}
+
 QJsonObject reportSummaryJson(const QList<ScanResult> &results, const QString &scanner, bool interrupted,
-                              const RunProtection &protection)
+                              const RunProtection &protection, const ListChanges &changes)
 {
     const int cached = int(std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return r.cached; }));
     QJsonObject counts;
@@ -298,6 +322,9 @@ QJsonObject reportSummaryJson(const QList<ScanResult> &results, const QString &s
         {QStringLiteral("unloadable"), unloadableCount(results)},
         {QStringLiteral("specifications"),
          int(std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return r.specifications; }))},
+        {QStringLiteral("new"), int(changes.added.size())},
+        {QStringLiteral("changed"), int(changes.changed.size())},
+        {QStringLiteral("removed"), int(changes.removed.size())},
     };
     // Scans that could not start are counted; when none could, nothing
     // protected this run's scans.
@@ -319,20 +346,22 @@ QJsonObject reportSummaryJson(const QList<ScanResult> &results, const QString &s
     return summary;
 }
 
-QJsonObject reportResultJson(const ScanResult &result)
+QJsonObject reportResultJson(const ScanResult &result, const QString &change)
 {
     QJsonObject object = toJson(result);
     object.insert(QStringLiteral("cached"), result.cached);
+    if (!change.isEmpty())
+        object.insert(QStringLiteral("change"), change);
     return object;
 }
 
 QByteArray reportJson(const QList<ScanResult> &results, const QString &scanner, bool interrupted,
-                      const RunProtection &protection)
+                      const RunProtection &protection, const ListChanges &changes)
 {
     QJsonArray plugins;
     for (const ScanResult &r : results)
-        plugins.append(reportResultJson(r));
-    QJsonObject root = reportSummaryJson(results, scanner, interrupted, protection);
+        plugins.append(reportResultJson(r, changes.of(r)));
+    QJsonObject root = reportSummaryJson(results, scanner, interrupted, protection, changes);
     root.insert(QStringLiteral("plugins"), plugins);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }

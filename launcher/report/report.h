@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launcher/core/listchanges.h"
 #include "launcher/core/scanresult.h"
 
 #include <QByteArray>
@@ -37,14 +38,22 @@ QString fileCount(qsizetype n);
 // "12 files: 9 ok, 1 banned, ... (3 scanned, 9 from the cache); 14 plug-ins found"
 QString reportSummary(const QList<ScanResult> &results);
 
+// What changed in the list since the last run, for the table's last lines:
+// "3 new, 1 changed, 2 removed since the last run", then a line per
+// plug-in ("new: Name path (format)"), without a last newline; empty when
+// nothing changed.
+QString changesLines(const QList<ScanResult> &results, const ListChanges &changes);
+
 // For programs: one JSON document with every result and the counts.
 // doc/schema/ombrel-scan-report.schema.json describes it.
 QByteArray reportJson(const QList<ScanResult> &results, const QString &scanner, bool interrupted,
-                      const RunProtection &protection = {});
+                      const RunProtection &protection = {}, const ListChanges &changes = {});
 
-// The document's parts: the format version, scanner, counts; and one result.
+// The document's parts: the format version, scanner, counts (with what
+// changed in the list); and one result, with `change` ("new", "changed")
+// when it is not empty.
 QJsonObject reportSummaryJson(const QList<ScanResult> &results, const QString &scanner, bool interrupted,
-                              const RunProtection &protection = {});
-QJsonObject reportResultJson(const ScanResult &result);
+                              const RunProtection &protection = {}, const ListChanges &changes = {});
+QJsonObject reportResultJson(const ScanResult &result, const QString &change = QString());
 
 } // namespace ombrel
