@@ -667,7 +667,7 @@ private Q_SLOTS:
         QTest::newRow("not json") << QByteArray("{\"version\": 1, \"entr");
         QTest::newRow("binary") << QByteArray("\x00\xff\x13garbage", 10);
         QTest::newRow("wrong shape") << QByteArray("[1, 2, 3]");
-        QTest::newRow("other version") << QByteArray("{\"version\": 99, \"entries\": {}}");
+        QTest::newRow("other version") << QByteArray("{\"version\": 0, \"entries\": {}}");
         QTest::newRow("bad entries") << QByteArray("{\"version\": 1, \"entries\": {\"/x\": 5, \"/y\": {\"result\": 3}}}");
         // clang-format on
     }
@@ -709,6 +709,10 @@ private Q_SLOTS:
         QTest::newRow("unknown option") << QStringList{"--fast"} << 2 << "fast";
         QTest::newRow("no scanner") << QStringList{"--scanner", "/nonexistent/scanner"} << 2 << "no scanner found";
         QTest::newRow("cache under a file") << QStringList{"--cache", "%L/notes.so/cache.json"} << 3 << "cannot";
+        // A newer version's list is left as it is, not rebuilt.
+        QFile newer(cacheFile("newer"));
+        QVERIFY(newer.open(QIODevice::WriteOnly) && newer.write("{\"version\": 99, \"entries\": {}}") > 0);
+        QTest::newRow("newer list") << QStringList{"--cache", newer.fileName()} << 3 << "format 99, written by a newer version";
         // clang-format on
     }
 
