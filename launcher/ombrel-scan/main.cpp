@@ -336,7 +336,7 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
         if (nothing && scanOptions.inputs.isEmpty() && !interrupted)
             table += nothingFoundNote(searchedFolders(scanOptions.formats), width);
         if (const QString changes = changesLines(summary.results, summary.changes); !changes.isEmpty())
-            table += QLatin1Char('\n') + changes;
+            table += changes + QLatin1Char('\n');
         events.writeLine(table.toUtf8());
     }
     if (!events.outputError().isEmpty()) {
