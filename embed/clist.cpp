@@ -55,15 +55,17 @@ int ombrel_list_open(const char *path, ombrel_list **list)
             return fail(OMBREL_SCAN_E_BAD_VALUE, "ombrel_list_open",
                         QStringLiteral("the path is empty (NULL names the user's list)"));
         const QString file = path ? QFile::decodeName(path) : defaultListFile();
-        QList<ScanResult> results;
+        QList<QJsonObject> results;
         QString error;
         if (!readPluginList(file, &results, &error))
             return fail(OMBREL_SCAN_E_LIST, "ombrel_list_open", error);
         auto opened = std::make_unique<ombrel_list>();
         opened->path = QFile::encodeName(file).toStdString();
         opened->results.reserve(size_t(results.size()));
-        for (const ScanResult &result : results)
-            opened->results.push_back(toC(result));
+        for (const QJsonObject &result : results) {
+            opened->results.push_back(resultToC(result));
+            opened->results.back().cached = 1;
+        }
         *list = opened.release();
         return OMBREL_SCAN_OK;
     });

@@ -82,17 +82,32 @@ const char *outcomeCodeName(int code)
 
 ombrel_scan_result toC(const ScanResult &result)
 {
-    const QJsonObject json = toJson(result);
+    QJsonObject json = toJson(result);
+    if (!json.contains(QLatin1String("protection")) && !result.protection.isEmpty())
+        json.insert(QLatin1String("protection"), result.protection);
+    ombrel_scan_result c = resultToC(json);
+    c.outcome = outcomeCode(result.outcome);
+    c.cached = result.cached ? 1 : 0;
+    return c;
+}
+
+ombrel_scan_result resultToC(const QJsonObject &json)
+{
     ombrel_scan_result c;
     c.path = utf8(json, "path");
-    c.outcome = outcomeCode(result.outcome);
+    const QString outcome = json.value(QLatin1String("outcome")).toString();
+    for (int code = 0; code < OMBREL_OUTCOME_COUNT; ++code) {
+        if (outcome == QLatin1String(kOutcomeNames[code]))
+            c.outcome = code;
+    }
     c.format = utf8(json, "format");
     c.note = utf8(json, "note");
     c.unloadable = utf8(json, "unloadable");
-    for (const QJsonValue &description : json.value(QLatin1String("descriptions")).toArray())
+    const QJsonArray descriptions = json.value(QLatin1String("descriptions")).toArray();
+    for (const QJsonValue &description : descriptions)
         c.descriptions.push_back(toC(description.toObject()));
     // What 1.0's accessors gave: the helper's record, now the first description.
-    const QJsonObject first = json.value(QLatin1String("descriptions")).toArray().at(0).toObject();
+    const QJsonObject first = descriptions.at(0).toObject();
     if (!first.isEmpty()) {
         c.name = utf8(first, "name");
         c.vendor = utf8(first, "vendor");
@@ -109,11 +124,10 @@ ombrel_scan_result toC(const ScanResult &result)
         c.lines.push_back(line.toString().toStdString());
     c.scanner = utf8(json, "scanner");
     c.binary = utf8(json, "binary");
-    c.cached = result.cached ? 1 : 0;
-    c.milliseconds = result.milliseconds;
+    c.cached = json.value(QLatin1String("cached")).toBool() ? 1 : 0;
+    c.milliseconds = qint64(json.value(QLatin1String("milliseconds")).toDouble());
     c.scannedAt = utf8(json, "scannedAt");
-    c.protection
-        = json.contains(QLatin1String("protection")) ? utf8(json, "protection") : result.protection.toStdString();
+    c.protection = utf8(json, "protection");
     return c;
 }
 

@@ -9,6 +9,8 @@
 #include "launcher/core/scanresult.h"
 #include "launcher/library/libraryscan.h"
 
+#include <QJsonObject>
+
 #include <string>
 #include <vector>
 
@@ -67,6 +69,9 @@ const char *outcomeCodeName(int code);
 // The members a result has in ombrel-scan's JSON, taken from the same
 // toJson(), so that the two cannot tell a host different things.
 ombrel_scan_result toC(const ScanResult &result);
+// The same from a result as toJson() wrote it (the plug-in list holds
+// them so), without making a ScanResult of it first.
+ombrel_scan_result resultToC(const QJsonObject &json);
 
 // `status` is the C status code for the summary's status.
 ombrel_scan_summary toC(const LibraryScanSummary &summary);

@@ -7,7 +7,7 @@
 
 namespace ombrel {
 
-bool readListFile(const QString &file, QList<ScanResult> *results, QString *error)
+bool readListFile(const QString &file, QList<QJsonObject> *results, QString *error)
 {
     results->clear();
     QFile list(file);
@@ -40,11 +40,9 @@ bool readListFile(const QString &file, QList<ScanResult> *results, QString *erro
     const QJsonObject entries = root.value(QStringLiteral("entries")).toObject();
     results->reserve(int(entries.size()));
     for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
-        ScanResult result;
-        if (fromJson(it.value().toObject().value(QStringLiteral("result")).toObject(), &result)) {
-            result.cached = true;
-            results->append(std::move(result));
-        }
+        const QJsonObject result = it.value().toObject().value(QStringLiteral("result")).toObject();
+        if (result.value(QStringLiteral("path")).isString() && result.value(QStringLiteral("outcome")).isString())
+            results->append(result);
     }
     return true;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "launcher/core/scanresult.h"
-
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -12,11 +11,13 @@ namespace ombrel {
 constexpr int kListFormatVersion = 3;
 
 // The results of a list file as last saved, in the order of their keys,
-// each marked as cached: what hosts read without scanning. Results still
+// as toJson() wrote them (a host reads them into its own objects: made
+// into ScanResults first, 10,000 of them would cost a host's start-up a
+// quarter of a second more): what hosts read without scanning. Results still
 // in the journal of a scan under way are not read (they are in the file
 // once it is saved). A missing file is an empty list. False, with *error
 // naming the file and the reason, when it cannot be read or parsed, or was
 // written in a newer format than this one reads.
-bool readListFile(const QString &file, QList<ScanResult> *results, QString *error);
+bool readListFile(const QString &file, QList<QJsonObject> *results, QString *error);
 
 } // namespace ombrel

@@ -10,7 +10,7 @@ QString defaultListFile()
     return defaultCacheFile();
 }
 
-bool readPluginList(const QString &file, QList<ScanResult> *results, QString *error)
+bool readPluginList(const QString &file, QList<QJsonObject> *results, QString *error)
 {
     return readListFile(file.isEmpty() ? defaultListFile() : file, results, error);
 }

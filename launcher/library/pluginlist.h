@@ -1,7 +1,6 @@
 #pragma once
 
-#include "launcher/core/scanresult.h"
-
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -12,7 +11,8 @@ namespace ombrel {
 QString defaultListFile();
 
 // The results of the list `file` (empty: defaultListFile()) as it was last
-// saved, without scanning; see cache/listreader.h for what fails.
-bool readPluginList(const QString &file, QList<ScanResult> *results, QString *error);
+// saved, without scanning, each as toJson() writes a result; see
+// cache/listreader.h for what fails.
+bool readPluginList(const QString &file, QList<QJsonObject> *results, QString *error);
 
 } // namespace ombrel
