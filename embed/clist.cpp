@@ -133,8 +133,8 @@ int ombrel_list_changed(ombrel_list *list)
         if (list->changes < 0)
             return fail(OMBREL_SCAN_E_STATE, "ombrel_list_changed",
                         QStringLiteral("no descriptor yet; call ombrel_list_changed_fd() first"));
-        const std::string name = QFile::encodeName(QFileInfo(QFile::decodeName(list->path.c_str())).fileName())
-                                     .toStdString();
+        const std::string name
+            = QFile::encodeName(QFileInfo(QFile::decodeName(list->path.c_str())).fileName()).toStdString();
         alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
         for (;;) {
             const ssize_t n = ::read(list->changes, buffer, sizeof buffer);

@@ -25,16 +25,18 @@ bool readListFile(const QString &file, QList<QJsonObject> *results, QString *err
     const int version = root.value(QStringLiteral("version")).toInt();
     if (parse.error != QJsonParseError::NoError || !root.value(QStringLiteral("entries")).isObject() || version < 1) {
         *error = QStringLiteral("%1 is not a plug-in list%2")
-                     .arg(file, parse.error != QJsonParseError::NoError
-                                    ? QStringLiteral(" (") + parse.errorString() + QLatin1Char(')')
-                                    : QString());
+                     .arg(file,
+                          parse.error != QJsonParseError::NoError
+                              ? QStringLiteral(" (") + parse.errorString() + QLatin1Char(')')
+                              : QString());
         return false;
     }
     if (version > kListFormatVersion) {
-        *error = QStringLiteral("%1 is a plug-in list of format %2, written by a newer version; this one reads up to %3")
-                     .arg(file)
-                     .arg(version)
-                     .arg(kListFormatVersion);
+        *error
+            = QStringLiteral("%1 is a plug-in list of format %2, written by a newer version; this one reads up to %3")
+                  .arg(file)
+                  .arg(version)
+                  .arg(kListFormatVersion);
         return false;
     }
     const QJsonObject entries = root.value(QStringLiteral("entries")).toObject();

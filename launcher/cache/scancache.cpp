@@ -270,7 +270,8 @@ bool ScanCache::lookupCurrent(const QString &path, const QString &format, ScanRe
 QString ScanCache::recordedStamp(const QString &path, const QString &format) const
 {
     const auto it = m_entries.constFind(resultKey(path, format));
-    return it == m_entries.constEnd() ? QString() : it.value().value(QStringLiteral("stamp")).toString(QStringLiteral(""));
+    return it == m_entries.constEnd() ? QString()
+                                      : it.value().value(QStringLiteral("stamp")).toString(QStringLiteral(""));
 }
 
 QList<QPair<QString, QString>> ScanCache::recorded() const
@@ -278,7 +279,8 @@ QList<QPair<QString, QString>> ScanCache::recorded() const
     QList<QPair<QString, QString>> found;
     for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it) {
         const QJsonObject result = it.value().value(QStringLiteral("result")).toObject();
-        found.append({result.value(QStringLiteral("path")).toString(), result.value(QStringLiteral("format")).toString(QStringLiteral("vst2"))});
+        found.append({result.value(QStringLiteral("path")).toString(),
+                      result.value(QStringLiteral("format")).toString(QStringLiteral("vst2"))});
     }
     return found;
 }

@@ -21,7 +21,7 @@ struct ListChanges
     QString of(const ScanResult &result) const
     {
         const QString key = resultKey(result);
-        return added.contains(key) ? QStringLiteral("new")
+        return added.contains(key)  ? QStringLiteral("new")
             : changed.contains(key) ? QStringLiteral("changed")
                                     : QString();
     }

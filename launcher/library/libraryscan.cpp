@@ -216,8 +216,7 @@ void noteChange(const Candidate &candidate, const QString &stamp, const ScanCach
 }
 
 Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &problems, const ScanCache &cache,
-               const ScannerSet &scanners, const LibraryScanOptions &options, Recorder *recorder,
-               ListChanges *changes)
+               const ScannerSet &scanners, const LibraryScanOptions &options, Recorder *recorder, ListChanges *changes)
 {
     Plan plan;
     const QList<Candidate> toScan = selectFromCache(candidates, problems, cache, options, &plan);
@@ -405,8 +404,9 @@ LibraryScanSummary LibraryScan::run()
     // With no list before, every plug-in is new: not worth naming.
     ListChanges *changes = cache.existed() ? &summary.changes : nullptr;
     Plan plan = planScans(candidates, problems, cache, scanners, m_options, &recorder, changes);
-    const QList<ScanResult> gone = forgetGone(m_options.inputs.isEmpty() ? defaultPluginFolders(formats) : m_options.inputs,
-                                              formats, candidates, problems, cache, &recorder);
+    const QList<ScanResult> gone
+        = forgetGone(m_options.inputs.isEmpty() ? defaultPluginFolders(formats) : m_options.inputs, formats, candidates,
+                     problems, cache, &recorder);
     if (changes)
         changes->removed = gone;
     std::unique_ptr<ScanSlotFactory> ownSlots;

@@ -678,7 +678,8 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(folder + "/a.so"));
         copyPlugin("instrument", "a.so", folder);
         QFile replaced(folder + "/a.so");
-        QVERIFY(replaced.open(QIODevice::ReadWrite) && replaced.setFileTime(modified, QFileDevice::FileModificationTime));
+        QVERIFY(replaced.open(QIODevice::ReadWrite)
+                && replaced.setFileTime(modified, QFileDevice::FileModificationTime));
         replaced.close();
         QVERIFY(QFile::remove(folder + "/b.so"));
 
@@ -690,7 +691,8 @@ private Q_SLOTS:
                                          .arg(folder)),
                  qPrintable(second.out));
         const Run json = launch(QStringList{"--json", "--sandbox=off", "--cache", cacheFile("changes-json"), folder});
-        QCOMPARE(QStringList({json.report.value("new").toVariant().toString(), json.report.value("changed").toVariant().toString(),
+        QCOMPARE(QStringList({json.report.value("new").toVariant().toString(),
+                              json.report.value("changed").toVariant().toString(),
                               json.report.value("removed").toVariant().toString()}),
                  QStringList({"1", "1", "1"}));
         const QMap<QString, QJsonObject> plugins = byPath(json.report);
@@ -698,7 +700,9 @@ private Q_SLOTS:
         QCOMPARE(plugins.value(folder + "/c.so").value("change").toString(), QStringLiteral("new"));
         // What changed is now the list: nothing more to name.
         QCOMPARE(launch(QStringList{"--json", "--sandbox=off", "--cache", cacheFile("changes-json"), folder})
-                     .report.value("new").toInt(-1), 0);
+                     .report.value("new")
+                     .toInt(-1),
+                 0);
     }
 
     void corruptCacheIsRebuilt_data()

@@ -489,7 +489,8 @@ private Q_SLOTS:
         QThread::msleep(30); // past the granularity of the system's file times
         if (how == "copy") {
             QVERIFY(write(dir.filePath("copy"), "BBBB", old));
-            QVERIFY(::rename(QFile::encodeName(dir.filePath("copy")).constData(), QFile::encodeName(path).constData()) == 0);
+            QVERIFY(::rename(QFile::encodeName(dir.filePath("copy")).constData(), QFile::encodeName(path).constData())
+                    == 0);
         } else if (how == "rewrite") {
             QVERIFY(write(path, "CCCC", old));
         }
@@ -523,13 +524,12 @@ private Q_SLOTS:
         crashed.format = "vst2";
         crashed.outcome = ScanOutcome::Crashed;
         crashed.signal = 11;
-        const QJsonObject root{
-            {"version", version},
-            {"entries",
-             QJsonObject{{plugin,
-                          QJsonObject{{"stamp", stampBeforeStatus(fileStamp(plugin))},
-                                      {"scanner", "set"},
-                                      {"result", toJson(crashed)}}}}}};
+        const QJsonObject root{{"version", version},
+                               {"entries",
+                                QJsonObject{{plugin,
+                                             QJsonObject{{"stamp", stampBeforeStatus(fileStamp(plugin))},
+                                                         {"scanner", "set"},
+                                                         {"result", toJson(crashed)}}}}}};
         const QByteArray written = QJsonDocument(root).toJson();
         QFile list(dir.filePath("list.json"));
         QVERIFY(list.open(QIODevice::WriteOnly) && list.write(written) == written.size());
@@ -580,7 +580,9 @@ private Q_SLOTS:
         again.load(&message);
         auto recorded = again.recorded();
         std::sort(recorded.begin(), recorded.end());
-        QCOMPARE(recorded, (QList<QPair<QString, QString>>{{dir.filePath("kept.so"), "clap"}, {dir.filePath("kept.so"), "vst2"}}));
+        QCOMPARE(
+            recorded,
+            (QList<QPair<QString, QString>>{{dir.filePath("kept.so"), "clap"}, {dir.filePath("kept.so"), "vst2"}}));
     }
 
     // Hosts keep one plug-in per ID and format: only such shares are named.
