@@ -201,7 +201,6 @@ private:
     bool m_told = false;
 };
 
-// What is known without scanning (recorded at once) and what to scan.
 // A file the list did not hold is new; one whose stamp is not the one its
 // result was recorded under changed (a stamp of the format before
 // status-change times, matching in size and time, is no change).
@@ -215,6 +214,8 @@ void noteChange(const Candidate &candidate, const QString &stamp, const ScanCach
         changes->changed.insert(key);
 }
 
+// What is known without scanning (recorded at once) and what to scan, and
+// (unless `changes` is null) which of the files to scan are new or changed.
 Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &problems, const ScanCache &cache,
                const ScannerSet &scanners, const LibraryScanOptions &options, Recorder *recorder, ListChanges *changes)
 {
