@@ -184,7 +184,6 @@ void ScanCache::load(QString *warning)
     {
         JournalLock lock(m_journal, LOCK_SH);
         int version = 0;
-        m_existed = QFileInfo::exists(m_file);
         if (!readCache(&m_entries, &problem, &version)) {
             if (version <= kFormatVersion) // a newer one: save() refuses it
                 *warning = problem + QStringLiteral("; rebuilding it");
@@ -195,6 +194,7 @@ void ScanCache::load(QString *warning)
         journal = m_journal >= 0 ? readAll(m_journal) : QByteArray();
     }
     replayJournal(journal, &m_entries);
+    m_existed = !m_entries.isEmpty();
 }
 
 bool ScanCache::save(QString *error)

@@ -39,7 +39,8 @@ public:
     // a kill are skipped.
     void load(QString *warning);
 
-    // Whether the file existed when load() read it: a list from earlier runs.
+    // Whether load() found a list of earlier runs that named any file:
+    // against an empty one, every plug-in would be new.
     bool existed() const { return m_existed; }
 
     // Under the exclusive lock: reads what is saved now (other runs' results

@@ -328,15 +328,14 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
         const int width = tableWidth();
         QString table
             = reportTable(summary.results, protection,
-                          logCommandLine(parser.isSet(options.cache) ? parser.value(options.cache) : QString()), width);
+                          logCommandLine(parser.isSet(options.cache) ? parser.value(options.cache) : QString()), width,
+                          summary.changes);
         // A first run on a machine without plug-ins (LV2 specifications
         // at most): say where it looked.
         const bool nothing = std::all_of(summary.results.begin(), summary.results.end(),
                                          [](const ScanResult &result) { return result.specifications; });
         if (nothing && scanOptions.inputs.isEmpty() && !interrupted)
             table += nothingFoundNote(searchedFolders(scanOptions.formats), width);
-        if (const QString changes = changesLines(summary.results, summary.changes); !changes.isEmpty())
-            table += changes + QLatin1Char('\n');
         events.writeLine(table.toUtf8());
     }
     if (!events.outputError().isEmpty()) {

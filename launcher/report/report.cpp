@@ -138,7 +138,7 @@ QString prose(const QString &text, int maxWidth)
 } // namespace
 
 QString reportTable(const QList<ScanResult> &results, const RunProtection &protection, const QString &logCommand,
-                    int maxWidth)
+                    int maxWidth, const ListChanges &changes)
 {
     const QStringList header
         = {QStringLiteral("name"),   QStringLiteral("vendor"),  QStringLiteral("format"), QStringLiteral("kind"),
@@ -207,6 +207,8 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
     if (unloadable)
         table += QStringLiteral("Why a plug-in cannot load here: %1 '%2'\n")
                      .arg(logCommand, shellQuoted(unloadable->path));
+    for (const QString &change : changesLines(results, changes, maxWidth))
+        table += change + QLatin1Char('\n');
     const QString line = protectionLine(protection, countOfRuns(results, true), countOfRuns(results, false));
     if (!line.isEmpty())
         table += prose(line, maxWidth);
@@ -279,27 +281,31 @@ QString reportSummary(const QList<ScanResult> &results)
     return summary;
 }
 
-QString changesLines(const QList<ScanResult> &results, const ListChanges &changes)
+QStringList changesLines(const QList<ScanResult> &results, const ListChanges &changes, int maxWidth)
 {
     if (changes.isEmpty())
-        return QString();
-    const auto line = [](const char *change, const ScanResult &result) {
+        return {};
+    const auto line = [maxWidth](const QString &change, const ScanResult &result) {
         const QString name = result.descriptions.isEmpty() ? QString() : result.descriptions.first().name;
-        return QStringLiteral("\n%1: %2%3 (%4)")
-            .arg(QLatin1String(change), name.isEmpty() ? QString() : name + QLatin1Char(' '),
-                 escapedForTerminal(result.path), result.format);
+        const QString before = change + QStringLiteral(": ")
+            + (name.isEmpty() ? QString() : escapedForTerminal(name) + QLatin1Char(' '));
+        const QString after = QStringLiteral(" (%1)").arg(result.format);
+        const QString path = escapedForTerminal(result.path);
+        const int room = maxWidth - int(before.size() + after.size());
+        return before + (maxWidth > 0 && path.size() > room ? cutToWidth(path, qMax(room, 12), ColumnFit::End) : path)
+            + after;
     };
-    QString lines = QStringLiteral("%1 new, %2 changed, %3 removed since the last run")
-                        .arg(changes.added.size())
-                        .arg(changes.changed.size())
-                        .arg(changes.removed.size());
+    QStringList lines{QStringLiteral("%1 new, %2 changed, %3 removed since the last run")
+                          .arg(changes.added.size())
+                          .arg(changes.changed.size())
+                          .arg(changes.removed.size())};
     for (const ScanResult &result : results) {
         const QString change = changes.of(result);
         if (!change.isEmpty())
-            lines += line(change == QLatin1String("new") ? "new" : "changed", result);
+            lines << line(change, result);
     }
     for (const ScanResult &result : changes.removed)
-        lines += line("removed", result);
+        lines << line(QStringLiteral("removed"), result);
     return lines;
 }
 

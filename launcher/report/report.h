@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace ombrel {
 
@@ -23,9 +24,11 @@ struct RunProtection
 // scan failed, the command that shows why: `logCommand`, as it can be
 // pasted, followed by the quoted path. Rows wider than maxWidth (0: no
 // limit) are cut to it where they can be, or go under their file's path
-// (tableLines).
+// (tableLines). What changed in the list (changesLines) comes last but for
+// the protection line, which is always the last.
 QString reportTable(const QList<ScanResult> &results, const RunProtection &protection = {},
-                    const QString &logCommand = QStringLiteral("ombrel-scan --log"), int maxWidth = 0);
+                    const QString &logCommand = QStringLiteral("ombrel-scan --log"), int maxWidth = 0,
+                    const ListChanges &changes = {});
 
 // "Protection: ..." for the table's last line, said of the `scanned` scans
 // this run made, and of the `notStarted` it could not start; empty when it
@@ -40,9 +43,9 @@ QString reportSummary(const QList<ScanResult> &results);
 
 // What changed in the list since the last run, for the table's last lines:
 // "3 new, 1 changed, 2 removed since the last run", then a line per
-// plug-in ("new: Name path (format)"), without a last newline; empty when
-// nothing changed.
-QString changesLines(const QList<ScanResult> &results, const ListChanges &changes);
+// plug-in ("new: Name path (format)", the path cut at its start to fit
+// maxWidth, 0: no limit); none when nothing changed.
+QStringList changesLines(const QList<ScanResult> &results, const ListChanges &changes, int maxWidth = 0);
 
 // For programs: one JSON document with every result and the counts.
 // doc/schema/ombrel-scan-report.schema.json describes it.

@@ -684,10 +684,11 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(folder + "/b.so"));
 
         const Run second = launch(table);
-        QVERIFY2(second.out.endsWith(QStringLiteral("1 new, 1 changed, 1 removed since the last run\n"
+        // Last but for the protection line, which stays the last.
+        QVERIFY2(second.out.contains(QStringLiteral("\n1 new, 1 changed, 1 removed since the last run\n"
                                                     "changed: Test Synth %1/a.so (vst2)\n"
                                                     "new: Test Effect %1/c.so (vst2)\n"
-                                                    "removed: %1/b.so (vst2)\n")
+                                                    "removed: %1/b.so (vst2)\nProtection: ")
                                          .arg(folder)),
                  qPrintable(second.out));
         const Run json = launch(QStringList{"--json", "--sandbox=off", "--cache", cacheFile("changes-json"), folder});

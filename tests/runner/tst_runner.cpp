@@ -539,7 +539,7 @@ private Q_SLOTS:
         QString warning;
         cache.load(&warning);
         QCOMPARE(warning, QString());
-        QVERIFY(cache.existed());
+        QCOMPARE(cache.existed(), saved); // a newer list is not read
         ScanResult result;
         QVERIFY(!cache.lookupCurrent(plugin, "vst2", &result));
         QVERIFY(cache.insert(crashed, fileStamp(plugin), &warning));
