@@ -295,7 +295,7 @@ OMBREL_SCAN_API size_t ombrel_scan_summary_duplicate_file_count(const ombrel_sca
 OMBREL_SCAN_API const char *ombrel_scan_summary_duplicate_file(const ombrel_scan_summary *summary, size_t index,
                                                                size_t file);
 /* Since 1.3. What changed since the last scan of the list (0 when there was
- * no list before): results of plug-in files it did not hold, of files that
+ * no list before, or an empty one): results of plug-in files it did not hold, of files that
  * changed since, and entries of files under the folders searched that are
  * no longer found (they left the list). */
 OMBREL_SCAN_API long ombrel_scan_summary_new(const ombrel_scan_summary *summary);
