@@ -3,6 +3,7 @@
 
 #include "ombrel/ombrelscan.h"
 
+#include "embed/cguard.h"
 #include "embed/cobjects.h"
 #include "embed/embeddedscan.h"
 #include "embed/lasterror.h"
@@ -22,24 +23,6 @@ struct ombrel_scan
 using namespace ombrel;
 
 namespace {
-
-int fail(int code, const char *function, const QString &why)
-{
-    setLastError(QLatin1String(function) + QStringLiteral(": ") + why);
-    return code;
-}
-
-template <typename Body> int guarded(const char *function, Body &&body) noexcept
-{
-    try {
-        clearLastError();
-        return body();
-    } catch (const std::bad_alloc &) {
-        return fail(OMBREL_SCAN_E_NO_MEMORY, function, QStringLiteral("out of memory"));
-    } catch (...) {
-        return fail(OMBREL_SCAN_E_INTERNAL, function, QStringLiteral("failed inside the library"));
-    }
-}
 
 // An option: only on a handle, only before the start.
 template <typename Apply> int setOption(ombrel_scan *scan, const char *function, Apply &&apply) noexcept
@@ -509,6 +492,21 @@ const char *ombrel_scan_summary_duplicate_file(const ombrel_scan_summary *s, siz
     return s && index < s->duplicates.size() && file < s->duplicates[index].files.size()
         ? s->duplicates[index].files[file].c_str()
         : "";
+}
+
+long ombrel_scan_summary_new(const ombrel_scan_summary *summary)
+{
+    return summary ? summary->added : 0;
+}
+
+long ombrel_scan_summary_changed(const ombrel_scan_summary *summary)
+{
+    return summary ? summary->changed : 0;
+}
+
+long ombrel_scan_summary_removed(const ombrel_scan_summary *summary)
+{
+    return summary ? summary->removed : 0;
 }
 
 } // extern "C"

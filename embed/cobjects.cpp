@@ -106,6 +106,15 @@ ombrel_scan_result toC(const ScanResult &result)
     return c;
 }
 
+ombrel_scan_result resultToC(const QJsonObject &json)
+{
+    // Through the result itself, so that a listed result answers under the
+    // same rules as one a scan delivers.
+    ScanResult result;
+    fromJson(json, &result);
+    return toC(result);
+}
+
 ombrel_scan_summary toC(const LibraryScanSummary &summary)
 {
     ombrel_scan_summary c;
@@ -119,6 +128,9 @@ ombrel_scan_summary toC(const LibraryScanSummary &summary)
         if (!result.cached)
             ++c.scanned;
     }
+    c.added = long(summary.changes.added.size());
+    c.changed = long(summary.changes.changed.size());
+    c.removed = long(summary.changes.removed.size());
     c.inputNotFound = summary.inputNotFound ? 1 : 0;
     c.scanner = summary.scanner.toStdString();
     c.protection = summary.protection.toStdString();

@@ -10,6 +10,8 @@
 #include "launcher/core/scanresult.h"
 #include "launcher/library/libraryscan.h"
 
+#include <QJsonObject>
+
 #include <string>
 #include <vector>
 
@@ -47,6 +49,7 @@ struct ombrel_scan_summary
         std::vector<std::string> files;
     };
     std::vector<Duplicate> duplicates;
+    long added = 0, changed = 0, removed = 0; // since the list's last scan
 };
 
 namespace ombrel {
@@ -59,6 +62,9 @@ const char *outcomeCodeName(int code);
 // under the same rules as toJson() (cannotLoadHere(), toldExitCode()),
 // its descriptions through the field table, without a trip through JSON.
 ombrel_scan_result toC(const ScanResult &result);
+// The same from a result as toJson() wrote it (the plug-in list holds
+// them so).
+ombrel_scan_result resultToC(const QJsonObject &json);
 
 // `status` is the C status code for the summary's status.
 ombrel_scan_summary toC(const LibraryScanSummary &summary);

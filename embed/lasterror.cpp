@@ -58,6 +58,8 @@ const char *errorName(int code)
         return "OMBREL_SCAN_E_CANCELLED";
     case OMBREL_SCAN_E_INTERNAL:
         return "OMBREL_SCAN_E_INTERNAL";
+    case OMBREL_SCAN_E_LIST:
+        return "OMBREL_SCAN_E_LIST";
     }
     return "unknown";
 }

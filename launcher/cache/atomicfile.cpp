@@ -3,6 +3,7 @@
 #include "launcher/core/systemerror.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdlib>
@@ -37,8 +38,17 @@ bool replaceFileContents(const QString &file, const QByteArray &contents, QStrin
     if (!ok) {
         *error = systemError(errno != 0 ? errno : reason);
         ::unlink(temporary.constData());
+        return false;
     }
-    return ok;
+    // The rename is the folder's change: flushed too, so that after a power
+    // cut the file is the new one or the old one, never an empty one.
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return true;
 }
 
 } // namespace ombrel

@@ -1,6 +1,7 @@
 #include "launcher/cache/scancache.h"
 
 #include "launcher/cache/atomicfile.h"
+#include "launcher/cache/listreader.h"
 #include "launcher/core/systemerror.h"
 #include "launcher/files/filestamp.h"
 
@@ -27,7 +28,10 @@ namespace ombrel {
 
 namespace {
 
-const int kFormatVersion = 2;
+// 3: stamps hold status-change times and inodes. A list of 2 is read as
+// it is: its stamps match no file's, so each plug-in is scanned once more.
+const int kFormatVersion = kListFormatVersion;
+const int kStampFormatVersion = 2;
 // Read still: its results stand, but for the ok ones, which lack the
 // plug-ins' descriptions and are scanned again (ScanResult's fromJson).
 const int kEarlierFormatVersion = 1;
@@ -114,9 +118,10 @@ bool ScanCache::openJournal(QString *error)
     return true;
 }
 
-bool ScanCache::readCache(QHash<QString, QJsonObject> *entries, QString *problem, bool *earlier) const
+bool ScanCache::readCache(QHash<QString, QJsonObject> *entries, QString *problem, int *version) const
 {
     entries->clear();
+    *version = 0;
     QFile file(m_file);
     if (!file.exists())
         return true;
@@ -127,11 +132,17 @@ bool ScanCache::readCache(QHash<QString, QJsonObject> *entries, QString *problem
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     const QJsonObject root = document.object();
-    const int version = root.value(QStringLiteral("version")).toInt();
-    if (earlier)
-        *earlier = version == kEarlierFormatVersion;
+    *version = root.value(QStringLiteral("version")).toInt();
+    if (*version > kFormatVersion) {
+        // Rewriting it would lose what the newer version keeps; refused.
+        *problem = QStringLiteral("%1 is a list of format %2, written by a newer version; this one reads up to %3")
+                       .arg(m_file)
+                       .arg(*version)
+                       .arg(kFormatVersion);
+        return false;
+    }
     if (error.error != QJsonParseError::NoError || !document.isObject()
-        || (version != kFormatVersion && version != kEarlierFormatVersion)
+        || (*version != kFormatVersion && *version != kStampFormatVersion && *version != kEarlierFormatVersion)
         || !root.value(QStringLiteral("entries")).isObject()) {
         *problem = QStringLiteral("%1 is not a cache file of this version%2")
                        .arg(m_file,
@@ -173,16 +184,18 @@ void ScanCache::load(QString *warning)
     QByteArray journal;
     {
         JournalLock lock(m_journal, LOCK_SH);
-        bool earlier = false;
-        if (!readCache(&m_entries, &problem, &earlier))
-            *warning = problem + QStringLiteral("; rebuilding it");
-        else if (earlier)
+        int version = 0;
+        if (!readCache(&m_entries, &problem, &version)) {
+            if (version <= kFormatVersion) // a newer one: save() refuses it
+                *warning = problem + QStringLiteral("; rebuilding it");
+        } else if (version == kEarlierFormatVersion)
             *warning = QStringLiteral("%1 was written by an earlier version, which recorded no plug-in IDs: "
                                       "the plug-ins it names are scanned again once")
                            .arg(m_file);
         journal = m_journal >= 0 ? readAll(m_journal) : QByteArray();
     }
     replayJournal(journal, &m_entries);
+    m_existed = !m_entries.isEmpty();
 }
 
 bool ScanCache::save(QString *error)
@@ -196,8 +209,14 @@ bool ScanCache::save(QString *error)
     // what this run has.
     QHash<QString, QJsonObject> merged;
     QString problem;
-    if (!readCache(&merged, &problem, nullptr))
+    int version = 0;
+    if (!readCache(&merged, &problem, &version)) {
+        if (version > kFormatVersion) {
+            *error = problem + QStringLiteral(": it is left as it is (name another list file, or remove it)");
+            return false;
+        }
         merged = std::move(m_entries);
+    }
     m_entries.clear(); // merged has it all now; one copy is enough
     replayJournal(readAll(m_journal), &merged);
     for (auto it = m_unjournaled.constBegin(); it != m_unjournaled.constEnd(); ++it) {
@@ -249,6 +268,30 @@ bool ScanCache::lookupCurrent(const QString &path, const QString &format, ScanRe
     return true;
 }
 
+QString ScanCache::recordedStamp(const QString &path, const QString &format) const
+{
+    const auto it = m_entries.constFind(resultKey(path, format));
+    return it == m_entries.constEnd() ? QString()
+                                      : it.value().value(QStringLiteral("stamp")).toString(QStringLiteral(""));
+}
+
+QList<QPair<QString, QString>> ScanCache::recorded() const
+{
+    QList<QPair<QString, QString>> found;
+    for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it) {
+        const QJsonObject result = it.value().value(QStringLiteral("result")).toObject();
+        found.append({result.value(QStringLiteral("path")).toString(),
+                      result.value(QStringLiteral("format")).toString(QStringLiteral("vst2"))});
+    }
+    return found;
+}
+
+bool ScanCache::recordedResult(const QString &path, const QString &format, ScanResult *result) const
+{
+    const auto it = m_entries.constFind(resultKey(path, format));
+    return it != m_entries.constEnd() && fromJson(it.value().value(QStringLiteral("result")).toObject(), result);
+}
+
 bool ScanCache::insert(const ScanResult &result, const QString &stamp, QString *error)
 {
     if (!result.failure.isEmpty())
@@ -259,7 +302,29 @@ bool ScanCache::insert(const ScanResult &result, const QString &stamp, QString *
                             {QStringLiteral("scanner"), m_identity},
                             {QStringLiteral("result"), toJson(result)}};
     }
-    const QString key = resultKey(result);
+    return record(resultKey(result), entry, error);
+}
+
+bool ScanCache::forget(const QString &path, QString *error, const QString &format)
+{
+    QStringList keys;
+    if (!format.isEmpty()) {
+        if (m_entries.contains(resultKey(path, format)))
+            keys << resultKey(path, format);
+    } else {
+        for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it) {
+            if (it.value().value(QStringLiteral("result")).toObject().value(QStringLiteral("path")).toString() == path)
+                keys << it.key();
+        }
+    }
+    bool ok = true;
+    for (const QString &key : keys)
+        ok = record(key, QJsonObject(), error) && ok;
+    return ok;
+}
+
+bool ScanCache::record(const QString &key, const QJsonObject &entry, QString *error)
+{
     if (entry.isEmpty())
         m_entries.remove(key);
     else

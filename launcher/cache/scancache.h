@@ -9,9 +9,11 @@
 namespace ombrel {
 
 // What earlier runs found, keyed by plug-in path, so that a run scans only
-// new or changed files. An entry holds the file's size and modification
-// time as they were before it was scanned and the scanner's identity; it
-// stands for the file while all three are unchanged.
+// new or changed files. An entry holds the file's stamp (files/filestamp.h)
+// as it was before it was scanned and the scanner's identity; it stands for
+// the file while both are unchanged. It is also the per-user plug-in list
+// hosts read without scanning (the C library's ombrel_list_open()), so its
+// file carries a format version.
 //
 // Two files: the cache itself, replaced atomically, so a reader never sees
 // half of it; and beside it a journal ("<file>.journal") where each result
@@ -30,9 +32,16 @@ public:
     // Reads the file and the journal. A missing file is an empty cache;
     // one that cannot be parsed also starts empty, with a warning saying
     // why. One written by the earlier version is read, with a warning that
-    // its ok results are scanned again. Journal lines cut short by a kill
-    // are skipped.
+    // its ok results are scanned again; one of the version before stamps
+    // held status-change times is read silently (no stamp of it matches, so
+    // each plug-in is scanned once more). One of a newer version is not
+    // read, and save() refuses to overwrite it. Journal lines cut short by
+    // a kill are skipped.
     void load(QString *warning);
+
+    // Whether load() found a list of earlier runs that named any file:
+    // against an empty one, every plug-in would be new.
+    bool existed() const { return m_existed; }
 
     // Under the exclusive lock: reads what is saved now (other runs' results
     // included), adds this run's results that the journal lacks, writes the
@@ -60,12 +69,29 @@ public:
     // append failed: the result is still kept for save().
     bool insert(const ScanResult &result, const QString &stamp, QString *error);
 
+    // Drops every result recorded for the file (each format it was scanned
+    // as; only `format`'s when one is named), at once in the journal, as
+    // insert() records: for a plug-in that is gone. The path is spelled as
+    // recorded. False, with *error, when the append failed: the removal
+    // still reaches the file at save().
+    bool forget(const QString &path, QString *error, const QString &format = QString());
+
+    // The stamp the file's result as that format was recorded under, even
+    // if it no longer stands; null when none was recorded.
+    QString recordedStamp(const QString &path, const QString &format) const;
+
+    // The paths and formats of every recorded result.
+    QList<QPair<QString, QString>> recorded() const;
+    // The result recorded for the file as that format, standing or not.
+    bool recordedResult(const QString &path, const QString &format, ScanResult *result) const;
+
     QString fileName() const { return m_file; }
 
 private:
+    bool record(const QString &key, const QJsonObject &entry, QString *error);
     bool openJournal(QString *error);
     void replayJournal(const QByteArray &journal, QHash<QString, QJsonObject> *entries) const;
-    bool readCache(QHash<QString, QJsonObject> *entries, QString *problem, bool *earlier) const;
+    bool readCache(QHash<QString, QJsonObject> *entries, QString *problem, int *version) const;
 
     QString m_file;
     QString m_identity;
@@ -73,6 +99,7 @@ private:
     // Entries (an empty object: removed) that could not be appended.
     QHash<QString, QJsonObject> m_unjournaled;
     int m_journal = -1;
+    bool m_existed = false;
 };
 
 // Where the cache lives by default: the user's cache folder.

@@ -4,9 +4,11 @@
 
 #include <QDateTime>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace ombrel {
 
@@ -47,7 +49,31 @@ QString fileStamp(const QString &path)
             stamp += QLatin1Char(' ') + file.mid(path.size()) + QLatin1Char('=') + fileStamp(file);
         return stamp;
     }
-    return QString::number(info.size()) + QLatin1Char(':') + QString::number(info.lastModified().toMSecsSinceEpoch());
+    // What a copy keeps (size, modification time: cp -p, archives) and
+    // what it cannot: the status-change time, set by the system whenever
+    // the file is written or replaced, and the inode of a new file.
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return QString();
+    return QStringLiteral("%1:%2:%3.%4:%5")
+        .arg(qint64(status.st_size))
+        .arg(info.lastModified().toMSecsSinceEpoch())
+        .arg(qint64(status.st_ctim.tv_sec))
+        .arg(qint64(status.st_ctim.tv_nsec), 9, 10, QLatin1Char('0'))
+        .arg(quint64(status.st_ino));
+}
+
+QString stampBeforeStatus(const QString &stamp)
+{
+    // "size:mtime:ctime:inode" -> "size:mtime", file by file in a bundle's.
+    QStringList parts = stamp.split(QLatin1Char(' '));
+    for (QString &part : parts) {
+        const int equals = part.indexOf(QLatin1Char('='));
+        QStringList fields = part.mid(equals + 1).split(QLatin1Char(':'));
+        if (fields.size() == 4)
+            part = part.left(equals + 1) + fields.at(0) + QLatin1Char(':') + fields.at(1);
+    }
+    return parts.join(QLatin1Char(' '));
 }
 
 QString scannerIdentity(const QString &scannerPath)

@@ -189,15 +189,38 @@ public:
         }
     }
 
+    void forget(const ScanResult &result)
+    {
+        QString message;
+        if (!m_cache.forget(result.path, &message, result.format) && !m_told) {
+            m_told = true;
+            m_events->problem(LibraryProblem::JournalNotWritten, message);
+        }
+    }
+
 private:
     ScanCache &m_cache;
     LibraryScanEvents *m_events;
     bool m_told = false;
 };
 
-// What is known without scanning (recorded at once) and what to scan.
+// A file the list did not hold is new; one whose stamp is not the one its
+// result was recorded under changed (a stamp of the format before
+// status-change times, matching in size and time, is no change).
+void noteChange(const Candidate &candidate, const QString &stamp, const ScanCache &cache, ListChanges *changes)
+{
+    const QString recorded = cache.recordedStamp(candidate.path, candidate.format);
+    const QString key = resultKey(candidate.path, candidate.format);
+    if (recorded.isNull())
+        changes->added.insert(key);
+    else if (recorded != stamp && recorded != stampBeforeStatus(stamp))
+        changes->changed.insert(key);
+}
+
+// What is known without scanning (recorded at once) and what to scan, and
+// (unless `changes` is null) which of the files to scan are new or changed.
 Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &problems, const ScanCache &cache,
-               const ScannerSet &scanners, const LibraryScanOptions &options, Recorder *recorder)
+               const ScannerSet &scanners, const LibraryScanOptions &options, Recorder *recorder, ListChanges *changes)
 {
     Plan plan;
     const QList<Candidate> toScan = selectFromCache(candidates, problems, cache, options, &plan);
@@ -208,6 +231,8 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
             stamps.insert(candidate.path, fileStamp(candidate.path));
             paths << candidate.path;
         }
+        if (changes)
+            noteChange(candidate, stamps.value(candidate.path), cache, changes);
     }
     // No scanner is started for a file that none of them can load.
     QList<ScanResult> unstarted;
@@ -229,6 +254,39 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
         }
     }
     return plan;
+}
+
+// Entries of the list under the folders searched, of the formats scanned,
+// that no file found stands for any more: they leave the list. Those under
+// a folder that could not be read are kept; nothing is known of them.
+QList<ScanResult> forgetGone(const QStringList &roots, const QStringList &formats, const QList<Candidate> &candidates,
+                             const CandidateProblems &problems, ScanCache &cache, Recorder *recorder)
+{
+    const auto under = [](const QString &path, QString folder) {
+        while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+            folder.chop(1);
+        return path == folder || path.startsWith(folder + QLatin1Char('/'));
+    };
+    QSet<QString> found;
+    for (const Candidate &candidate : candidates)
+        found.insert(resultKey(candidate.path, candidate.format));
+    QList<ScanResult> gone;
+    for (const auto &[path, format] : cache.recorded()) {
+        if (found.contains(resultKey(path, format)) || !formats.contains(format)
+            || std::none_of(roots.begin(), roots.end(), [&](const QString &root) { return under(path, root); })
+            || std::any_of(problems.unreadableFolders.begin(), problems.unreadableFolders.end(),
+                           [&](const CandidateProblems::Folder &folder) { return under(path, folder.path); }))
+            continue;
+        ScanResult result;
+        if (!cache.recordedResult(path, format, &result)) {
+            result.path = path;
+            result.format = format;
+        }
+        gone << result;
+    }
+    for (const ScanResult &result : gone)
+        recorder->forget(result);
+    return gone;
 }
 
 // The results known for `keys`, in their order.
@@ -349,7 +407,14 @@ LibraryScanSummary LibraryScan::run()
     summary.candidates = candidates.size();
 
     Recorder recorder(cache, m_events);
-    Plan plan = planScans(candidates, problems, cache, scanners, m_options, &recorder);
+    // With no list before, every plug-in is new: not worth naming.
+    ListChanges *changes = cache.existed() ? &summary.changes : nullptr;
+    Plan plan = planScans(candidates, problems, cache, scanners, m_options, &recorder, changes);
+    const QList<ScanResult> gone
+        = forgetGone(m_options.inputs.isEmpty() ? defaultPluginFolders(formats) : m_options.inputs, formats, candidates,
+                     problems, cache, &recorder);
+    if (changes)
+        changes->removed = gone;
     std::unique_ptr<ScanSlotFactory> ownSlots;
     if (!m_slots) {
         ownSlots = makeSlots(m_options, scanners, plan.requests, m_events, &summary);

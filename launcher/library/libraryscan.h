@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launcher/core/listchanges.h"
 #include "launcher/core/scanresult.h"
 
 #include <QList>
@@ -73,6 +74,7 @@ struct LibraryScanSummary
     qsizetype inCache = 0;      // when interrupted: how many of them the cache holds a current result for
     qsizetype started = 0;      // scans of this run that started
     qsizetype notStarted = 0;   // scans of this run that could not start (ScanResult::notStarted)
+    ListChanges changes;        // since the list's last run
 };
 
 // Told what happens during a scan, on the thread that runs it. Each member

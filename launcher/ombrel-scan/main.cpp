@@ -328,9 +328,9 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
     const bool interrupted = summary.status == LibraryScanStatus::Interrupted;
     const RunProtection protection{summary.protection, summary.protectionNote};
     if (jsonLines)
-        events.writeLine(jsonLineSummary(summary.results, summary.scanner, interrupted, protection));
+        events.writeLine(jsonLineSummary(summary.results, summary.scanner, interrupted, protection, summary.changes));
     else if (parser.isSet(options.json))
-        events.writeLine(reportJson(summary.results, summary.scanner, interrupted, protection));
+        events.writeLine(reportJson(summary.results, summary.scanner, interrupted, protection, summary.changes));
     else if (summary.results.isEmpty() && summary.inputNotFound) {
         // Every path named was missing, which its error line said: no empty
         // table under it.
@@ -338,7 +338,8 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
         const int width = tableWidth();
         QString table
             = reportTable(summary.results, protection,
-                          logCommandLine(parser.isSet(options.cache) ? parser.value(options.cache) : QString()), width);
+                          logCommandLine(parser.isSet(options.cache) ? parser.value(options.cache) : QString()), width,
+                          summary.changes);
         // A first run on a machine without plug-ins (LV2 specifications
         // at most): say where it looked.
         const bool nothing = std::all_of(summary.results.begin(), summary.results.end(),

@@ -27,9 +27,9 @@ QByteArray jsonLineResult(const ScanResult &result)
 }
 
 QByteArray jsonLineSummary(const QList<ScanResult> &results, const QString &scanner, bool interrupted,
-                           const RunProtection &protection)
+                           const RunProtection &protection, const ListChanges &changes)
 {
-    return line(reportSummaryJson(results, scanner, interrupted, protection), "summary");
+    return line(reportSummaryJson(results, scanner, interrupted, protection, changes), "summary");
 }
 
 } // namespace ombrel

@@ -18,6 +18,6 @@ QByteArray jsonLineResult(const ScanResult &result);
 
 // The closing line: the counts of the --json report, without the results.
 QByteArray jsonLineSummary(const QList<ScanResult> &results, const QString &scanner, bool interrupted,
-                           const RunProtection &protection = {});
+                           const RunProtection &protection = {}, const ListChanges &changes = {});
 
 } // namespace ombrel

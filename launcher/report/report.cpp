@@ -120,7 +120,7 @@ QString prose(const QString &text, int maxWidth)
 } // namespace
 
 QString reportTable(const QList<ScanResult> &results, const RunProtection &protection, const QString &logCommand,
-                    int maxWidth)
+                    int maxWidth, const ListChanges &changes)
 {
     const QStringList header
         = {QStringLiteral("name"),   QStringLiteral("vendor"),  QStringLiteral("format"), QStringLiteral("kind"),
@@ -189,6 +189,8 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
     if (unloadable)
         table += QStringLiteral("Why a plug-in cannot load here: %1 '%2'\n")
                      .arg(logCommand, shellQuoted(unloadable->path));
+    for (const QString &change : changesLines(results, changes, maxWidth))
+        table += change + QLatin1Char('\n');
     const QString line = protectionLine(protection, countOfRuns(results, true), countOfRuns(results, false));
     if (!line.isEmpty())
         table += prose(line, maxWidth);
@@ -261,8 +263,36 @@ QString reportSummary(const QList<ScanResult> &results)
     return summary;
 }
 
+QStringList changesLines(const QList<ScanResult> &results, const ListChanges &changes, int maxWidth)
+{
+    if (changes.isEmpty())
+        return {};
+    const auto line = [maxWidth](const QString &change, const ScanResult &result) {
+        const QString name = result.descriptions.isEmpty() ? QString() : result.descriptions.first().name;
+        const QString before = change + QStringLiteral(": ")
+            + (name.isEmpty() ? QString() : escapedForTerminal(name) + QLatin1Char(' '));
+        const QString after = QStringLiteral(" (%1)").arg(result.format);
+        const QString path = escapedForTerminal(result.path);
+        const int room = maxWidth - int(before.size() + after.size());
+        return before + (maxWidth > 0 && path.size() > room ? cutToWidth(path, qMax(room, 12), ColumnFit::End) : path)
+            + after;
+    };
+    QStringList lines{QStringLiteral("%1 new, %2 changed, %3 removed since the last run")
+                          .arg(changes.added.size())
+                          .arg(changes.changed.size())
+                          .arg(changes.removed.size())};
+    for (const ScanResult &result : results) {
+        const QString change = changes.of(result);
+        if (!change.isEmpty())
+            lines << line(change, result);
+    }
+    for (const ScanResult &result : changes.removed)
+        lines << line(QStringLiteral("removed"), result);
+    return lines;
+}
+
 QJsonObject reportSummaryJson(const QList<ScanResult> &results, const QString &scanner, bool interrupted,
-                              const RunProtection &protection)
+                              const RunProtection &protection, const ListChanges &changes)
 {
     const int cached = int(std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return r.cached; }));
     QJsonObject counts;
@@ -280,6 +310,9 @@ QJsonObject reportSummaryJson(const QList<ScanResult> &results, const QString &s
         {QStringLiteral("unloadable"), unloadableCount(results)},
         {QStringLiteral("specifications"),
          int(std::count_if(results.begin(), results.end(), [](const ScanResult &r) { return r.specifications; }))},
+        {QStringLiteral("new"), int(changes.added.size())},
+        {QStringLiteral("changed"), int(changes.changed.size())},
+        {QStringLiteral("removed"), int(changes.removed.size())},
     };
     // Scans that could not start are counted; when none could, nothing
     // protected this run's scans.
@@ -301,20 +334,22 @@ QJsonObject reportSummaryJson(const QList<ScanResult> &results, const QString &s
     return summary;
 }
 
-QJsonObject reportResultJson(const ScanResult &result)
+QJsonObject reportResultJson(const ScanResult &result, const QString &change)
 {
     QJsonObject object = toJson(result);
     object.insert(QStringLiteral("cached"), result.cached);
+    if (!change.isEmpty())
+        object.insert(QStringLiteral("change"), change);
     return object;
 }
 
 QByteArray reportJson(const QList<ScanResult> &results, const QString &scanner, bool interrupted,
-                      const RunProtection &protection)
+                      const RunProtection &protection, const ListChanges &changes)
 {
     QJsonArray plugins;
     for (const ScanResult &r : results)
-        plugins.append(reportResultJson(r));
-    QJsonObject root = reportSummaryJson(results, scanner, interrupted, protection);
+        plugins.append(reportResultJson(r, changes.of(r)));
+    QJsonObject root = reportSummaryJson(results, scanner, interrupted, protection, changes);
     root.insert(QStringLiteral("plugins"), plugins);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }

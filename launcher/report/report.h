@@ -1,11 +1,13 @@
 #pragma once
 
+#include "launcher/core/listchanges.h"
 #include "launcher/core/scanresult.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace ombrel {
 
@@ -22,9 +24,11 @@ struct RunProtection
 // scan failed, the command that shows why: `logCommand`, as it can be
 // pasted, followed by the quoted path. Rows wider than maxWidth (0: no
 // limit) are cut to it where they can be, or go under their file's path
-// (tableLines).
+// (tableLines). What changed in the list (changesLines) comes last but for
+// the protection line, which is always the last.
 QString reportTable(const QList<ScanResult> &results, const RunProtection &protection = {},
-                    const QString &logCommand = QStringLiteral("ombrel-scan --log"), int maxWidth = 0);
+                    const QString &logCommand = QStringLiteral("ombrel-scan --log"), int maxWidth = 0,
+                    const ListChanges &changes = {});
 
 // "Protection: ..." for the table's last line, said of the `scanned` scans
 // this run made, and of the `notStarted` it could not start; empty when it
@@ -37,14 +41,22 @@ QString fileCount(qsizetype n);
 // "12 files: 9 ok, 1 banned, ... (3 scanned, 9 from the cache); 14 plug-ins found"
 QString reportSummary(const QList<ScanResult> &results);
 
+// What changed in the list since the last run, for the table's last lines:
+// "3 new, 1 changed, 2 removed since the last run", then a line per
+// plug-in ("new: Name path (format)", the path cut at its start to fit
+// maxWidth, 0: no limit); none when nothing changed.
+QStringList changesLines(const QList<ScanResult> &results, const ListChanges &changes, int maxWidth = 0);
+
 // For programs: one JSON document with every result and the counts.
 // doc/schema/ombrel-scan-report.schema.json describes it.
 QByteArray reportJson(const QList<ScanResult> &results, const QString &scanner, bool interrupted,
-                      const RunProtection &protection = {});
+                      const RunProtection &protection = {}, const ListChanges &changes = {});
 
-// The document's parts: the format version, scanner, counts; and one result.
+// The document's parts: the format version, scanner, counts (with what
+// changed in the list); and one result, with `change` ("new", "changed")
+// when it is not empty.
 QJsonObject reportSummaryJson(const QList<ScanResult> &results, const QString &scanner, bool interrupted,
-                              const RunProtection &protection = {});
-QJsonObject reportResultJson(const ScanResult &result);
+                              const RunProtection &protection = {}, const ListChanges &changes = {});
+QJsonObject reportResultJson(const ScanResult &result, const QString &change = QString());
 
 } // namespace ombrel

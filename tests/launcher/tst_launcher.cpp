@@ -663,6 +663,52 @@ private Q_SLOTS:
         QCOMPARE(launch({"--json", "--timeout", "1", "--cache", cache, folder}).report.value("scanned").toInt(), 1);
     }
 
+    // A run names what changed since the last: a file copied in, one
+    // replaced by a copy that kept its time stamp, one removed; the first
+    // run, with no list before, names nothing.
+    void whatChangedIsNamed()
+    {
+        const QString folder = m_dir.path() + "/changes";
+        copyPlugin("good_effect", "a.so", folder);
+        copyPlugin("crash_in_open", "b.so", folder);
+        const QStringList table{"--sandbox=off", "--timeout", "5", "--cache", cacheFile("changes"), folder};
+        const Run first = launch(table);
+        QVERIFY2(first.exitCode == 0 && !first.out.contains("since the last run"), qPrintable(first.out));
+        QVERIFY(QFile::copy(cacheFile("changes"), cacheFile("changes-json")));
+
+        copyPlugin("good_effect", "c.so", folder);
+        const QDateTime modified = QFileInfo(folder + "/a.so").lastModified();
+        QVERIFY(QFile::remove(folder + "/a.so"));
+        copyPlugin("instrument", "a.so", folder);
+        QFile replaced(folder + "/a.so");
+        QVERIFY(replaced.open(QIODevice::ReadWrite)
+                && replaced.setFileTime(modified, QFileDevice::FileModificationTime));
+        replaced.close();
+        QVERIFY(QFile::remove(folder + "/b.so"));
+
+        const Run second = launch(table);
+        // Last but for the protection line, which stays the last.
+        QVERIFY2(second.out.contains(QStringLiteral("\n1 new, 1 changed, 1 removed since the last run\n"
+                                                    "changed: Test Synth %1/a.so (vst2)\n"
+                                                    "new: Test Effect %1/c.so (vst2)\n"
+                                                    "removed: %1/b.so (vst2)\nProtection: ")
+                                         .arg(folder)),
+                 qPrintable(second.out));
+        const Run json = launch(QStringList{"--json", "--sandbox=off", "--cache", cacheFile("changes-json"), folder});
+        QCOMPARE(QStringList({json.report.value("new").toVariant().toString(),
+                              json.report.value("changed").toVariant().toString(),
+                              json.report.value("removed").toVariant().toString()}),
+                 QStringList({"1", "1", "1"}));
+        const QMap<QString, QJsonObject> plugins = byPath(json.report);
+        QCOMPARE(plugins.value(folder + "/a.so").value("change").toString(), QStringLiteral("changed"));
+        QCOMPARE(plugins.value(folder + "/c.so").value("change").toString(), QStringLiteral("new"));
+        // What changed is now the list: nothing more to name.
+        QCOMPARE(launch(QStringList{"--json", "--sandbox=off", "--cache", cacheFile("changes-json"), folder})
+                     .report.value("new")
+                     .toInt(-1),
+                 0);
+    }
+
     void corruptCacheIsRebuilt_data()
     {
         // clang-format off
@@ -670,7 +716,7 @@ private Q_SLOTS:
         QTest::newRow("not json") << QByteArray("{\"version\": 1, \"entr");
         QTest::newRow("binary") << QByteArray("\x00\xff\x13garbage", 10);
         QTest::newRow("wrong shape") << QByteArray("[1, 2, 3]");
-        QTest::newRow("other version") << QByteArray("{\"version\": 99, \"entries\": {}}");
+        QTest::newRow("other version") << QByteArray("{\"version\": 0, \"entries\": {}}");
         QTest::newRow("bad entries") << QByteArray("{\"version\": 1, \"entries\": {\"/x\": 5, \"/y\": {\"result\": 3}}}");
         // clang-format on
     }
@@ -712,6 +758,10 @@ private Q_SLOTS:
         QTest::newRow("unknown option") << QStringList{"--fast"} << 2 << "fast";
         QTest::newRow("no scanner") << QStringList{"--scanner", "/nonexistent/scanner"} << 2 << "no scanner found";
         QTest::newRow("cache under a file") << QStringList{"--cache", "%L/notes.so/cache.json"} << 3 << "cannot";
+        // A newer version's list is left as it is, not rebuilt.
+        QFile newer(cacheFile("newer"));
+        QVERIFY(newer.open(QIODevice::WriteOnly) && newer.write("{\"version\": 99, \"entries\": {}}") > 0);
+        QTest::newRow("newer list") << QStringList{"--cache", newer.fileName()} << 3 << "format 99, written by a newer version";
         // clang-format on
     }
 

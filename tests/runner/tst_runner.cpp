@@ -15,11 +15,13 @@
 #include "contract/outcome.h"
 
 #include <QJsonDocument>
+#include <QThread>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <cstdio>
 #include <map>
 
 using namespace ombrel;
@@ -461,6 +463,130 @@ private Q_SLOTS:
         QVERIFY(cache.lookupCurrent(crashed, "vst2", &result));
         QCOMPARE(result.signal, 11);
         QVERIFY(!cache.lookupCurrent(crashed, "ladspa", &result)); // another format's result is not this one
+    }
+
+    // A copy that kept the old time stamp (cp -p, an archive) is a change;
+    // a file left alone is not.
+    void stampSeesWhatACopyHides_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("untouched") << "none" << false;
+        QTest::newRow("replaced by a copy, old mtime") << "copy" << true;
+        QTest::newRow("rewritten in place, old mtime") << "rewrite" << true;
+    }
+
+    void stampSeesWhatACopyHides()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, changed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.so");
+        const auto write = [](const QString &file, const QByteArray &bytes, const QDateTime &modified) {
+            QFile out(file);
+            return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush()
+                && out.setFileTime(modified, QFileDevice::FileModificationTime);
+        };
+        const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);
+        QVERIFY(write(path, "AAAA", old));
+        const QString before = fileStamp(path);
+        QThread::msleep(30); // past the granularity of the system's file times
+        if (how == "copy") {
+            QVERIFY(write(dir.filePath("copy"), "BBBB", old));
+            QVERIFY(::rename(QFile::encodeName(dir.filePath("copy")).constData(), QFile::encodeName(path).constData())
+                    == 0);
+        } else if (how == "rewrite") {
+            QVERIFY(write(path, "CCCC", old));
+        }
+        QCOMPARE(fileStamp(path) != before, changed);
+        // Only the size and modification time are what older lists held.
+        QCOMPARE(stampBeforeStatus(fileStamp(path)), QStringLiteral("4:%1").arg(old.toMSecsSinceEpoch()));
+    }
+
+    // A list of the format before (stamps without status-change times) is
+    // taken without a word and each plug-in in it scanned once more; one of
+    // a newer format is left alone.
+    void listOfEachFormat_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("before status times") << 2 << true;
+        QTest::newRow("newer") << 99 << false;
+    }
+
+    void listOfEachFormat()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, saved);
+        QTemporaryDir dir;
+        const QString plugin = dir.filePath("p.so");
+        QFile file(plugin);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+        file.close();
+        ScanResult crashed;
+        crashed.path = plugin;
+        crashed.format = "vst2";
+        crashed.outcome = ScanOutcome::Crashed;
+        crashed.signal = 11;
+        const QJsonObject root{{"version", version},
+                               {"entries",
+                                QJsonObject{{plugin,
+                                             QJsonObject{{"stamp", stampBeforeStatus(fileStamp(plugin))},
+                                                         {"scanner", "set"},
+                                                         {"result", toJson(crashed)}}}}}};
+        const QByteArray written = QJsonDocument(root).toJson();
+        QFile list(dir.filePath("list.json"));
+        QVERIFY(list.open(QIODevice::WriteOnly) && list.write(written) == written.size());
+        list.close();
+
+        ScanCache cache(list.fileName(), "set");
+        QString warning;
+        cache.load(&warning);
+        QCOMPARE(warning, QString());
+        QCOMPARE(cache.existed(), saved); // a newer list is not read
+        ScanResult result;
+        QVERIFY(!cache.lookupCurrent(plugin, "vst2", &result));
+        QVERIFY(cache.insert(crashed, fileStamp(plugin), &warning));
+        QString error;
+        QCOMPARE(cache.save(&error), saved);
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        const QByteArray now = list.readAll();
+        if (!saved) {
+            QVERIFY2(error.contains("newer version") && error.contains("99"), qPrintable(error));
+            QCOMPARE(now, written);
+            return;
+        }
+        QCOMPARE(QJsonDocument::fromJson(now).object().value("version").toInt(), 3);
+        ScanCache again(list.fileName(), "set");
+        again.load(&warning);
+        QVERIFY(again.lookupCurrent(plugin, "vst2", &result));
+    }
+
+    // A plug-in that is gone leaves the list under every format it had.
+    void forgottenFileLeavesTheList()
+    {
+        QTemporaryDir dir;
+        ScanCache cache(dir.filePath("list.json"), "set");
+        QString message;
+        cache.load(&message);
+        for (const char *format : {"vst2", "clap"}) {
+            for (const char *name : {"gone.so", "kept.so"}) {
+                ScanResult r;
+                r.path = dir.filePath(name);
+                r.format = format;
+                r.outcome = ScanOutcome::NotAPlugin;
+                QVERIFY(cache.insert(r, "1:1:1.000000000:1", &message));
+            }
+        }
+        QVERIFY(cache.forget(dir.filePath("gone.so"), &message));
+        QVERIFY(cache.save(&message));
+        ScanCache again(dir.filePath("list.json"), "set");
+        again.load(&message);
+        auto recorded = again.recorded();
+        std::sort(recorded.begin(), recorded.end());
+        QCOMPARE(
+            recorded,
+            (QList<QPair<QString, QString>>{{dir.filePath("kept.so"), "clap"}, {dir.filePath("kept.so"), "vst2"}}));
     }
 
     // Hosts keep one plug-in per ID and format: only such shares are named.

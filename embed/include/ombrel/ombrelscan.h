@@ -50,9 +50,9 @@ extern "C" {
 
 /* The version of this header; ombrel_scan_version() gives the library's. */
 #define OMBREL_SCAN_VERSION_MAJOR 1
-#define OMBREL_SCAN_VERSION_MINOR 2
+#define OMBREL_SCAN_VERSION_MINOR 3
 #define OMBREL_SCAN_VERSION_PATCH 0
-#define OMBREL_SCAN_VERSION "1.2.0"
+#define OMBREL_SCAN_VERSION "1.3.0"
 /* Raised whenever a program built against an older header could break. */
 #define OMBREL_SCAN_ABI_VERSION 1
 
@@ -77,6 +77,7 @@ extern "C" {
 #define OMBREL_SCAN_E_NO_SANDBOX 11      /* a sandbox was required and none can be had */
 #define OMBREL_SCAN_E_CANCELLED 12       /* cancelled; every finished scan is cached */
 #define OMBREL_SCAN_E_INTERNAL 13        /* a fault inside the library */
+#define OMBREL_SCAN_E_LIST 14            /* since 1.3: the plug-in list cannot be read, or is newer */
 
 /* Outcomes of one plug-in, as ombrel-scan's JSON names them. */
 #define OMBREL_OUTCOME_OK 0            /* "ok": name, vendor, kind, channels known */
@@ -293,6 +294,68 @@ OMBREL_SCAN_API const char *ombrel_scan_summary_duplicate_id(const ombrel_scan_s
 OMBREL_SCAN_API size_t ombrel_scan_summary_duplicate_file_count(const ombrel_scan_summary *summary, size_t index);
 OMBREL_SCAN_API const char *ombrel_scan_summary_duplicate_file(const ombrel_scan_summary *summary, size_t index,
                                                                size_t file);
+/* Since 1.3. What changed since the last scan of the list (0 when there was
+ * no list before, or an empty one): results of plug-in files it did not hold, of files that
+ * changed since, and entries of files under the folders searched that are
+ * no longer found (they left the list). */
+OMBREL_SCAN_API long ombrel_scan_summary_new(const ombrel_scan_summary *summary);
+OMBREL_SCAN_API long ombrel_scan_summary_changed(const ombrel_scan_summary *summary);
+OMBREL_SCAN_API long ombrel_scan_summary_removed(const ombrel_scan_summary *summary);
+
+/* Since 1.3. The plug-in list without a scan.
+ *
+ * Every scan (ombrel_scan() and ombrel-scan) saves its results in a list,
+ * by default the user's own ($XDG_CACHE_HOME/Kestrune/ombrel-scan-cache.json,
+ * or another named by ombrel_scan_set_cache_file()). A host reads it in
+ * milliseconds at start-up, and scans only when it wants the list renewed
+ * or a user asks. The file is replaced whole, never written in place: a
+ * list read while a scan saves one is the old one or the new one, whole.
+ *
+ * The list is as the last scan saved it: a plug-in file removed since is
+ * in it until a scan of its folder (or the watcher of ombrel-scan --watch)
+ * removes it, and results still being scanned are not in it until the scan
+ * saves. Results are walked with the accessors of a scan's results
+ * (ombrel_scan_result_*), each marked as cached.
+ *
+ * Use:
+ *     ombrel_list *list;
+ *     if (ombrel_list_open(NULL, &list) == OMBREL_SCAN_OK) {
+ *         for (i = 0; i < ombrel_list_count(list); ++i)
+ *             show(ombrel_list_result(list, i));
+ *         ...poll ombrel_list_changed_fd(list) in the host's loop; when it is
+ *         readable and ombrel_list_changed(list) returns 1, open the list
+ *         again...
+ *         ombrel_list_close(list);
+ *     }
+ * example/listwatch.c is a whole program. */
+typedef struct ombrel_list ombrel_list;
+
+/* Reads the list at path, or the user's when path is NULL, into *list (the
+ * host's until ombrel_list_close()). A list not written yet is empty.
+ * Fails with OMBREL_SCAN_E_LIST when the file cannot be read or parsed, or
+ * was written by a newer version in a format this one does not read. */
+OMBREL_SCAN_API int ombrel_list_open(const char *path, ombrel_list **list);
+/* NULL is allowed. Closes the descriptor of ombrel_list_changed_fd(). */
+OMBREL_SCAN_API void ombrel_list_close(ombrel_list *list);
+/* The file the list was read from. */
+OMBREL_SCAN_API const char *ombrel_list_path(const ombrel_list *list);
+/* How many results the list holds (one per file and format it was scanned
+ * as), and each, in the order of their paths; a result is valid until
+ * ombrel_list_close(). NULL for an index out of range. */
+OMBREL_SCAN_API size_t ombrel_list_count(const ombrel_list *list);
+OMBREL_SCAN_API const ombrel_scan_result *ombrel_list_result(const ombrel_list *list, size_t index);
+/* A descriptor that becomes readable (poll, select, epoll) when something
+ * happened to a file in the list's folder, such as the list being replaced
+ * by a scan; the list's folder is created if it is missing. The same
+ * descriptor on every call; -1 when none can be had (the message says
+ * why). Do not read it or close it: ombrel_list_changed() does that. */
+OMBREL_SCAN_API int ombrel_list_changed_fd(ombrel_list *list);
+/* Drains the descriptor without waiting: 1 when the list file was
+ * replaced, written or removed since the last call (or since
+ * ombrel_list_changed_fd()), 0 when only other files of the folder were,
+ * or nothing; -1 on an error. The list in hand does not change: open it
+ * again to read the new one. */
+OMBREL_SCAN_API int ombrel_list_changed(ombrel_list *list);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace ombrel {
+
+// The format of the list file ScanCache writes, in its "version" member.
+// Raised when a reader of the version before would misread it.
+constexpr int kListFormatVersion = 3;
+
+// The results of a list file as last saved, in the order of their keys,
+// as toJson() wrote them (a host reads them into its own objects: made
+// into ScanResults first, 10,000 of them would cost a host's start-up a
+// quarter of a second more): what hosts read without scanning. Results still
+// in the journal of a scan under way are not read (they are in the file
+// once it is saved). A missing file is an empty list. False, with *error
+// naming the file and the reason, when it cannot be read or parsed, or was
+// written in a newer format than this one reads.
+bool readListFile(const QString &file, QList<QJsonObject> *results, QString *error);
+
+} // namespace ombrel

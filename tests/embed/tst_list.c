@@ -1,0 +1,289 @@
+/* The plug-in list as a host reads it without scanning, in plain C: what a
+ * scan saved and what changed since, the files it refuses, the descriptor
+ * that wakes when the list is replaced, and a reader that never sees half
+ * a list while another process rewrites it. Prints PASS/FAIL lines; exits
+ * with the number of failures. */
+#include <ombrel/ombrelscan.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static int failures = 0;
+static char work[256];
+
+#define CHECK(condition, ...)                                                                                          \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            printf("FAIL: %s:%d: %s: ", __func__, __LINE__, #condition);                                               \
+            printf(__VA_ARGS__);                                                                                       \
+            printf("\n");                                                                                              \
+            ++failures;                                                                                                \
+            return;                                                                                                    \
+        }                                                                                                              \
+    } while (0)
+
+static const char *in_work(const char *name)
+{
+    static char path[4][600];
+    static int next = 0;
+    next = (next + 1) % 4;
+    snprintf(path[next], sizeof path[next], "%s/%s", work, name);
+    return path[next];
+}
+
+/* Copies a test plug-in to work/<as>; with `times_of`, the copy keeps that
+ * file's times, as cp -p and archives do. */
+static void copy_plugin(const char *variant, const char *as, const char *times_of)
+{
+    char from[512], buffer[65536];
+    FILE *in, *out;
+    size_t n;
+    struct stat status;
+    snprintf(from, sizeof from, "%s/%s%s", TEST_PLUGIN_DIR, variant, TEST_PLUGIN_SUFFIX);
+    in = fopen(from, "rb");
+    out = fopen(in_work("copying"), "wb");
+    if (!in || !out) {
+        printf("FAIL: cannot copy %s\n", from);
+        exit(100);
+    }
+    while ((n = fread(buffer, 1, sizeof buffer, in)) > 0)
+        fwrite(buffer, 1, n, out);
+    fclose(in);
+    fclose(out);
+    if (times_of && stat(in_work(times_of), &status) == 0) {
+        struct timespec times[2];
+        times[0] = status.st_atim;
+        times[1] = status.st_mtim;
+        utimensat(AT_FDCWD, in_work("copying"), times, 0);
+    }
+    rename(in_work("copying"), in_work(as));
+}
+
+static void write_file(const char *path, const char *text)
+{
+    FILE *out = fopen(path, "w");
+    if (!out || fputs(text, out) < 0 || fclose(out) != 0) {
+        printf("FAIL: cannot write %s\n", path);
+        exit(100);
+    }
+}
+
+/* Scans work/<folder> into work/<folder>.json; the summary's new, changed
+ * and removed as "n/c/r", or the error. */
+static const char *scan_plugins(const char *folder)
+{
+    static char said[512];
+    char list[256];
+    ombrel_scan *scan = ombrel_scan_new();
+    int code;
+    snprintf(list, sizeof list, "%s.json", folder);
+    ombrel_scan_add_input(scan, in_work(folder));
+    ombrel_scan_set_cache_file(scan, in_work(list));
+    ombrel_scan_set_sandbox(scan, OMBREL_SANDBOX_OFF);
+    ombrel_scan_start(scan);
+    code = ombrel_scan_wait(scan);
+    if (code != OMBREL_SCAN_OK) {
+        snprintf(said, sizeof said, "%s: %s", ombrel_scan_error_name(code), ombrel_scan_error_message());
+    } else {
+        const ombrel_scan_summary *summary = ombrel_scan_get_summary(scan);
+        snprintf(said, sizeof said, "%ld/%ld/%ld", ombrel_scan_summary_new(summary),
+                 ombrel_scan_summary_changed(summary), ombrel_scan_summary_removed(summary));
+    }
+    ombrel_scan_free(scan);
+    return said;
+}
+
+/* Each row changes the plug-ins' folder, scans it, and reads the list: the
+ * summary's counts and the list's count and ok results after it. */
+static void list_follows_the_scans(void)
+{
+    static const struct
+    {
+        const char *change;
+        const char *counts; /* new/changed/removed */
+        size_t listed, ok;
+    } rows[] = {
+        {"first scan: nothing counted", "0/0/0", 2, 1},
+        {"nothing changed", "0/0/0", 2, 1},
+        {"c.so copied in", "1/0/0", 3, 2},
+        {"a.so replaced by a crashing copy with its time stamp", "0/1/0", 3, 1},
+        {"b.so removed", "0/0/1", 2, 1},
+    };
+    size_t row, i, ok;
+    mkdir(in_work("plugins"), 0700);
+    copy_plugin("good_effect", "plugins/a.so", NULL);
+    copy_plugin("crash_in_open", "plugins/b.so", NULL);
+    for (row = 0; row < sizeof rows / sizeof *rows; ++row) {
+        ombrel_list *list = NULL;
+        const char *counts;
+        int code;
+        if (row == 2)
+            copy_plugin("good_effect", "plugins/c.so", NULL);
+        if (row == 3)
+            copy_plugin("crash_in_open", "plugins/a.so", "plugins/a.so");
+        if (row == 4)
+            unlink(in_work("plugins/b.so"));
+        counts = scan_plugins("plugins");
+        CHECK(strcmp(counts, rows[row].counts) == 0, "%s: %s, not %s", rows[row].change, counts, rows[row].counts);
+        code = ombrel_list_open(in_work("plugins.json"), &list);
+        CHECK(code == OMBREL_SCAN_OK, "%s: %s", rows[row].change, ombrel_scan_error_message());
+        for (i = 0, ok = 0; i < ombrel_list_count(list); ++i) {
+            const ombrel_scan_result *result = ombrel_list_result(list, i);
+            if (ombrel_scan_result_outcome(result) == OMBREL_OUTCOME_OK
+                && strcmp(ombrel_scan_result_text(result, 0, OMBREL_FIELD_NAME), "Test Effect") == 0
+                && ombrel_scan_result_cached(result) == 1)
+                ++ok;
+        }
+        CHECK(ombrel_list_count(list) == rows[row].listed && ok == rows[row].ok
+                  && ombrel_list_result(list, ombrel_list_count(list)) == NULL,
+              "%s: %lu listed, %lu ok", rows[row].change, (unsigned long)ombrel_list_count(list), (unsigned long)ok);
+        ombrel_list_close(list);
+    }
+    printf("PASS: list_follows_the_scans\n");
+}
+
+/* Files a host may find where a list should be. */
+static void lists_refused(void)
+{
+    static const struct
+    {
+        const char *name;
+        const char *contents; /* NULL: no such file */
+        int code;
+        const char *message;
+        size_t count;
+    } rows[] = {
+        {"not written yet", NULL, OMBREL_SCAN_OK, "", 0},
+        {"written by a newer version", "{\"version\":99,\"entries\":{}}", OMBREL_SCAN_E_LIST, "newer version", 0},
+        {"cut short", "{\"version\":3,\"entries\":{\"/a.so\":{", OMBREL_SCAN_E_LIST, "not a plug-in list", 0},
+        {"of the format before", "{\"version\":2,\"entries\":{\"/a.so\":{\"stamp\":\"1:1\",\"scanner\":\"s\","
+                                 "\"result\":{\"path\":\"/a.so\",\"outcome\":\"crashed\",\"signal\":11}}}}",
+         OMBREL_SCAN_OK, "", 1},
+    };
+    size_t row;
+    ombrel_list *list = NULL;
+    for (row = 0; row < sizeof rows / sizeof *rows; ++row) {
+        int code;
+        unlink(in_work("refused.json"));
+        if (rows[row].contents)
+            write_file(in_work("refused.json"), rows[row].contents);
+        code = ombrel_list_open(in_work("refused.json"), &list);
+        CHECK(code == rows[row].code && strstr(ombrel_scan_error_message(), rows[row].message)
+                  && ombrel_list_count(list) == rows[row].count && (code == OMBREL_SCAN_OK) == (list != NULL),
+              "%s: %s: %s", rows[row].name, ombrel_scan_error_name(code), ombrel_scan_error_message());
+        ombrel_list_close(list);
+    }
+    CHECK(ombrel_list_open(NULL, NULL) == OMBREL_SCAN_E_NULL, "a NULL list pointer");
+    CHECK(ombrel_list_open("", &list) == OMBREL_SCAN_E_BAD_VALUE && list == NULL, "an empty path");
+    CHECK(ombrel_list_changed_fd(NULL) == -1 && ombrel_list_changed(NULL) == -1, "a NULL list");
+    printf("PASS: lists_refused\n");
+}
+
+static int readable(int fd, int ms)
+{
+    struct pollfd wait;
+    wait.fd = fd;
+    wait.events = POLLIN;
+    return poll(&wait, 1, ms) == 1;
+}
+
+/* The descriptor wakes for the list replaced, not for a neighbour; the
+ * list in hand stays as it was read. */
+static void descriptor_wakes_on_replace(void)
+{
+    ombrel_list *list = NULL;
+    int fd;
+    mkdir(in_work("watched"), 0700);
+    write_file(in_work("watched/list.json"), "{\"version\":3,\"entries\":{}}");
+    CHECK(ombrel_list_open(in_work("watched/list.json"), &list) == OMBREL_SCAN_OK, "%s", ombrel_scan_error_message());
+    CHECK(ombrel_list_changed(list) == -1, "drained before a descriptor was asked for");
+    fd = ombrel_list_changed_fd(list);
+    CHECK(fd >= 0 && ombrel_list_changed_fd(list) == fd, "descriptor %d: %s", fd, ombrel_scan_error_message());
+    CHECK(!readable(fd, 0) && ombrel_list_changed(list) == 0, "readable before any change");
+    write_file(in_work("watched/other.json"), "{}");
+    rename(in_work("watched/other.json"), in_work("watched/other2.json"));
+    CHECK(ombrel_list_changed(list) == 0, "a neighbour taken for the list");
+    write_file(in_work("watched/list.json.new"), "{\"version\":3,\"entries\":{}}");
+    rename(in_work("watched/list.json.new"), in_work("watched/list.json"));
+    CHECK(readable(fd, 5000), "not readable after the list was replaced");
+    CHECK(ombrel_list_changed(list) == 1, "the replacement not seen");
+    CHECK(!readable(fd, 0) && ombrel_list_changed(list) == 0, "still readable once drained");
+    ombrel_list_close(list);
+    printf("PASS: descriptor_wakes_on_replace\n");
+}
+
+/* A child process rescans while c.so comes and goes, so the list it saves
+ * holds 2 or 3 results; the host reads it all the while, from the end of
+ * the first scan (before it, the list is empty). */
+static void reader_never_sees_half_a_list(void)
+{
+    pid_t writer;
+    int status = 0, reads = 0, other = 0;
+    size_t seen = 0;
+    char why[512] = "", first;
+    int scanned[2];
+    mkdir(in_work("rewritten"), 0700);
+    copy_plugin("good_effect", "rewritten/a.so", NULL);
+    copy_plugin("crash_in_open", "rewritten/b.so", NULL);
+    CHECK(pipe(scanned) == 0, "cannot make a pipe");
+    writer = fork();
+    CHECK(writer >= 0, "cannot fork");
+    if (writer == 0) {
+        int i;
+        close(scanned[0]);
+        for (i = 0; i < 13; ++i) {
+            if (i == 1 && write(scanned[1], "x", 1) != 1)
+                _exit(1);
+            if (i % 2)
+                unlink(in_work("rewritten/c.so"));
+            else
+                copy_plugin("good_effect", "rewritten/c.so", NULL);
+            if (strchr(scan_plugins("rewritten"), ':'))
+                _exit(1);
+        }
+        _exit(0);
+    }
+    close(scanned[1]);
+    if (read(scanned[0], &first, 1) != 1)
+        printf("the writer ended before its first scan\n");
+    close(scanned[0]);
+    while (waitpid(writer, &status, WNOHANG) == 0) {
+        ombrel_list *list = NULL;
+        const int code = ombrel_list_open(in_work("rewritten.json"), &list);
+        ++reads;
+        if (code != OMBREL_SCAN_OK || (ombrel_list_count(list) != 2 && ombrel_list_count(list) != 3)) {
+            ++other;
+            seen = ombrel_list_count(list);
+            snprintf(why, sizeof why, "%s", ombrel_scan_error_message());
+        }
+        ombrel_list_close(list);
+    }
+    CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the writer failed");
+    CHECK(other == 0 && reads > 12, "%d of %d reads saw another list (%lu results: %s)", other, reads,
+          (unsigned long)seen, why);
+    printf("PASS: reader_never_sees_half_a_list (%d reads)\n", reads);
+}
+
+int main(void)
+{
+    char command[300];
+    snprintf(work, sizeof work, "%s/tst_list-XXXXXX", getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
+    if (!mkdtemp(work))
+        return 100;
+    /* Forked first, before the library starts any thread. */
+    reader_never_sees_half_a_list();
+    list_follows_the_scans();
+    lists_refused();
+    descriptor_wakes_on_replace();
+    snprintf(command, sizeof command, "rm -rf '%s'", work);
+    if (system(command) != 0)
+        printf("could not remove %s\n", work);
+    printf("%d failed\n", failures);
+    return failures;
+}
