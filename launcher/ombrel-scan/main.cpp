@@ -180,9 +180,9 @@ struct CommandLine
                                                   "Ctrl-C ends it")};
     const QCommandLineOption watchInterval{
         QStringLiteral("watch-interval"),
-        QStringLiteral("where the system's inotify limits allow no watch, --watch looks for changes this often "
-                       "instead; 1 to 86400 (default: 30)"),
-        QStringLiteral("seconds"), QStringLiteral("30")};
+        QStringLiteral("where the system's inotify limits allow no watch, --watch looks for changes every n "
+                       "seconds instead; 1 to 86400 (default: 30)"),
+        QStringLiteral("n"), QStringLiteral("30")};
     const QCommandLineOption quiet{QStringLiteral("quiet"),
                                    QStringLiteral("print nothing of the scan (no table, JSON or summary); "
                                                   "problems and, with --watch, changes still are")};
