@@ -387,7 +387,7 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
     if (summary.started == 0 && summary.notStarted > 0)
         return ExitNoneStarted;
     if (watcher)
-        return watcher->run(summary.results, events.told());
+        return watcher->run(std::move(summary.results), events.told()); // held no longer than needed
     return summary.inputNotFound ? ExitNotFound : ExitDone;
 }
 

@@ -19,7 +19,7 @@ public:
     void begin() { m_watch.begin(); }
 
     // Watches from the first scan's results; the exit code.
-    int run(const QList<ombrel::ScanResult> &first, const QStringList &toldProblems);
+    int run(QList<ombrel::ScanResult> first, const QStringList &toldProblems);
 
     void problem(const QString &message) override;
     void change(ombrel::ChangeKind kind, const ombrel::ScanResult &result) override;

@@ -84,6 +84,15 @@ public:
     void forget(const QList<ScanResult> &removed);
     void tellNewProblems(const QStringList &problems);
 
+    // A scan of a big library parses the whole cache: an idle watch gives
+    // that memory back to the system.
+    static void giveBack()
+    {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    }
+
     LibraryWatchOptions options;
     LibraryWatchEvents *events;
     InotifySet inotify;
@@ -233,11 +242,7 @@ void LibraryWatch::Private::rescan()
         }
     }
     watchFolders(watchedFolders(roots()));
-#if defined(__GLIBC__)
-    // A scan of a big library parses the whole cache; an idle watch gives
-    // that memory back.
-    malloc_trim(0);
-#endif
+    giveBack();
     if (!settling.isEmpty())
         settleTimer.start(int(qMax<qint64>(settling.wait(clock.elapsed()), 1)));
 }
@@ -283,11 +288,13 @@ void LibraryWatch::begin()
     d->openWatch();
 }
 
-void LibraryWatch::run(const QList<ScanResult> &first, const QStringList &toldProblems)
+void LibraryWatch::run(QList<ScanResult> first, const QStringList &toldProblems)
 {
     begin();
     d->scanning = false;
     d->list = snapshotOf(first);
+    first.clear();
+    d->giveBack();
     d->told = QSet<QString>(toldProblems.begin(), toldProblems.end());
     if (!d->settling.isEmpty())
         d->settleTimer.start(int(qMax<qint64>(d->settling.wait(d->clock.elapsed()), 1)));

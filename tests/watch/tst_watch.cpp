@@ -6,6 +6,7 @@
 #include "common/scannerrun.h"
 #include "launcher/watch/changes.h"
 #include "launcher/watch/settling.h"
+#include "launcher/watch/watchedfolders.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -364,6 +365,49 @@ private Q_SLOTS:
         QVERIFY2(validator.exitCode() == 0, validator.readAllStandardError().constData());
         const QByteArray outcomes = validator.readAllStandardOutput();
         QVERIFY2(outcomes.contains("crashed") && outcomes.contains("missing"), outcomes.constData());
+    }
+
+    // Every folder a plug-in can appear in, each real folder once: links
+    // followed (a loop too), bundles entered, a file's folder alone.
+    void watchedFolders_data()
+    {
+        QTest::addColumn<QStringList>("layout"); // "d path", "f path", "l path=target"
+        QTest::addColumn<QStringList>("roots");
+        QTest::addColumn<QStringList>("watched");
+        QTest::newRow("nested and hidden")
+            << QStringList{"d a/b/.c", "f a/x.so"} << QStringList{"a"} << QStringList{"a", "a/b", "a/b/.c"};
+        QTest::newRow("a linked vendor folder, a loop") << QStringList{"d a", "d v/w", "l a/v=../v", "l v/w/up=.."}
+                                                        << QStringList{"a"} << QStringList{"a", "a/v", "a/v/w"};
+        QTest::newRow("inside a bundle") << QStringList{"d a/p.vst3/Contents/x86_64-linux"} << QStringList{"a"}
+                                         << QStringList{"a", "a/p.vst3", "a/p.vst3/Contents",
+                                                        "a/p.vst3/Contents/x86_64-linux"};
+        QTest::newRow("a file named: its folder alone")
+            << QStringList{"d a/sub", "f a/x.so"} << QStringList{"a/x.so"} << QStringList{"a"};
+        QTest::newRow("reached twice, watched once")
+            << QStringList{"d a/b"} << QStringList{"a", "a/b"} << QStringList{"a", "a/b"};
+    }
+
+    void watchedFolders()
+    {
+        QFETCH(QStringList, layout);
+        QFETCH(QStringList, roots);
+        QFETCH(QStringList, watched);
+        const QString base = m_dir.path() + "/layout-" + QString::number(++m_count) + "/";
+        for (const QString &entry : layout) {
+            const QString path = base + entry.mid(2).section('=', 0, 0);
+            QDir().mkpath(entry.startsWith('d') ? path : QFileInfo(path).path());
+            if (entry.startsWith('f'))
+                QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+            else if (entry.startsWith('l'))
+                QVERIFY(QFile::link(entry.section('=', 1), path));
+        }
+        QStringList absolute;
+        for (const QString &root : roots)
+            absolute << base + root;
+        QStringList got;
+        for (const QString &folder : ombrel::watchedFolders(absolute))
+            got << folder.mid(base.size());
+        QCOMPARE(got, watched);
     }
 
     void settling_data()
