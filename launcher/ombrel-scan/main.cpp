@@ -333,7 +333,7 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
     CommandLineEvents events(jsonLines && !parser.isSet(options.quiet));
     LibraryScan scan(scanOptions, &events);
     events.setScan(&scan);
-    const LibraryScanSummary summary = scan.run();
+    LibraryScanSummary summary = scan.run(); // not const: a watch takes its results over
     events.scanEnded();
     switch (summary.status) {
     case LibraryScanStatus::NoScanner:

@@ -4,6 +4,30 @@
 
 namespace ombrel {
 
+QByteArray packed(const ListSnapshot &list)
+{
+    QByteArray block;
+    for (auto it = list.constBegin(); it != list.constEnd(); ++it) {
+        for (const QString *text : {&it.key(), &it.value().path, &it.value().format, &it.value().stamp})
+            block += text->toUtf8() + '\0';
+    }
+    block.squeeze();
+    return block;
+}
+
+ListSnapshot unpacked(const QByteArray &block)
+{
+    ListSnapshot list;
+    const QList<QByteArray> texts = block.split('\0');
+    list.reserve(int(texts.size() / 4));
+    for (int i = 0; i + 3 < texts.size(); i += 4) {
+        list.insert(QString::fromUtf8(texts.at(i)),
+                    {QString::fromUtf8(texts.at(i + 1)), QString::fromUtf8(texts.at(i + 2)),
+                     QString::fromUtf8(texts.at(i + 3))});
+    }
+    return list;
+}
+
 QList<ListChange> changesBetween(const ListSnapshot &before, const ListSnapshot &after)
 {
     QList<ListChange> changes;

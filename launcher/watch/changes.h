@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -17,6 +18,12 @@ struct ListedFile
 
 // What the list holds at one moment, by result key (resultKey()).
 using ListSnapshot = QHash<QString, ListedFile>;
+
+// The list as one block, and back: what an idle watch holds. Made while a
+// scan's freed memory lies around, a hash's many small strings would each
+// keep a page of it from the system; one block keeps none.
+QByteArray packed(const ListSnapshot &list);
+ListSnapshot unpacked(const QByteArray &block);
 
 enum class ChangeKind {
     Added,   // a key the earlier list lacked

@@ -108,7 +108,7 @@ public:
     QTimer settleTimer;
     QTimer intervalTimer;
     QEventLoop loop;
-    ListSnapshot list;
+    QByteArray list;           // packed(): the only thing of size an idle watch holds
     QSet<QString> told;        // problems of the last scan
     QSet<QString> toldFolders; // folders that could not be watched, told once
 };
@@ -215,24 +215,25 @@ void LibraryWatch::Private::rescan()
         return;
     tellNewProblems(summary.error.isEmpty() ? quiet.problems : quiet.problems + QStringList{summary.error});
     if (summary.status == LibraryScanStatus::Completed) {
+        const ListSnapshot before = unpacked(list);
         ListSnapshot after = snapshotOf(summary.results);
         QHash<QString, ScanResult> byKey;
         for (const ScanResult &result : summary.results)
             byKey.insert(resultKey(result), result);
         summary.results.clear();
-        const QList<ListChange> changes = changesBetween(list, after);
+        const QList<ListChange> changes = changesBetween(before, after);
         QList<ScanResult> removed;
         for (const ListChange &change : changes) {
             if (change.kind != ChangeKind::Removed)
                 continue;
             ScanResult gone;
-            gone.path = list.value(change.key).path;
-            gone.format = list.value(change.key).format;
+            gone.path = before.value(change.key).path;
+            gone.format = before.value(change.key).format;
             gone.outcome = ScanOutcome::Missing;
             removed << gone;
         }
         forget(removed);
-        list = std::move(after);
+        list = packed(after);
         int next = 0;
         for (const ListChange &change : changes) {
             if (change.kind == ChangeKind::Removed)
@@ -292,7 +293,7 @@ void LibraryWatch::run(QList<ScanResult> first, const QStringList &toldProblems)
 {
     begin();
     d->scanning = false;
-    d->list = snapshotOf(first);
+    d->list = packed(snapshotOf(first));
     first.clear();
     d->giveBack();
     d->told = QSet<QString>(toldProblems.begin(), toldProblems.end());

@@ -473,7 +473,8 @@ private Q_SLOTS:
             return list;
         };
         QStringList got;
-        for (const ListChange &change : ombrel::changesBetween(snapshot(before), snapshot(after)))
+        // The earlier list as an idle watch keeps it.
+        for (const ListChange &change : ombrel::changesBetween(unpacked(packed(snapshot(before))), snapshot(after)))
             got << changeWord(change.kind) + " " + change.key;
         QCOMPARE(got, changes);
     }
