@@ -252,8 +252,13 @@ void LibraryWatch::Private::forget(const QList<ScanResult> &removed)
 {
     if (removed.isEmpty())
         return;
+    // The identity only guards lookups, which this does not make. Loaded
+    // first: a cache that cannot be read as it is saved is rebuilt from
+    // what was loaded, never from nothing.
     ScanCache cache(options.scan.cacheFile.isEmpty() ? defaultCacheFile() : options.scan.cacheFile, QString());
     QString error;
+    cache.load(&error);
+    error.clear();
     bool saved = true;
     for (const ScanResult &result : removed)
         saved = cache.insert(result, QString(), &error) && saved;
