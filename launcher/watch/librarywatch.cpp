@@ -59,6 +59,9 @@ public:
         : options(std::move(options))
         , events(events)
     {
+        cacheFile
+            = QFileInfo(this->options.scan.cacheFile.isEmpty() ? defaultCacheFile() : this->options.scan.cacheFile)
+                  .absoluteFilePath();
         settleTimer.setSingleShot(true);
         QObject::connect(&settleTimer, &QTimer::timeout, [this] { settleCheck(); });
         QObject::connect(&intervalTimer, &QTimer::timeout, [this] {
@@ -95,6 +98,7 @@ public:
 
     LibraryWatchOptions options;
     LibraryWatchEvents *events;
+    QString cacheFile; // absolute, as events name paths under watched folders
     InotifySet inotify;
     std::unique_ptr<QSocketNotifier> notifier;
     bool begun = false;
@@ -170,6 +174,10 @@ void LibraryWatch::Private::onEvents()
             settling.note(QString(), PathEvent::Appeared, -1, now);
             continue;
         }
+        // The cache, its journal and its temporary file, kept in a watched
+        // folder, would have each save start another scan.
+        if (QFileInfo(event.path).absoluteFilePath().startsWith(cacheFile))
+            continue;
         if (event.isFolder) {
             // Watched at once, before files are copied into it unseen;
             // what it holds already waits to settle like any file.

@@ -22,6 +22,7 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace ombrel;
 
@@ -302,6 +303,25 @@ private Q_SLOTS:
         QCOMPARE(first.endBy(SIGINT), 0);
         QCOMPARE(second.endBy(SIGINT), 0);
         QCOMPARE(cachedKeys(p.cache), QStringList({p.folder + "/main.so", p.folder + "/synth.so"}));
+    }
+
+    // A cache kept in a watched folder: its own saves are no change, or
+    // each would start a scan that saves it again, without end.
+    void cacheInAWatchedFolderStartsNoScan()
+    {
+        const Place p = place();
+        const QString cache = p.folder + "/cache.json";
+        Watch watch(p.folder, cache, p.home);
+        QVERIFY(watch.started());
+        QThread::msleep(1500); // longer than a change takes to settle
+        const auto inode = [&cache] {
+            struct stat status = {};
+            return ::stat(QFile::encodeName(cache).constData(), &status) == 0 ? status.st_ino : 0;
+        };
+        const auto saved = inode(); // each save renames a new file into place
+        QVERIFY(watch.next("change", 2500).isEmpty());
+        QCOMPARE(inode(), saved);
+        QCOMPARE(watch.endBy(SIGINT), 0);
     }
 
     // At the system's limits the watch names the setting to raise and
