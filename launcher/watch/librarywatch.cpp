@@ -3,6 +3,7 @@
 #include "launcher/cache/scancache.h"
 #include "launcher/files/candidates.h"
 #include "launcher/files/filestamp.h"
+#include "launcher/files/formats.h"
 #include "launcher/watch/inotifyset.h"
 #include "launcher/watch/settling.h"
 #include "launcher/watch/watchedfolders.h"
@@ -14,6 +15,8 @@
 #include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
+
+#include <algorithm>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -78,7 +81,28 @@ public:
         return defaultPluginFolders(options.scan.formats.isEmpty() ? scannableFormats() : options.scan.formats);
     }
 
+    // The roots in force, existing or not, absolute.
+    QStringList allRoots() const
+    {
+        QStringList all;
+        if (!options.scan.inputs.isEmpty()) {
+            all = options.scan.inputs;
+        } else {
+            const QStringList wanted = options.scan.formats.isEmpty() ? scannableFormats() : options.scan.formats;
+            for (const PluginFormat &format : pluginFormats()) {
+                if (wanted.contains(format.name))
+                    all << formatFolders(format, false);
+            }
+        }
+        for (QString &root : all)
+            root = QFileInfo(root).absoluteFilePath();
+        all.removeDuplicates();
+        return all;
+    }
+
     void openWatch();
+    void watchForMissingRoots();
+    bool leadsToMissingRoot(const QString &path) const;
     void watchFolders(const QStringList &folders);
     void fallBack(const QString &why);
     void onEvents();
@@ -115,7 +139,35 @@ public:
     QByteArray list;           // packed(): the only thing of size an idle watch holds
     QSet<QString> told;        // problems of the last scan
     QSet<QString> toldFolders; // folders that could not be watched, told once
+    QSet<QString> watched;     // folders watched for plug-ins
+    QSet<QString> lookouts;    // folders watched only for a missing root to appear in them
 };
+
+// A root that does not exist yet (a first plug-in's ~/.vst3) is watched for
+// from the nearest folder above it that does, for that name alone.
+void LibraryWatch::Private::watchForMissingRoots()
+{
+    if (!watching)
+        return;
+    for (const QString &root : allRoots()) {
+        if (QFileInfo::exists(root))
+            continue;
+        QString up = QFileInfo(root).path();
+        while (!QFileInfo(up).isDir() && up != QFileInfo(up).path())
+            up = QFileInfo(up).path();
+        QString error;
+        if (!lookouts.contains(up) && inotify.add(up, &error) == InotifySet::Added::Yes)
+            lookouts.insert(up);
+    }
+}
+
+bool LibraryWatch::Private::leadsToMissingRoot(const QString &path) const
+{
+    const QStringList roots = allRoots();
+    return std::any_of(roots.begin(), roots.end(), [&path](const QString &root) {
+        return root == path || root.startsWith(path + QLatin1Char('/'));
+    });
+}
 
 void LibraryWatch::Private::openWatch()
 {
@@ -129,6 +181,7 @@ void LibraryWatch::Private::openWatch()
     notifier = std::make_unique<QSocketNotifier>(inotify.descriptor(), QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { onEvents(); });
     watchFolders(watchedFolders(roots()));
+    watchForMissingRoots();
 }
 
 void LibraryWatch::Private::watchFolders(const QStringList &folders)
@@ -139,6 +192,8 @@ void LibraryWatch::Private::watchFolders(const QStringList &folders)
         QString error;
         switch (inotify.add(folder, &error)) {
         case InotifySet::Added::Yes:
+            watched.insert(folder);
+            break;
         case InotifySet::Added::Gone:
             break;
         case InotifySet::Added::LimitReached:
@@ -176,7 +231,12 @@ void LibraryWatch::Private::onEvents()
         }
         // The cache, its journal and its temporary file, kept in a watched
         // folder, would have each save start another scan.
-        if (QFileInfo(event.path).absoluteFilePath().startsWith(cacheFile))
+        const QFileInfo info(event.path);
+        if (info.absoluteFilePath().startsWith(cacheFile))
+            continue;
+        // In a folder above a missing root, only the way to it counts.
+        if (lookouts.contains(info.path()) && !watched.contains(info.path())
+            && !leadsToMissingRoot(info.absoluteFilePath()))
             continue;
         if (event.isFolder) {
             // Watched at once, before files are copied into it unseen;
@@ -251,6 +311,7 @@ void LibraryWatch::Private::rescan()
         }
     }
     watchFolders(watchedFolders(roots()));
+    watchForMissingRoots();
     giveBack();
     if (!settling.isEmpty())
         settleTimer.start(int(qMax<qint64>(settling.wait(clock.elapsed()), 1)));

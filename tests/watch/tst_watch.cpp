@@ -305,6 +305,25 @@ private Q_SLOTS:
         QCOMPARE(cachedKeys(p.cache), QStringList({p.folder + "/main.so", p.folder + "/synth.so"}));
     }
 
+    // A folder to watch that does not exist yet (a first plug-in's ~/.vst3)
+    // is watched for, and scanned once made and filled; nothing else beside
+    // it is.
+    void aFolderMadeAfterTheWatchStarted()
+    {
+        const Place p = place();
+        const QString later = p.folder + "/later/vst";
+        Watch watch(later, p.cache, p.home);
+        QVERIFY(watch.started());
+        QVERIFY(copyFile(plugin("instrument"), p.folder + "/beside.so"));
+        QVERIFY(QDir().mkpath(later));
+        QVERIFY(copyFile(plugin("instrument"), later + "/synth.so"));
+        const QJsonObject told = watch.next("change");
+        QCOMPARE(told.value("change").toString(), QString("added"));
+        QCOMPARE(told.value("path").toString(), later + "/synth.so");
+        QVERIFY(watch.next("change", 1500).isEmpty());
+        QCOMPARE(watch.endBy(SIGINT), 0);
+    }
+
     // A cache kept in a watched folder: its own saves are no change, or
     // each would start a scan that saves it again, without end.
     void cacheInAWatchedFolderStartsNoScan()
