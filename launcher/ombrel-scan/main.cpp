@@ -382,7 +382,9 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
         printError(QStringLiteral("interrupted; the cache holds %1 of the %2")
                        .arg(summary.inCache)
                        .arg(fileCount(summary.candidates)));
-        return ExitInterrupted;
+        // A watch is ended by a signal, the first scan's time or not (a
+        // service stopped while it scans ends as well as one stopped later).
+        return watcher ? ExitDone : ExitInterrupted;
     }
     if (summary.started == 0 && summary.notStarted > 0)
         return ExitNoneStarted;

@@ -305,6 +305,26 @@ private Q_SLOTS:
         QCOMPARE(cachedKeys(p.cache), QStringList({p.folder + "/main.so", p.folder + "/synth.so"}));
     }
 
+    // A watch is ended by a signal: during its first scan too, as when a
+    // service is stopped at once.
+    void endedDuringItsFirstScan_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+
+    void endedDuringItsFirstScan()
+    {
+        QFETCH(int, signal);
+        const Place p = place();
+        QVERIFY(copyFile(plugin("hang_in_open"), p.folder + "/hang.so"));
+        Watch watch(p.folder, p.cache, p.home);
+        QVERIFY(watch.next("summary", 1500).isEmpty()); // still scanning: the hang takes 5 s
+        QCOMPARE(watch.endBy(signal), 0);
+        QVERIFY(!cachedKeys(p.cache).contains("unreadable"));
+    }
+
     // A folder to watch that does not exist yet (a first plug-in's ~/.vst3)
     // is watched for, and scanned once made and filled; nothing else beside
     // it is.
