@@ -17,6 +17,7 @@
 #include "reportwriter.h"
 #include "terminalwidth.h"
 #include "usage.h"
+#include "watchcommand.h"
 
 #include "launcher/cache/scancache.h"
 #include "launcher/files/candidates.h"
@@ -175,6 +176,18 @@ struct CommandLine
                                     QStringLiteral("the formats to scan, separated by ',' (default: every one: %1)")
                                         .arg(formatNames().join(QStringLiteral(", "))),
                                     QStringLiteral("names")};
+    const QCommandLineOption watch{QStringLiteral("watch"),
+                                   QStringLiteral("after the scan, keep watching its folders: scan what is added or "
+                                                  "changed, drop what is removed, and print each change; "
+                                                  "Ctrl-C ends it")};
+    const QCommandLineOption watchInterval{
+        QStringLiteral("watch-interval"),
+        QStringLiteral("where the system's inotify limits allow no watch, --watch looks for changes every n "
+                       "seconds instead; 1 to 86400 (default: 30)"),
+        QStringLiteral("n"), QStringLiteral("30")};
+    const QCommandLineOption quiet{QStringLiteral("quiet"),
+                                   QStringLiteral("print nothing of the scan (no table, JSON or summary); "
+                                                  "problems and, with --watch, changes still are")};
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")};
     const QCommandLineOption version{QStringLiteral("version"), QStringLiteral("show the program's version")};
     // For the build: the man page from its template (manpage.h); not in --help.
@@ -182,8 +195,8 @@ struct CommandLine
 
     QList<QCommandLineOption> all() const
     {
-        return {jobs,    timeout, rescan,      retry,     json, jsonLines, cache,   format,
-                scanner, sandbox, memoryLimit, allowRead, log,  help,      version, manPage};
+        return {jobs,        timeout,   rescan, retry,         json,  jsonLines, cache, format,  scanner, sandbox,
+                memoryLimit, allowRead, watch,  watchInterval, quiet, log,       help,  version, manPage};
     }
 
     QList<QCommandLineOption> forHelp() const
@@ -212,7 +225,11 @@ public:
 
     void setScan(LibraryScan *scan) { m_scan = scan; }
 
-    void problem(LibraryProblem, const QString &message) override { printError(message); }
+    void problem(LibraryProblem, const QString &message) override
+    {
+        printError(message);
+        m_told << message;
+    }
     void scansPlanned(int count) override;
     void scanStarted(const QString &path) override { m_progress.started(path); }
     void result(const ScanResult &result, bool scanned) override
@@ -234,8 +251,11 @@ public:
         return m_outputError.isEmpty();
     }
     QString outputError() const { return m_outputError; }
+    // The problems told, which a watch after the run does not tell again.
+    QStringList told() const { return m_told; }
 
 private:
+    QStringList m_told;
     bool m_jsonLines;
     LibraryScan *m_scan = nullptr;
     Progress m_progress;
@@ -289,6 +309,10 @@ int readScanOptions(const QCommandLineParser &parser, const CommandLine &options
         printError(QStringLiteral("--json and --json-lines: choose one"));
         return ExitUsage;
     }
+    if (parser.isSet(options.watch) && parser.isSet(options.json)) {
+        printError(QStringLiteral("--watch tells each change on a line of its own: use --json-lines, not --json"));
+        return ExitUsage;
+    }
     scanOptions->inputs = parser.positionalArguments();
     scanOptions->rescan = parser.isSet(options.rescan);
     scanOptions->retryFailed = parser.isSet(options.retry);
@@ -304,11 +328,22 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
     LibraryScanOptions scanOptions;
     if (const int usage = readScanOptions(parser, options, &scanOptions))
         return usage;
+    int watchInterval = 0;
+    QString message;
+    if (!parseWatchInterval(parser.value(options.watchInterval), &watchInterval, &message)) {
+        printError(message);
+        return ExitUsage;
+    }
     const bool jsonLines = parser.isSet(options.jsonLines);
-    CommandLineEvents events(jsonLines);
+    std::unique_ptr<WatchCommand> watcher;
+    if (parser.isSet(options.watch)) {
+        watcher = std::make_unique<WatchCommand>(LibraryWatchOptions{scanOptions, watchInterval}, jsonLines);
+        watcher->begin();
+    }
+    CommandLineEvents events(jsonLines && !parser.isSet(options.quiet));
     LibraryScan scan(scanOptions, &events);
     events.setScan(&scan);
-    const LibraryScanSummary summary = scan.run();
+    LibraryScanSummary summary = scan.run(); // not const: a watch takes its results over
     events.scanEnded();
     switch (summary.status) {
     case LibraryScanStatus::NoScanner:
@@ -327,7 +362,9 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
 
     const bool interrupted = summary.status == LibraryScanStatus::Interrupted;
     const RunProtection protection{summary.protection, summary.protectionNote};
-    if (jsonLines)
+    if (parser.isSet(options.quiet)) {
+        // Problems were told as they came; the rest is not wanted.
+    } else if (jsonLines)
         events.writeLine(jsonLineSummary(summary.results, summary.scanner, interrupted, protection, summary.changes));
     else if (parser.isSet(options.json))
         events.writeLine(reportJson(summary.results, summary.scanner, interrupted, protection, summary.changes));
@@ -356,10 +393,14 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
         printError(QStringLiteral("interrupted; the cache holds %1 of the %2")
                        .arg(summary.inCache)
                        .arg(fileCount(summary.candidates)));
-        return ExitInterrupted;
+        // A watch is ended by a signal, the first scan's time or not (a
+        // service stopped while it scans ends as well as one stopped later).
+        return watcher ? ExitDone : ExitInterrupted;
     }
     if (summary.started == 0 && summary.notStarted > 0)
         return ExitNoneStarted;
+    if (watcher)
+        return watcher->run(std::move(summary.results), events.told()); // held no longer than needed
     return summary.inputNotFound ? ExitNotFound : ExitDone;
 }
 

@@ -109,3 +109,16 @@ QStringList formatNames()
 {
     return ombrel::scannableFormats();
 }
+
+bool parseWatchInterval(const QString &text, int *seconds, QString *error)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 1 || value > int(kMaxTimeout)) {
+        *error = QStringLiteral("--watch-interval: expected a whole number of seconds from 1 to 86400, not \"%1\"")
+                     .arg(text);
+        return false;
+    }
+    *seconds = value;
+    return true;
+}

@@ -29,3 +29,6 @@ QStringList formatNames();
 
 // The default for -j: the number of processors, within the range -j takes.
 int defaultJobs();
+
+// --watch-interval: a whole number of seconds from 1 to 86400 (a day).
+bool parseWatchInterval(const QString &text, int *seconds, QString *error);

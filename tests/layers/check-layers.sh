@@ -4,8 +4,8 @@
 # store -> contract; launcher -> contract (the scan server's frames too);
 # embed -> launcher/library and launcher/core only;
 # scanserver -> scanner, contract; contract -> nothing of ours.
-# Inside launcher/: ombrel-scan -> library -> files, cache, run, report ->
-# core; cache -> files (file stamps); and the scan runner knows only the
+# Inside launcher/: ombrel-scan -> watch -> library -> files, cache, run,
+# report -> core; cache -> files (file stamps); and the scan runner knows only the
 # slot interface, never a slot's implementation or a process API.
 set -uo pipefail
 cd "$1"
@@ -18,12 +18,13 @@ declare -A forbidden=(
     [scanner]="launcher scanserver embed"
     [launcher]="scanner probe store scanserver embed"
     [embed]="scanner probe store scanserver launcher/files launcher/cache launcher/run launcher/report launcher/ombrel-scan"
-    [launcher/core]="launcher/files launcher/cache launcher/run launcher/report launcher/library launcher/ombrel-scan"
-    [launcher/files]="launcher/cache launcher/run launcher/report launcher/library launcher/ombrel-scan"
-    [launcher/cache]="launcher/run launcher/report launcher/library launcher/ombrel-scan"
-    [launcher/run]="launcher/files launcher/cache launcher/report launcher/library launcher/ombrel-scan"
-    [launcher/report]="launcher/files launcher/cache launcher/run launcher/library launcher/ombrel-scan"
-    [launcher/library]="launcher/ombrel-scan"
+    [launcher/core]="launcher/files launcher/cache launcher/run launcher/report launcher/library launcher/ombrel-scan launcher/watch"
+    [launcher/files]="launcher/cache launcher/run launcher/report launcher/library launcher/ombrel-scan launcher/watch"
+    [launcher/cache]="launcher/run launcher/report launcher/library launcher/ombrel-scan launcher/watch"
+    [launcher/run]="launcher/files launcher/cache launcher/report launcher/library launcher/ombrel-scan launcher/watch"
+    [launcher/report]="launcher/files launcher/cache launcher/run launcher/library launcher/ombrel-scan launcher/watch"
+    [launcher/library]="launcher/ombrel-scan launcher/watch"
+    [launcher/watch]="launcher/ombrel-scan launcher/run"
     [launcher/ombrel-scan]="launcher/run"
     [scanserver]="launcher probe store embed"
 )

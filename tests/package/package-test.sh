@@ -109,6 +109,17 @@ echo "PASS: installed ombrel-scan scanned $plugin"
 log=$("$launcher" --log "$plugin" --cache "$work/cache.json") && grep -q '^outcome: ok' <<<"$log" || fail "ombrel-scan --log"
 [ "$(ls "$work"/root/usr/share/ombrel-plugin-scanner/schema/*.schema.json | wc -l)" = 4 ] || fail "schemas not installed"
 echo "PASS: installed ombrel-scan writes JSON lines and shows its log; the schemas are installed"
+# The user service that keeps the list fresh runs the installed ombrel-scan.
+unit=$work/root/usr/lib/systemd/user/ombrel-scan-watch.service
+grep -qx 'ExecStart=/usr/bin/ombrel-scan --watch --quiet' "$unit" || fail "no user unit running ombrel-scan --watch"
+if command -v systemd-analyze >/dev/null; then
+    # The unit's ExecStart must exist where systemd-analyze looks: this root's.
+    sed "s#=/usr/bin/#=$work/root/usr/bin/#" "$unit" > "$work/ombrel-scan-watch.service"
+    # It exits 0 on a value it ignores, but says so; the man page is this root's.
+    problems=$(systemd-analyze verify --man=no "$work/ombrel-scan-watch.service" 2>&1)
+    [ -z "$problems" ] || fail "systemd-analyze verify: $problems"
+fi
+echo "PASS: the user service is installed"
 # What hosts link, as Debian packages a library: the run-time file under
 # its soname in a package named after it, in the multiarch folder; the
 # header, CMake package, pkg-config file and .so link in the -dev package.

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "launcher/core/scanresult.h"
+#include "launcher/watch/librarywatch.h"
+
+#include <QStringList>
+
+// ombrel-scan --watch: after its scan, each change as a line (the table's
+// words, or with --json-lines a "change" object) until SIGINT, SIGTERM or
+// SIGHUP, which end it with ExitDone once the cache is saved; a second
+// such signal ends it at once. Problems go to standard error.
+class WatchCommand : public ombrel::LibraryWatchEvents
+{
+public:
+    WatchCommand(ombrel::LibraryWatchOptions options, bool jsonLines);
+    ~WatchCommand() override;
+
+    // Before the first scan: nothing it misses.
+    void begin() { m_watch.begin(); }
+
+    // Watches from the first scan's results; the exit code.
+    int run(QList<ombrel::ScanResult> first, const QStringList &toldProblems);
+
+    void problem(const QString &message) override;
+    void change(ombrel::ChangeKind kind, const ombrel::ScanResult &result) override;
+
+private:
+    ombrel::LibraryWatch m_watch;
+    bool m_jsonLines;
+    QString m_outputError;
+};

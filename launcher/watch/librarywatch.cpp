@@ -1,0 +1,395 @@
+#include "launcher/watch/librarywatch.h"
+
+#include "launcher/cache/scancache.h"
+#include "launcher/files/candidates.h"
+#include "launcher/files/filestamp.h"
+#include "launcher/files/formats.h"
+#include "launcher/watch/inotifyset.h"
+#include "launcher/watch/settling.h"
+#include "launcher/watch/watchedfolders.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QSet>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace ombrel {
+
+namespace {
+
+// What a scan after a change tells: only its problems; its results come
+// with its summary.
+class QuietEvents : public LibraryScanEvents
+{
+public:
+    void problem(LibraryProblem, const QString &message) override { problems << message; }
+    void scansPlanned(int) override { }
+    void scanStarted(const QString &) override { }
+    void result(const ScanResult &, bool) override { }
+
+    QStringList problems;
+};
+
+ListSnapshot snapshotOf(const QList<ScanResult> &results)
+{
+    ListSnapshot list;
+    for (const ScanResult &result : results)
+        list.insert(resultKey(result), {result.path, result.format, fileStamp(result.path)});
+    return list;
+}
+
+qint64 sizeOf(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : -1;
+}
+
+} // namespace
+
+class LibraryWatch::Private
+{
+public:
+    Private(LibraryWatchOptions options, LibraryWatchEvents *events)
+        : options(std::move(options))
+        , events(events)
+    {
+        cacheFile
+            = QFileInfo(this->options.scan.cacheFile.isEmpty() ? defaultCacheFile() : this->options.scan.cacheFile)
+                  .absoluteFilePath();
+        settleTimer.setSingleShot(true);
+        QObject::connect(&settleTimer, &QTimer::timeout, [this] { settleCheck(); });
+        QObject::connect(&intervalTimer, &QTimer::timeout, [this] {
+            if (!scanning)
+                rescan();
+        });
+        clock.start();
+    }
+
+    QStringList roots() const
+    {
+        if (!options.scan.inputs.isEmpty())
+            return options.scan.inputs;
+        return defaultPluginFolders(options.scan.formats.isEmpty() ? scannableFormats() : options.scan.formats);
+    }
+
+    // The roots in force, existing or not, absolute.
+    QStringList allRoots() const
+    {
+        QStringList all;
+        if (!options.scan.inputs.isEmpty()) {
+            all = options.scan.inputs;
+        } else {
+            const QStringList wanted = options.scan.formats.isEmpty() ? scannableFormats() : options.scan.formats;
+            for (const PluginFormat &format : pluginFormats()) {
+                if (wanted.contains(format.name))
+                    all << formatFolders(format, false);
+            }
+        }
+        for (QString &root : all)
+            root = QFileInfo(root).absoluteFilePath();
+        all.removeDuplicates();
+        return all;
+    }
+
+    void openWatch();
+    void watchForMissingRoots();
+    bool leadsToMissingRoot(const QString &path) const;
+    void watchFolders(const QStringList &folders);
+    void fallBack(const QString &why);
+    void onEvents();
+    void settleCheck();
+    void rescan();
+    void forget(const QList<ScanResult> &removed);
+    void tellNewProblems(const QStringList &problems);
+
+    // A scan of a big library parses the whole cache: an idle watch gives
+    // that memory back to the system.
+    static void giveBack()
+    {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    }
+
+    LibraryWatchOptions options;
+    LibraryWatchEvents *events;
+    QString cacheFile; // absolute, as events name paths under watched folders
+    InotifySet inotify;
+    std::unique_ptr<QSocketNotifier> notifier;
+    bool begun = false;
+    bool watching = false;
+    bool polling = false;
+    bool scanning = false;
+    bool stopping = false;
+    LibraryScan *current = nullptr;
+    Settling settling;
+    QElapsedTimer clock;
+    QTimer settleTimer;
+    QTimer intervalTimer;
+    QEventLoop loop;
+    QByteArray list;           // packed(): the only thing of size an idle watch holds
+    QSet<QString> told;        // problems of the last scan
+    QSet<QString> toldFolders; // folders that could not be watched, told once
+    QSet<QString> watched;     // folders watched for plug-ins
+    QSet<QString> lookouts;    // folders watched only for a missing root to appear in them
+};
+
+// A root that does not exist yet (a first plug-in's ~/.vst3) is watched for
+// from the nearest folder above it that does, for that name alone.
+void LibraryWatch::Private::watchForMissingRoots()
+{
+    if (!watching)
+        return;
+    for (const QString &root : allRoots()) {
+        if (QFileInfo::exists(root))
+            continue;
+        QString up = QFileInfo(root).path();
+        while (!QFileInfo(up).isDir() && up != QFileInfo(up).path())
+            up = QFileInfo(up).path();
+        QString error;
+        if (!lookouts.contains(up) && inotify.add(up, &error) == InotifySet::Added::Yes)
+            lookouts.insert(up);
+    }
+}
+
+bool LibraryWatch::Private::leadsToMissingRoot(const QString &path) const
+{
+    const QStringList roots = allRoots();
+    return std::any_of(roots.begin(), roots.end(), [&path](const QString &root) {
+        return root == path || root.startsWith(path + QLatin1Char('/'));
+    });
+}
+
+void LibraryWatch::Private::openWatch()
+{
+    QString error;
+    bool limit = false;
+    if (!inotify.open(&error, &limit)) {
+        fallBack(error);
+        return;
+    }
+    watching = true;
+    notifier = std::make_unique<QSocketNotifier>(inotify.descriptor(), QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { onEvents(); });
+    watchFolders(watchedFolders(roots()));
+    watchForMissingRoots();
+}
+
+void LibraryWatch::Private::watchFolders(const QStringList &folders)
+{
+    if (!watching)
+        return;
+    for (const QString &folder : folders) {
+        QString error;
+        switch (inotify.add(folder, &error)) {
+        case InotifySet::Added::Yes:
+            watched.insert(folder);
+            break;
+        case InotifySet::Added::Gone:
+            break;
+        case InotifySet::Added::LimitReached:
+            fallBack(error);
+            return;
+        case InotifySet::Added::Failed:
+            if (!toldFolders.contains(folder)) {
+                toldFolders.insert(folder);
+                events->problem(error);
+            }
+            break;
+        }
+    }
+}
+
+void LibraryWatch::Private::fallBack(const QString &why)
+{
+    if (polling)
+        return;
+    polling = true;
+    events->problem(QStringLiteral("%1; looking for changes every %2 s instead (--watch-interval)")
+                        .arg(why)
+                        .arg(options.intervalSeconds));
+    intervalTimer.start(options.intervalSeconds * 1000);
+}
+
+void LibraryWatch::Private::onEvents()
+{
+    const qint64 now = clock.elapsed();
+    for (const FolderEvent &event : inotify.read()) {
+        if (event.overflow) {
+            // Events were lost: a scan of everything finds what they said.
+            settling.note(QString(), PathEvent::Appeared, -1, now);
+            continue;
+        }
+        // The cache, its journal and its temporary file, kept in a watched
+        // folder, would have each save start another scan.
+        const QFileInfo info(event.path);
+        if (info.absoluteFilePath().startsWith(cacheFile))
+            continue;
+        // In a folder above a missing root, only the way to it counts.
+        if (lookouts.contains(info.path()) && !watched.contains(info.path())
+            && !leadsToMissingRoot(info.absoluteFilePath()))
+            continue;
+        if (event.isFolder) {
+            // Watched at once, before files are copied into it unseen;
+            // what it holds already waits to settle like any file.
+            watchFolders(watchedFolders({event.path}));
+            QDirIterator inside(event.path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (inside.hasNext()) {
+                const QString file = inside.next();
+                settling.note(file, PathEvent::Appeared, sizeOf(file), now);
+            }
+        }
+        settling.note(event.path, event.event, event.event == PathEvent::Gone ? -1 : sizeOf(event.path), now);
+    }
+    if (!scanning && !settling.isEmpty())
+        settleTimer.start(int(qMax<qint64>(settling.wait(now), 1)));
+}
+
+void LibraryWatch::Private::settleCheck()
+{
+    if (scanning || stopping)
+        return;
+    const qint64 now = clock.elapsed();
+    if (settling.settled(now, [](const QString &path) { return path.isEmpty() ? -1 : sizeOf(path); })) {
+        settling.clear();
+        rescan();
+    } else {
+        settleTimer.start(int(qMax<qint64>(settling.wait(now), 1)));
+    }
+}
+
+void LibraryWatch::Private::rescan()
+{
+    scanning = true;
+    QuietEvents quiet;
+    LibraryScanSummary summary;
+    {
+        LibraryScan scan(options.scan, &quiet);
+        current = &scan;
+        summary = scan.run();
+        current = nullptr;
+    }
+    scanning = false;
+    if (stopping)
+        return;
+    tellNewProblems(summary.error.isEmpty() ? quiet.problems : quiet.problems + QStringList{summary.error});
+    if (summary.status == LibraryScanStatus::Completed) {
+        const ListSnapshot before = unpacked(list);
+        ListSnapshot after = snapshotOf(summary.results);
+        QHash<QString, ScanResult> byKey;
+        for (const ScanResult &result : summary.results)
+            byKey.insert(resultKey(result), result);
+        summary.results.clear();
+        const QList<ListChange> changes = changesBetween(before, after);
+        QList<ScanResult> removed;
+        for (const ListChange &change : changes) {
+            if (change.kind != ChangeKind::Removed)
+                continue;
+            ScanResult gone;
+            gone.path = before.value(change.key).path;
+            gone.format = before.value(change.key).format;
+            gone.outcome = ScanOutcome::Missing;
+            removed << gone;
+        }
+        forget(removed);
+        list = packed(after);
+        int next = 0;
+        for (const ListChange &change : changes) {
+            if (change.kind == ChangeKind::Removed)
+                events->change(change.kind, removed.at(next++));
+            else
+                events->change(change.kind, byKey.value(change.key));
+        }
+    }
+    watchFolders(watchedFolders(roots()));
+    watchForMissingRoots();
+    giveBack();
+    if (!settling.isEmpty())
+        settleTimer.start(int(qMax<qint64>(settling.wait(clock.elapsed()), 1)));
+}
+
+void LibraryWatch::Private::forget(const QList<ScanResult> &removed)
+{
+    if (removed.isEmpty())
+        return;
+    // The identity only guards lookups, which this does not make. Loaded
+    // first: a cache that cannot be read as it is saved is rebuilt from
+    // what was loaded, never from nothing.
+    ScanCache cache(options.scan.cacheFile.isEmpty() ? defaultCacheFile() : options.scan.cacheFile, QString());
+    QString error;
+    cache.load(&error);
+    error.clear();
+    bool saved = true;
+    for (const ScanResult &result : removed)
+        saved = cache.insert(result, QString(), &error) && saved;
+    saved = cache.save(&error) && saved;
+    if (!saved)
+        events->problem(error);
+}
+
+void LibraryWatch::Private::tellNewProblems(const QStringList &problems)
+{
+    QSet<QString> now;
+    for (const QString &problem : problems) {
+        if (!told.contains(problem) && !now.contains(problem))
+            events->problem(problem);
+        now.insert(problem);
+    }
+    told = now;
+}
+
+LibraryWatch::LibraryWatch(LibraryWatchOptions options, LibraryWatchEvents *events)
+    : d(std::make_unique<Private>(std::move(options), events))
+{
+}
+
+LibraryWatch::~LibraryWatch() = default;
+
+void LibraryWatch::begin()
+{
+    if (d->begun)
+        return;
+    d->begun = true;
+    d->scanning = true; // the first scan's: no other may start inside it
+    d->openWatch();
+}
+
+void LibraryWatch::run(QList<ScanResult> first, const QStringList &toldProblems)
+{
+    begin();
+    d->scanning = false;
+    d->list = packed(snapshotOf(first));
+    first.clear();
+    d->giveBack();
+    d->told = QSet<QString>(toldProblems.begin(), toldProblems.end());
+    if (!d->settling.isEmpty())
+        d->settleTimer.start(int(qMax<qint64>(d->settling.wait(d->clock.elapsed()), 1)));
+    if (!d->stopping)
+        d->loop.exec();
+}
+
+void LibraryWatch::stop()
+{
+    d->stopping = true;
+    d->settleTimer.stop();
+    d->intervalTimer.stop();
+    if (d->current)
+        d->current->cancel();
+    d->loop.quit();
+}
+
+bool LibraryWatch::polling() const
+{
+    return d->polling;
+}
+
+} // namespace ombrel

@@ -1,0 +1,54 @@
+#include "launcher/watch/watchedfolders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace ombrel {
+
+namespace {
+
+// As deep as a walk of the candidates goes through links.
+constexpr int kDeepest = 40;
+
+struct Walk
+{
+    QSet<QString> seen; // real paths
+    QStringList folders;
+    int most = 0;
+
+    void enter(const QString &folder, int depth, bool walk = true)
+    {
+        if (depth > kDeepest || folders.size() >= most)
+            return;
+        const QString real = QFileInfo(folder).canonicalFilePath();
+        if (real.isEmpty() || seen.contains(real))
+            return;
+        seen.insert(real);
+        folders << folder;
+        if (!walk)
+            return;
+        const QFileInfoList inside
+            = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        for (const QFileInfo &sub : inside)
+            enter(sub.filePath(), depth + 1);
+    }
+};
+
+} // namespace
+
+QStringList watchedFolders(const QStringList &roots, int most)
+{
+    Walk walk;
+    walk.most = most;
+    for (const QString &root : roots) {
+        const QFileInfo info(root);
+        if (info.isDir())
+            walk.enter(root, 0);
+        else
+            walk.enter(info.absolutePath(), 0, false);
+    }
+    return walk.folders;
+}
+
+} // namespace ombrel
