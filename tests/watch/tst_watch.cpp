@@ -183,25 +183,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("file");    // under the folder
         QTest::addColumn<QString>("name");    // the plug-in's, once scanned; empty when removed
-        QTest::addColumn<bool>("needsCtime"); // until stamps carry the status-change time and inode
         QTest::newRow("copied in") << Act::CopyIn << "added"
                                    << "synth.so"
-                                   << "Test Synth" << false;
+                                   << "Test Synth";
         QTest::newRow("replaced by a newer file") << Act::ReplaceNewer << "changed"
                                                   << "effect.so"
-                                                  << "Test Synth" << false;
+                                                  << "Test Synth";
         QTest::newRow("replaced, the old time kept") << Act::ReplaceKeepingTime << "changed"
                                                      << "effect.so"
-                                                     << "Tess Effect" << true;
+                                                     << "Tess Effect";
         QTest::newRow("removed") << Act::Remove << "removed"
                                  << "effect.so"
-                                 << "" << false;
+                                 << "";
         QTest::newRow("a folder made, then filled") << Act::FolderThenFill << "added"
                                                     << "vendor/deeper/synth.so"
-                                                    << "Test Synth" << false;
+                                                    << "Test Synth";
         QTest::newRow("a link to a folder") << Act::LinkToFolder << "added"
                                             << "linked/synth.so"
-                                            << "Test Synth" << false;
+                                            << "Test Synth";
     }
 
     void changesAreToldAndCached()
@@ -210,7 +209,6 @@ private Q_SLOTS:
         QFETCH(QString, change);
         QFETCH(QString, file);
         QFETCH(QString, name);
-        QFETCH(bool, needsCtime);
         const Place p = place();
         const QString outside = m_dir.path() + "/outside-" + QString::number(m_count);
         Watch watch(p.folder, p.cache, p.home);
@@ -240,8 +238,6 @@ private Q_SLOTS:
             break;
         }
         const QJsonObject told = watch.next("change");
-        if (needsCtime)
-            QEXPECT_FAIL("", "a copy keeping size and time is seen once stamps carry ctime and inode", Abort);
         QCOMPARE(told.value("change").toString(), change);
         QCOMPARE(told.value("path").toString(), p.folder + "/" + file);
         const QStringList names = [&] {
