@@ -15,7 +15,8 @@ namespace ombrel::scanserver {
 enum class Frame : char {
     // launcher -> server
     Scan = 'S',  // scanner, path, memory limit in bytes (decimal; 0: none), format
-                 // ("vst2", "clap", ...; the scan describes the file as that format)
+                 // ("vst2", "clap", ...; the scan describes the file as that format),
+                 // the program that runs the scanner (Wine's loader for a Windows one; empty: none)
     Abort = 'A', // kill the scan in flight (no payload)
     // server -> launcher
     Ready = 'R',  // the server runs and waits for a scan (no payload)

@@ -101,7 +101,12 @@ bool writeAll(int fd, const QByteArray &bytes)
         // As the scanner's main() returns: the same exit handlers run.
         std::exit(runScanner(2, arguments, storeFileIn(QFile::decodeName(store)), describe));
     }
-    if (ready) {
+    if (ready && !job.loader.isEmpty()) {
+        step = "cannot start Wine";
+        char *const arguments[] = {const_cast<char *>(job.loader.constData()), const_cast<char *>(job.scanner.constData()),
+                                   const_cast<char *>(job.path.constData()), nullptr};
+        ::execv(job.loader.constData(), arguments);
+    } else if (ready) {
         step = "cannot start the scanner";
         char *const arguments[]
             = {const_cast<char *>(job.scanner.constData()), const_cast<char *>(job.path.constData()), nullptr};

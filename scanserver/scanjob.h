@@ -18,6 +18,9 @@ struct ScanJob
     // The scanner is the one built with this server: its code runs in the
     // forked child, with Qt already loaded, instead of being exec'd.
     bool builtIn = false;
+    // What runs the scanner (Wine's loader for a Windows one): exec'd with
+    // the scanner and the path as its arguments; empty: the scanner runs itself.
+    QByteArray loader;
 };
 
 // Runs one scan: forks the scanner with a store of its own below

@@ -2,6 +2,7 @@
 
 #include "launcher/core/systemerror.h"
 #include "launcher/files/formats.h"
+#include "launcher/wine/wineprefix.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,7 +27,9 @@ bool isPluginFileName(const QByteArray &name)
         if (!format.bundle && name.endsWith(QFile::encodeName(format.suffix)))
             return true;
     }
-    return false;
+    // Windows plug-ins: VST 2 DLLs, single-file VST 3 modules (a folder of
+    // that name is a bundle, seen before this), and .clap files above.
+    return name.endsWith(".dll") || name.endsWith(".vst3");
 }
 
 // What makes two paths the same file: device and inode where there are
@@ -221,6 +224,14 @@ QStringList defaultPluginFolders(const QStringList &formats)
                     folders << folder;
             }
         }
+    }
+    // Windows plug-ins installed in the user's Wine prefix, where there is one.
+    const bool windowsFormats = formats.contains(QLatin1String("vst2")) || formats.contains(QLatin1String("vst3"))
+        || formats.contains(QLatin1String("clap"));
+    const QString prefix = windowsFormats ? userWinePrefix() : QString();
+    for (const QString &folder : prefix.isEmpty() ? QStringList() : winePluginFolders(prefix)) {
+        if (QFileInfo(folder).isDir() && !folders.contains(folder))
+            folders << folder;
     }
     return folders;
 }

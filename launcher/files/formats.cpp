@@ -2,6 +2,7 @@
 
 #include "contract/installedlayout.h"
 #include "launcher/files/elfexports.h"
+#include "launcher/files/peexports.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,6 +32,14 @@ QStringList multiarchFolders(const char *format, bool withCompanion)
             folders << QStringLiteral("/usr/lib/%1/%2").arg(QLatin1String(architecture), QLatin1String(format));
     }
     return folders;
+}
+
+// The names Windows plug-in files have: VST 2 DLLs, single-file VST 3
+// modules, CLAP files.
+bool isWindowsPluginName(const QString &path)
+{
+    return path.endsWith(QLatin1String(".dll")) || path.endsWith(QLatin1String(".vst3"))
+        || path.endsWith(QLatin1String(".clap"));
 }
 
 } // namespace
@@ -160,6 +169,13 @@ QList<QStringList> formatsPlacing(const QStringList &paths)
 
 QStringList formatsOf(const QString &path, bool isFolder, const QStringList &wanted, const QStringList &placedIn)
 {
+    // A Windows library says by its exports which formats it holds,
+    // whichever of their suffixes it has.
+    if (!isFolder && isWindowsPluginName(path)) {
+        const PeExports exports = readPeExports(path);
+        if (exports.read)
+            return peFormats(exports.names, wanted);
+    }
     QStringList bySuffix;
     QList<QByteArray> symbols;
     for (const PluginFormat &format : pluginFormats()) {

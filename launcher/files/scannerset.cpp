@@ -3,6 +3,7 @@
 #include "launcher/files/elfexports.h"
 #include "launcher/files/filestamp.h"
 #include "launcher/files/vst3bundle.h"
+#include "launcher/wine/wineinstall.h"
 
 #include "contract/installedlayout.h"
 
@@ -52,12 +53,40 @@ QString findInLayout(const QString &launcherDir, const QString &relative)
     return QString();
 }
 
+// The Windows scanners, beside the native one or in the layout, each with
+// the Wine loader of its word size.
+void findWindowsScanners(const QString &launcherDir, ScannerSet *set)
+{
+    const WineInstall wine = findWine();
+    for (const int bits : {64, 32}) {
+        const QString name = QStringLiteral("ombrel-winprobe%1.exe").arg(bits);
+        const QFileInfo beside(QFileInfo(set->native.path).absolutePath() + QLatin1Char('/') + name);
+        const QString probe = !set->native.path.isEmpty() && beside.isFile() ? beside.canonicalFilePath()
+                                                                             : findInLayout(launcherDir, name);
+        if (wine.loaderFor(bits).isEmpty())
+            set->windowsMissing.insert(bits, wineMissingCause(bits));
+        else if (probe.isEmpty())
+            set->windowsMissing.insert(bits, QStringLiteral("no Windows scanner (%1) installed").arg(name));
+        else
+            set->companions << InstalledScanner{probe, {Container::Pe, {{Cpu::X86, bits, 0}}}, wine.loaderFor(bits)};
+    }
+}
+
 bool isExecutableFormat(const BinaryFormat &format)
 {
     return format.container != Container::None && format.container != Container::Unreadable;
 }
 
 } // namespace
+
+QString ScannerSet::loaderOf(const QString &scanner) const
+{
+    for (const InstalledScanner &companion : companions) {
+        if (companion.path == scanner)
+            return companion.loader;
+    }
+    return QString();
+}
 
 QString ScannerSet::scannerFor(const BinaryFormat &format) const
 {
@@ -94,8 +123,9 @@ ScannerSet findScanners(const QString &given, const QString &launcherPath)
         if (path.isEmpty())
             set.absentCompanions << place.folder;
         else
-            set.companions << InstalledScanner{path, elfFor(place.architecture)};
+            set.companions << InstalledScanner{path, elfFor(place.architecture), QString()};
     }
+    findWindowsScanners(launcherDir, &set);
     return set;
 }
 
@@ -133,6 +163,10 @@ QHash<QString, QString> assignScanners(const ScannerSet &scanners, QStringList *
                 if (scanners.absentCompanions.contains(place.folder) && elfFor(place.architecture).canLoad(format))
                     result.binary += QStringLiteral(" (") + place.whenAbsent + QLatin1Char(')');
             }
+            const Architecture windows = format.architectures.value(0);
+            if (format.container == Container::Pe && windows.cpu == Cpu::X86
+                && scanners.windowsMissing.contains(windows.bits))
+                result.cause = scanners.windowsMissing.value(windows.bits);
         }
         *unstarted << result;
     }

@@ -18,10 +18,13 @@ namespace ombrel {
 //       the 32-bit x86 scanner, on Linux
 //   ombrel-scan-server or ../libexec/ombrel/ombrel-scan-server
 //       what runs a slot's scans in a sandbox, for scanners of every architecture
+//   ombrel-winprobe64.exe, ombrel-winprobe32.exe (or in ../libexec/ombrel/)
+//       the Windows scanners, run by Wine's loader of their word size
 struct InstalledScanner
 {
     QString path;
     BinaryFormat format; // what it can load
+    QString loader;      // what runs it (Wine's loader for a Windows scanner); empty: it runs itself
 };
 
 struct ScannerSet
@@ -30,9 +33,14 @@ struct ScannerSet
     QList<InstalledScanner> companions;
     QStringList absentCompanions; // folders of the layout with no scanner in them
     QString server;               // the scan server (ombrel-scan-server), in the layout; empty when absent
+    // For each Windows word size (32, 64) that has no companion: why not
+    // (no Wine, no Windows scanner installed).
+    QHash<int, QString> windowsMissing;
 
     // The scanner for a file of this format; empty when no installed one loads it.
     QString scannerFor(const BinaryFormat &format) const;
+    // What runs that scanner; empty when it runs itself.
+    QString loaderOf(const QString &scanner) const;
 };
 
 // `given` (--scanner) replaces the native scanner of the layout; the

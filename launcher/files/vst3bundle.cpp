@@ -7,15 +7,17 @@ namespace ombrel {
 
 namespace {
 
-QStringList binaries(const QString &bundle)
+// Contents/<arch>-linux/*.so, or with `windows` Contents/<arch>-win/*.vst3.
+QStringList binaries(const QString &bundle, bool windows = false)
 {
     QStringList files;
     const QDir contents(bundle + QLatin1String("/Contents"));
-    const QStringList folders
-        = contents.entryList({QStringLiteral("*-linux")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList folders = contents.entryList({windows ? QStringLiteral("*-win") : QStringLiteral("*-linux")},
+                                                   QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &folder : folders) {
         const QDir architecture(contents.filePath(folder));
-        for (const QString &file : architecture.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Name))
+        const QString name = windows ? QStringLiteral("*.vst3") : QStringLiteral("*.so");
+        for (const QString &file : architecture.entryList({name}, QDir::Files, QDir::Name))
             files << architecture.filePath(file);
     }
     return files;
@@ -27,11 +29,14 @@ BinaryFormat vst3BundleFormat(const QString &bundle)
 {
     BinaryFormat bundleFormat;
     bundleFormat.container = Container::Unreadable;
-    for (const QString &binary : binaries(bundle)) {
+    // Linux binaries where there are any; else the Windows ones.
+    const QStringList linuxBinaries = binaries(bundle);
+    const Container container = linuxBinaries.isEmpty() ? Container::Pe : Container::Elf;
+    for (const QString &binary : linuxBinaries.isEmpty() ? binaries(bundle, true) : linuxBinaries) {
         const BinaryFormat format = readBinaryFormat(binary);
-        if (format.container != Container::Elf)
+        if (format.container != container)
             continue;
-        bundleFormat.container = Container::Elf;
+        bundleFormat.container = container;
         for (const Architecture &architecture : format.architectures) {
             if (!bundleFormat.architectures.contains(architecture))
                 bundleFormat.architectures << architecture;
@@ -42,7 +47,7 @@ BinaryFormat vst3BundleFormat(const QString &bundle)
 
 QStringList vst3ScannedFiles(const QString &bundle)
 {
-    QStringList files = binaries(bundle);
+    QStringList files = binaries(bundle) + binaries(bundle, true);
     for (const char *place : {"/Contents/Resources/moduleinfo.json", "/Contents/moduleinfo.json"}) {
         if (QFileInfo::exists(bundle + QLatin1String(place)))
             files << bundle + QLatin1String(place);

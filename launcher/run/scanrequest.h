@@ -19,6 +19,7 @@ struct ScanRequest
     QString stamp;                           // fileStamp() taken before the scan, for the cache
     int timeLimitMs = 30000;                 // a scan still running then is killed
     QString format = QStringLiteral("vst2"); // what to read it as (PluginDescription::format)
+    QString loader = QString();              // runs the scanner (Wine's loader); empty: it runs itself
 };
 
 // What the process of one scan did, as the slot that ran it saw it.

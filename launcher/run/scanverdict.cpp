@@ -9,9 +9,11 @@ namespace ombrel {
 
 namespace {
 
+// A VST 2 scan of a Linux file keeps the helper's store; the Windows
+// scanner, as other formats' scans, leaves only its description.
 bool isVst2(const ScanRequest &request)
 {
-    return request.format == QLatin1String("vst2");
+    return request.format == QLatin1String("vst2") && request.loader.isEmpty();
 }
 
 ScanOutcome exitedOutcome(const ScanRequest &request, const ProcessEnd &end, QString *failure)
@@ -85,6 +87,9 @@ ScanResult scanVerdict(const ScanRequest &request, const ProcessEnd &end)
     result.scannedAt = end.endedAt;
     result.scanner = end.scanner;
     result.protection = end.protection;
+    // Run by Wine's 32-bit loader ("wine") or its 64-bit one ("wine64").
+    if (!request.loader.isEmpty())
+        result.binary = request.loader.endsWith(QLatin1String("64")) ? QStringLiteral("win64") : QStringLiteral("win32");
     if (describedBeforeItsEnd(end)) {
         result.outcome = ScanOutcome::Ok;
         result.exitCode = end.exitCode;

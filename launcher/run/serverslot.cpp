@@ -134,7 +134,7 @@ void ServerSlot::sendScan()
     m_server->write(
         frame(Frame::Scan,
               joinFields({QFile::encodeName(m_scan.request().scanner), QFile::encodeName(m_scan.request().path), limit,
-                          m_scan.request().format.toLatin1()})));
+                          m_scan.request().format.toLatin1(), QFile::encodeName(m_scan.request().loader)})));
 }
 
 void ServerSlot::abort()
@@ -228,6 +228,8 @@ SandboxLayout ServerSlot::narrowLayout() const
 {
     SandboxLayout layout = m_settings.sandbox;
     layout.reached = QStringList{m_scan.request().path, m_scan.request().scanner};
+    if (m_scan.request().loader.isEmpty())
+        layout.winePrefix.clear();
     return layout;
 }
 

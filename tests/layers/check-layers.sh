@@ -5,7 +5,7 @@
 # embed -> launcher/library and launcher/core only;
 # scanserver -> scanner, contract; contract -> nothing of ours.
 # Inside launcher/: ombrel-scan -> library -> files, cache, run, report ->
-# core; cache -> files (file stamps); and the scan runner knows only the
+# core; files, run -> wine; cache -> files (file stamps); and the scan runner knows only the
 # slot interface, never a slot's implementation or a process API.
 set -uo pipefail
 cd "$1"
@@ -19,6 +19,7 @@ declare -A forbidden=(
     [launcher]="scanner probe store scanserver embed"
     [embed]="scanner probe store scanserver launcher/files launcher/cache launcher/run launcher/report launcher/ombrel-scan"
     [launcher/core]="launcher/files launcher/cache launcher/run launcher/report launcher/library launcher/ombrel-scan"
+    [launcher/wine]="launcher/files launcher/cache launcher/run launcher/report launcher/library launcher/ombrel-scan"
     [launcher/files]="launcher/cache launcher/run launcher/report launcher/library launcher/ombrel-scan"
     [launcher/cache]="launcher/run launcher/report launcher/library launcher/ombrel-scan"
     [launcher/run]="launcher/files launcher/cache launcher/report launcher/library launcher/ombrel-scan"
