@@ -8,7 +8,7 @@ QByteArray refreshWineView()
     const QString prefix = qEnvironmentVariable("WINEPREFIX");
     const QString source = qEnvironmentVariable("OMBREL_WINE_REGISTRY");
     if (prefix.isEmpty() || source.isEmpty())
-        return "Windows plug-ins are scanned only in the sandbox";
+        return "no Wine prefix to scan against (ombrel-scan said why before the scans)";
     for (const char *name : {"system.reg", "user.reg", "userdef.reg"}) {
         const QString from = source + QLatin1Char('/') + QLatin1String(name);
         const QString to = prefix + QLatin1Char('/') + QLatin1String(name);

@@ -92,16 +92,18 @@ WinePrefix prepareWinePrefix(const WineInstall &wine, const std::function<void(c
         boot.kill();
         boot.waitForFinished(-1);
     }
-    if (!ended || boot.exitStatus() != QProcess::NormalExit || boot.exitCode() != 0 || !isPrefix(making)) {
-        QDir(making).removeRecursively();
-        return {QString(), QStringLiteral("cannot make a Wine prefix in %1: wineboot %2")
-                               .arg(making, ended ? QStringLiteral("failed") : QStringLiteral("did not end"))};
-    }
     // Its wineserver writes the registry files as it ends.
     QProcess server;
     server.setProcessEnvironment(environment);
     server.start(QFileInfo(loader).absolutePath() + QStringLiteral("/wineserver"), {QStringLiteral("-w")});
     server.waitForFinished(30000);
+    if (!ended || boot.exitStatus() != QProcess::NormalExit || boot.exitCode() != 0 || !isPrefix(making)) {
+        QDir(making).removeRecursively();
+        return {QString(), QStringLiteral("cannot make a Wine prefix in %1: wineboot %2")
+                               .arg(making, !ended                 ? QStringLiteral("did not end")
+                                                : boot.exitCode() != 0 ? QStringLiteral("failed")
+                                                                       : QStringLiteral("left no registry"))};
+    }
     if (!QDir().rename(making, prefix))
         return {QString(), QStringLiteral("cannot rename %1 to %2").arg(making, prefix)};
     return {prefix, QString()};

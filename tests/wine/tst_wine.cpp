@@ -1,0 +1,252 @@
+// Windows plug-ins through ombrel-scan: found by their exports, scanned by
+// the Windows scanner under Wine's loader in the sandbox, named with the
+// package to install where Wine is missing, and kept from the user's
+// prefix and wineserver. The Windows scanner is a stand-in built with
+// MinGW (standin.c) that loads the library and names it after its file.
+
+#include "common/scannerrun.h"
+#include "launcher/run/sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+const QString kTestDir = QStringLiteral(WINE_TEST_DIR);
+
+struct Run
+{
+    int exitCode = -1;
+    QString errors;
+    QMap<QString, QJsonObject> byName; // each result by its file name
+};
+
+class TestWine : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_prefix; // the "user's" prefix, made once per build tree and user
+
+    QString bin() const { return m_dir.filePath(QStringLiteral("bin")); }
+
+    // Copies variant `variant` of the Windows library built for `bits` to `relative`.
+    void place(int bits, const QString &variant, const QString &relative)
+    {
+        const QString to = m_dir.filePath(QStringLiteral("plugins/") + relative);
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        QFile::remove(to);
+        QVERIFY(QFile::copy(QStringLiteral("%1/win%2/%3.dll").arg(kTestDir).arg(bits).arg(variant), to));
+    }
+
+    Run scan(const QStringList &paths, const QProcessEnvironment &extra = QProcessEnvironment())
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
+        for (const QString &name : extra.keys())
+            environment.insert(name, extra.value(name));
+        process.setProcessEnvironment(environment);
+        QStringList arguments = {QStringLiteral("--scanner"), bin() + QStringLiteral("/OmbrelPluginScanner"),
+                                 QStringLiteral("--cache"),   m_dir.filePath(QStringLiteral("cache.json")),
+                                 QStringLiteral("--rescan"),  QStringLiteral("--json"),
+                                 QStringLiteral("-j"),        QStringLiteral("2")};
+        for (const QString &path : paths)
+            arguments << m_dir.filePath(QStringLiteral("plugins/") + path);
+        process.start(QStringLiteral(LAUNCHER_PATH), arguments);
+        Run run;
+        if (!process.waitForFinished(240000)) {
+            process.kill();
+            process.waitForFinished();
+            return run;
+        }
+        run.exitCode = process.exitCode();
+        run.errors = QString::fromUtf8(process.readAllStandardError());
+        const QJsonArray results = QJsonDocument::fromJson(process.readAllStandardOutput())
+                                       .object()
+                                       .value(QStringLiteral("plugins"))
+                                       .toArray();
+        for (const QJsonValue &result : results)
+            run.byName.insert(QFileInfo(result.toObject().value(QStringLiteral("path")).toString()).fileName(),
+                              result.toObject());
+        return run;
+    }
+
+    bool wineRuns() const { return QFileInfo(QStringLiteral("/usr/lib/wine/wine64")).isExecutable(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!QFileInfo::exists(kTestDir + QStringLiteral("/win64/vst2.dll")))
+            QSKIP("no MinGW: the Windows test libraries were not built");
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir().mkpath(bin()));
+        QVERIFY(QFile::link(QStringLiteral(SCANNER_PATH), bin() + QStringLiteral("/OmbrelPluginScanner")));
+        QVERIFY(QFile::link(QStringLiteral(SERVER_PATH), bin() + QStringLiteral("/ombrel-scan-server")));
+        for (const int bits : {64, 32}) {
+            const QString probe = QStringLiteral("/win%1/ombrel-winprobe%1.exe").arg(bits);
+            QFile::copy(kTestDir + probe, bin() + probe.mid(6));
+        }
+        m_prefix = kTestDir + QStringLiteral("/prefix-%1").arg(::getuid());
+        if (wineRuns() && !QFileInfo::exists(m_prefix + QStringLiteral("/system.reg"))) {
+            QProcess boot;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
+            environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+            environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+            boot.setProcessEnvironment(environment);
+            boot.start(QStringLiteral("/usr/lib/wine/wine64"), {QStringLiteral("wineboot"), QStringLiteral("-i")});
+            QVERIFY(boot.waitForFinished(180000));
+            QProcess::execute(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-w")});
+        }
+    }
+
+    // Each layout a Windows plug-in comes in, scanned under Wine.
+    void scannedUnderWine_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("placed");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("VST 2 DLL") << 64 << "vst2" << "a.dll" << "vst2";
+        QTest::newRow("single-file VST 3") << 64 << "vst3" << "s.vst3" << "vst3";
+        QTest::newRow("CLAP") << 64 << "clap" << "c.clap" << "clap";
+        QTest::newRow("VST 3 bundle") << 64 << "vst3" << "B.vst3/Contents/x86_64-win/B.vst3" << "vst3";
+        QTest::newRow("32-bit VST 2 DLL") << 32 << "vst2" << "a32.dll" << "vst2";
+        QTest::newRow("32-bit VST 3 bundle") << 32 << "vst3" << "B32.vst3/Contents/x86-win/B32.vst3" << "vst3";
+    }
+
+    void scannedUnderWine()
+    {
+        QFETCH(int, bits);
+        QFETCH(QString, variant);
+        QFETCH(QString, placed);
+        QFETCH(QString, format);
+        if (!wineRuns() || !ombrel::checkSandbox().available)
+            QSKIP("needs Wine (wine64, wine32:i386) and the sandbox");
+        if (bits == 32 && !QFileInfo(QStringLiteral("/usr/lib/wine/wine")).isExecutable())
+            QSKIP("needs 32-bit Wine (wine32:i386)");
+        place(bits, variant, placed);
+        const QString scanned = placed.section(QLatin1Char('/'), 0, 0);
+        const Run run = scan({scanned});
+        const QJsonObject result = run.byName.value(scanned);
+        QVERIFY2(result.value(QStringLiteral("outcome")).toString() == QLatin1String("ok"),
+                 QJsonDocument(result).toJson().constData());
+        QCOMPARE(result.value(QStringLiteral("format")).toString(), format);
+        QCOMPARE(result.value(QStringLiteral("binary")).toString(), QStringLiteral("win%1").arg(bits));
+        QCOMPARE(result.value(QStringLiteral("protection")).toString(), QStringLiteral("sandbox"));
+        QCOMPARE(result.value(QStringLiteral("descriptions")).toArray().first().toObject().value("name").toString(),
+                 scanned);
+    }
+
+    // Without Wine's loaders, each Windows file names the package that
+    // scans it, and the Linux plug-in of the same run is scanned.
+    void wineAbsent()
+    {
+        place(64, QStringLiteral("vst2"), QStringLiteral("a.dll"));
+        place(32, QStringLiteral("vst2"), QStringLiteral("a32.dll"));
+        const QString linux = m_dir.filePath(QStringLiteral("plugins/good_effect.so"));
+        QFile::remove(linux);
+        QVERIFY(QFile::copy(testPluginPath(QStringLiteral("good_effect")), linux));
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("OMBREL_WINE_DIR"), m_dir.filePath(QStringLiteral("no-wine")));
+        const Run run = scan({QStringLiteral("a.dll"), QStringLiteral("a32.dll"), QStringLiteral("good_effect.so")},
+                             environment);
+        QCOMPARE(run.exitCode, 0);
+        const struct
+        {
+            const char *name;
+            const char *outcome;
+            const char *cause;
+        } rows[] = {
+            {"a.dll", "foreign", "Wine is not installed: install the wine64 package"},
+            {"a32.dll", "foreign", "32-bit Wine is not installed: install the wine32:i386 package"},
+            {"good_effect.so", "ok", ""},
+        };
+        for (const auto &row : rows) {
+            const QJsonObject result = run.byName.value(QLatin1String(row.name));
+            QCOMPARE(result.value(QStringLiteral("outcome")).toString(), QLatin1String(row.outcome));
+            QCOMPARE(result.value(QStringLiteral("cause")).toString(), QLatin1String(row.cause));
+        }
+    }
+
+    // What a plug-in writes to drive C and the registry stays in the scan;
+    // the user's wineserver on that prefix runs on untouched; nothing the
+    // plug-in started outlives the scan.
+    void isolated()
+    {
+        if (!wineRuns() || !ombrel::checkSandbox().available)
+            QSKIP("needs Wine (wine64) and the sandbox");
+        QProcess userServer;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
+        userServer.setProcessEnvironment(environment);
+        userServer.start(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-f"), QStringLiteral("-p")});
+        QVERIFY(userServer.waitForStarted());
+        place(64, QStringLiteral("vst2_writes_prefix"), QStringLiteral("writes.dll"));
+        place(64, QStringLiteral("vst2_leaves_process"), QStringLiteral("leaves.dll"));
+        const QByteArray registryBefore = [this] {
+            QFile user(m_prefix + QStringLiteral("/user.reg"));
+            return user.open(QIODevice::ReadOnly) ? user.readAll() : QByteArray();
+        }();
+
+        const Run run = scan({QStringLiteral("writes.dll"), QStringLiteral("leaves.dll")});
+        QCOMPARE(run.byName.value("writes.dll").value("outcome").toString(), QStringLiteral("ok"));
+        QCOMPARE(run.byName.value("leaves.dll").value("outcome").toString(), QStringLiteral("ok"));
+        QVERIFY(!QFileInfo::exists(m_prefix + QStringLiteral("/drive_c/ombrel-plugin-was-here.txt")));
+        QFile user(m_prefix + QStringLiteral("/user.reg"));
+        QVERIFY(user.open(QIODevice::ReadOnly));
+        QVERIFY(!user.readAll().contains("OmbrelPluginWasHere"));
+        QVERIFY(!registryBefore.isEmpty());
+        QCOMPARE(userServer.state(), QProcess::Running);
+        // The plug-in's process (ping.exe) and the sandbox's own Wine
+        // processes are gone once ombrel-scan has returned.
+        QProcess list;
+        list.start(QStringLiteral("ps"), {QStringLiteral("-eo"), QStringLiteral("pid,args")});
+        QVERIFY(list.waitForFinished());
+        const QString processes = QString::fromLocal8Bit(list.readAllStandardOutput());
+        QVERIFY2(!processes.contains(QStringLiteral("ping.exe")), qPrintable(processes));
+        QVERIFY2(!processes.contains(QStringLiteral("winedevice")), qPrintable(processes));
+
+        ::kill(pid_t(userServer.processId()), SIGTERM);
+        QVERIFY(userServer.waitForFinished());
+    }
+
+    // With no prefix of the user's, one is made once under the cache
+    // folder, announced in one line, and used from then on.
+    void pristinePrefixOnce()
+    {
+        if (!wineRuns() || !ombrel::checkSandbox().available)
+            QSKIP("needs Wine (wine64) and the sandbox");
+        place(64, QStringLiteral("vst2"), QStringLiteral("a.dll"));
+        QTemporaryDir home;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+        environment.insert(QStringLiteral("WINEPREFIX"), home.filePath(QStringLiteral("none")));
+        for (const bool first : {true, false}) {
+            const Run run = scan({QStringLiteral("a.dll")}, environment);
+            QVERIFY2(run.byName.value("a.dll").value("outcome").toString() == QLatin1String("ok"),
+                     QJsonDocument(run.byName.value("a.dll")).toJson().constData());
+            const QStringList told = run.errors.split(QLatin1Char('\n')).filter(QStringLiteral("Wine prefix"));
+            QCOMPARE(told.size(), first ? 1 : 0);
+            if (first)
+                QVERIFY2(told.first().contains(QStringLiteral("(once; about 10-30 s)")), qPrintable(told.first()));
+        }
+    }
+};
+
+} // namespace
+
+QTEST_GUILESS_MAIN(TestWine)
+#include "tst_wine.moc"
