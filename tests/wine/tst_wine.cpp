@@ -210,14 +210,17 @@ private Q_SLOTS:
         QVERIFY(!registryBefore.isEmpty());
         QCOMPARE(userServer.state(), QProcess::Running);
         // The plug-in's process (ping.exe) and the sandbox's own Wine
-        // processes are gone once ombrel-scan has returned.
-        QProcess list;
-        list.start(QStringLiteral("ps"), {QStringLiteral("-eo"), QStringLiteral("pid,args")});
-        QVERIFY(list.waitForFinished());
-        const QString processes = QString::fromLocal8Bit(list.readAllStandardOutput());
-        QVERIFY2(!processes.contains(QStringLiteral("ping.exe")), qPrintable(processes));
-        QVERIFY2(!processes.contains(QStringLiteral("winedevice")), qPrintable(processes));
-
+        // processes, all started with this prefix, are gone once ombrel-scan
+        // has returned; the user's wineserver alone has it.
+        QStringList left;
+        const QByteArray mark = "WINEPREFIX=" + QFile::encodeName(m_prefix) + '\0';
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (pid.toLongLong() != userServer.processId() && environ.open(QIODevice::ReadOnly)
+                && environ.readAll().contains(mark))
+                left << pid;
+        }
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
         ::kill(pid_t(userServer.processId()), SIGTERM);
         QVERIFY(userServer.waitForFinished());
     }
