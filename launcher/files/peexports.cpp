@@ -95,7 +95,7 @@ public:
 private:
     QByteArray read(qint64 offset, qint64 size)
     {
-        if (offset < 0 || size < 0 || !m_file->seek(offset))
+        if (offset < 0 || size < 0 || offset > m_file->size() || !m_file->seek(offset))
             return QByteArray();
         return m_file->read(size);
     }

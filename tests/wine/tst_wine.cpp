@@ -5,8 +5,10 @@
 // MinGW (standin.c) that loads the library and names it after its file.
 
 #include "common/scannerrun.h"
+#include "launcher/files/peexports.h"
 #include "launcher/run/sandbox.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -109,6 +111,46 @@ private Q_SLOTS:
             QVERIFY(boot.waitForFinished(180000));
             QProcess::execute(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-w")});
         }
+    }
+
+    // The export table, read without loading the file, tells the formats.
+    void exportsTellTheFormat_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("cutAt"); // 0: whole
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<QStringList>("formats");
+        QTest::newRow("64-bit VST 2") << "win64/vst2.dll" << 0LL << true << 64 << QStringList{"vst2"};
+        QTest::newRow("64-bit VST 3") << "win64/vst3.dll" << 0LL << true << 64 << QStringList{"vst3"};
+        QTest::newRow("64-bit CLAP (a data export)") << "win64/clap.dll" << 0LL << true << 64 << QStringList{"clap"};
+        QTest::newRow("32-bit VST 3 (stdcall name)") << "win32/vst3.dll" << 0LL << true << 32 << QStringList{"vst3"};
+        QTest::newRow("32-bit CLAP") << "win32/clap.dll" << 0LL << true << 32 << QStringList{"clap"};
+        QTest::newRow("a program exports nothing") << "win64/ombrel-winprobe64.exe" << 0LL << true << 64 << QStringList();
+        QTest::newRow("cut in its section table") << "win64/vst2.dll" << 400LL << false << 64 << QStringList();
+        QTest::newRow("cut before its export names") << "win64/vst2.dll" << 4096LL << false << 64 << QStringList();
+    }
+
+    void exportsTellTheFormat()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, cutAt);
+        QFETCH(bool, read);
+        QFETCH(int, bits);
+        QFETCH(QStringList, formats);
+        QFile source(kTestDir + QLatin1Char('/') + file);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QByteArray bytes = source.readAll();
+        if (cutAt)
+            bytes.truncate(int(cutAt));
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        const ombrel::PeExports exports = ombrel::readPeExports(&buffer);
+        QCOMPARE(exports.read, read);
+        if (!read)
+            return;
+        QCOMPARE(exports.bits, bits);
+        QCOMPARE(ombrel::peFormats(exports.names, {"vst2", "vst3", "clap"}), formats);
     }
 
     // Each layout a Windows plug-in comes in, scanned under Wine.
