@@ -101,6 +101,8 @@ private Q_SLOTS:
         }
         m_prefix = kTestDir + QStringLiteral("/prefix-%1").arg(::getuid());
         if (wineRuns() && !QFileInfo::exists(m_prefix + QStringLiteral("/system.reg"))) {
+            // Made here, so that it is ours: Wine makes no prefix in a folder of another user's.
+            QVERIFY(QDir().mkpath(m_prefix));
             QProcess boot;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
@@ -109,7 +111,12 @@ private Q_SLOTS:
             boot.setProcessEnvironment(environment);
             boot.start(QStringLiteral("/usr/lib/wine/wine64"), {QStringLiteral("wineboot"), QStringLiteral("-i")});
             QVERIFY(boot.waitForFinished(180000));
-            QProcess::execute(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-w")});
+            // The registry files are written as its wineserver ends.
+            QProcess server;
+            server.setProcessEnvironment(environment);
+            server.start(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-w")});
+            QVERIFY(server.waitForFinished(60000));
+            QVERIFY(QFileInfo::exists(m_prefix + QStringLiteral("/user.reg")));
         }
     }
 
