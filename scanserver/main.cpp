@@ -156,13 +156,14 @@ int main(int argc, char *argv[])
         if (type != Frame::Scan)
             continue; // an abort that came after its scan had ended
         const QList<QByteArray> fields = splitFields(payload);
-        ScanJob job{fields.value(0), fields.value(1), fields.value(2).toLongLong(), fields.value(3), 0, false, fields.value(4)};
+        ScanJob job{fields.value(0), fields.value(1), fields.value(2).toLongLong(), fields.value(3), 0,
+                    false,           fields.value(4)};
         job.taskLimit = scanTaskLimit(namespaceInit);
         job.builtIn = QFileInfo(QFile::decodeName(job.scanner)).canonicalFilePath() == builtInScanner;
         // Wine outside the sandbox would reach the user's prefix and wineserver.
         const QByteArray wineProblem = job.loader.isEmpty() ? QByteArray()
             : namespaceInit                                 ? refreshWineView()
-                                                            : QByteArray("Windows plug-ins are scanned only in the sandbox");
+                            : QByteArray("Windows plug-ins are scanned only in the sandbox");
         if (!wineProblem.isEmpty()) {
             if (!writeFrame(frame(Frame::NotRun, wineProblem)))
                 return 0;

@@ -103,8 +103,9 @@ bool writeAll(int fd, const QByteArray &bytes)
     }
     if (ready && !job.loader.isEmpty()) {
         step = "cannot start Wine";
-        char *const arguments[] = {const_cast<char *>(job.loader.constData()), const_cast<char *>(job.scanner.constData()),
-                                   const_cast<char *>(job.path.constData()), nullptr};
+        char *const arguments[]
+            = {const_cast<char *>(job.loader.constData()), const_cast<char *>(job.scanner.constData()),
+               const_cast<char *>(job.path.constData()), nullptr};
         ::execv(job.loader.constData(), arguments);
     } else if (ready) {
         step = "cannot start the scanner";

@@ -23,8 +23,8 @@ quint32 le(const QByteArray &bytes, int offset, int size)
 struct Section
 {
     quint32 address = 0; // VirtualAddress
-    quint32 size = 0;     // SizeOfRawData
-    quint32 offset = 0;   // PointerToRawData
+    quint32 size = 0;    // SizeOfRawData
+    quint32 offset = 0;  // PointerToRawData
 };
 
 class PeReader

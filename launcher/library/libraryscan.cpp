@@ -159,11 +159,10 @@ std::unique_ptr<ScanSlotFactory> makeSlots(const LibraryScanOptions &options, co
         // for a run that scans a Windows file.
         const bool windows = std::any_of(requests.begin(), requests.end(),
                                          [](const ScanRequest &request) { return !request.loader.isEmpty(); });
-        const WinePrefix prefix = windows ? prepareWinePrefix(findWine(),
-                                                              [events](const QString &line) {
-                                                                  events->problem(LibraryProblem::PreparingWine, line);
-                                                              })
-                                          : WinePrefix();
+        const WinePrefix prefix = windows
+            ? prepareWinePrefix(findWine(),
+                                [events](const QString &line) { events->problem(LibraryProblem::PreparingWine, line); })
+            : WinePrefix();
         if (!prefix.failure.isEmpty())
             events->problem(LibraryProblem::PreparingWine, prefix.failure);
         settings.sandbox.winePrefix = prefix.path;
@@ -234,8 +233,8 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
             recorder->record(result, stamps.value(result.path));
         } else {
             const QString scanner = scannerOf.value(candidate.path);
-            plan.requests << ScanRequest{candidate.path,     scanner, stamps.value(candidate.path), options.timeLimitMs,
-                                         candidate.format, scanners.loaderOf(scanner)};
+            plan.requests << ScanRequest{candidate.path,      scanner,          stamps.value(candidate.path),
+                                         options.timeLimitMs, candidate.format, scanners.loaderOf(scanner)};
         }
     }
     return plan;

@@ -89,7 +89,8 @@ ScanResult scanVerdict(const ScanRequest &request, const ProcessEnd &end)
     result.protection = end.protection;
     // Run by Wine's 32-bit loader ("wine") or its 64-bit one ("wine64").
     if (!request.loader.isEmpty())
-        result.binary = request.loader.endsWith(QLatin1String("64")) ? QStringLiteral("win64") : QStringLiteral("win32");
+        result.binary
+            = request.loader.endsWith(QLatin1String("64")) ? QStringLiteral("win64") : QStringLiteral("win32");
     if (describedBeforeItsEnd(end)) {
         result.outcome = ScanOutcome::Ok;
         result.exitCode = end.exitCode;

@@ -99,10 +99,12 @@ WinePrefix prepareWinePrefix(const WineInstall &wine, const std::function<void(c
     server.waitForFinished(30000);
     if (!ended || boot.exitStatus() != QProcess::NormalExit || boot.exitCode() != 0 || !isPrefix(making)) {
         QDir(making).removeRecursively();
-        return {QString(), QStringLiteral("cannot make a Wine prefix in %1: wineboot %2")
-                               .arg(making, !ended                 ? QStringLiteral("did not end")
-                                                : boot.exitCode() != 0 ? QStringLiteral("failed")
-                                                                       : QStringLiteral("left no registry"))};
+        return {QString(),
+                QStringLiteral("cannot make a Wine prefix in %1: wineboot %2")
+                    .arg(making,
+                         !ended                     ? QStringLiteral("did not end")
+                             : boot.exitCode() != 0 ? QStringLiteral("failed")
+                                                    : QStringLiteral("left no registry"))};
     }
     if (!QDir().rename(making, prefix))
         return {QString(), QStringLiteral("cannot rename %1 to %2").arg(making, prefix)};

@@ -133,7 +133,8 @@ private Q_SLOTS:
         QTest::newRow("64-bit CLAP (a data export)") << "win64/clap.dll" << 0LL << true << 64 << QStringList{"clap"};
         QTest::newRow("32-bit VST 3 (stdcall name)") << "win32/vst3.dll" << 0LL << true << 32 << QStringList{"vst3"};
         QTest::newRow("32-bit CLAP") << "win32/clap.dll" << 0LL << true << 32 << QStringList{"clap"};
-        QTest::newRow("a program exports nothing") << "win64/ombrel-winprobe64.exe" << 0LL << true << 64 << QStringList();
+        QTest::newRow("a program exports nothing")
+            << "win64/ombrel-winprobe64.exe" << 0LL << true << 64 << QStringList();
         QTest::newRow("cut in its section table") << "win64/vst2.dll" << 400LL << false << 64 << QStringList();
         QTest::newRow("cut before its export names") << "win64/vst2.dll" << 4096LL << false << 64 << QStringList();
     }
@@ -167,12 +168,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("variant");
         QTest::addColumn<QString>("placed");
         QTest::addColumn<QString>("format");
-        QTest::newRow("VST 2 DLL") << 64 << "vst2" << "a.dll" << "vst2";
-        QTest::newRow("single-file VST 3") << 64 << "vst3" << "s.vst3" << "vst3";
-        QTest::newRow("CLAP") << 64 << "clap" << "c.clap" << "clap";
-        QTest::newRow("VST 3 bundle") << 64 << "vst3" << "B.vst3/Contents/x86_64-win/B.vst3" << "vst3";
-        QTest::newRow("32-bit VST 2 DLL") << 32 << "vst2" << "a32.dll" << "vst2";
-        QTest::newRow("32-bit VST 3 bundle") << 32 << "vst3" << "B32.vst3/Contents/x86-win/B32.vst3" << "vst3";
+        QTest::newRow("VST 2 DLL") << 64 << "vst2"
+                                   << "a.dll"
+                                   << "vst2";
+        QTest::newRow("single-file VST 3") << 64 << "vst3"
+                                           << "s.vst3"
+                                           << "vst3";
+        QTest::newRow("CLAP") << 64 << "clap"
+                              << "c.clap"
+                              << "clap";
+        QTest::newRow("VST 3 bundle") << 64 << "vst3"
+                                      << "B.vst3/Contents/x86_64-win/B.vst3"
+                                      << "vst3";
+        QTest::newRow("32-bit VST 2 DLL") << 32 << "vst2"
+                                          << "a32.dll"
+                                          << "vst2";
+        QTest::newRow("32-bit VST 3 bundle") << 32 << "vst3"
+                                             << "B32.vst3/Contents/x86-win/B32.vst3"
+                                             << "vst3";
     }
 
     void scannedUnderWine()
@@ -209,8 +222,8 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(testPluginPath(QStringLiteral("good_effect")), linux));
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("OMBREL_WINE_DIR"), m_dir.filePath(QStringLiteral("no-wine")));
-        const Run run = scan({QStringLiteral("a.dll"), QStringLiteral("a32.dll"), QStringLiteral("good_effect.so")},
-                             environment);
+        const Run run
+            = scan({QStringLiteral("a.dll"), QStringLiteral("a32.dll"), QStringLiteral("good_effect.so")}, environment);
         QCOMPARE(run.exitCode, 0);
         const struct
         {
