@@ -266,25 +266,39 @@ private Q_SLOTS:
         QCOMPARE(run.byName.value("writes.dll").value("outcome").toString(), QStringLiteral("ok"));
         QCOMPARE(run.byName.value("leaves.dll").value("outcome").toString(), QStringLiteral("ok"));
         QVERIFY(!QFileInfo::exists(m_prefix + QStringLiteral("/drive_c/ombrel-plugin-was-here.txt")));
+        QCOMPARE(userServer.state(), QProcess::Running);
+        // Had the scan reached it, the user's wineserver would write the
+        // plug-in's key as it ends.
+        ::kill(pid_t(userServer.processId()), SIGTERM);
+        QVERIFY(userServer.waitForFinished());
         QFile user(m_prefix + QStringLiteral("/user.reg"));
         QVERIFY(user.open(QIODevice::ReadOnly));
         QVERIFY(!user.readAll().contains("OmbrelPluginWasHere"));
         QVERIFY(!registryBefore.isEmpty());
-        QCOMPARE(userServer.state(), QProcess::Running);
         // The plug-in's process (ping.exe) and the sandbox's own Wine
         // processes, all started with this prefix, are gone once ombrel-scan
-        // has returned; the user's wineserver alone has it.
+        // has returned.
         QStringList left;
         const QByteArray mark = "WINEPREFIX=" + QFile::encodeName(m_prefix) + '\0';
         for (const QString &pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
             QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-            if (pid.toLongLong() != userServer.processId() && environ.open(QIODevice::ReadOnly)
-                && environ.readAll().contains(mark))
+            if (environ.open(QIODevice::ReadOnly) && environ.readAll().contains(mark))
                 left << pid;
         }
         QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
-        ::kill(pid_t(userServer.processId()), SIGTERM);
-        QVERIFY(userServer.waitForFinished());
+    }
+
+    // A crash ends the scan at once: no crash dialog or debugger waits.
+    void crashEndsTheScan()
+    {
+        if (!wineRuns() || !ombrel::checkSandbox().available)
+            QSKIP("needs Wine (wine64) and the sandbox");
+        place(64, QStringLiteral("vst2_crashes"), QStringLiteral("crashes.dll"));
+        place(64, QStringLiteral("vst2"), QStringLiteral("after.dll"));
+        const Run run = scan({QStringLiteral("crashes.dll"), QStringLiteral("after.dll")});
+        const QString outcome = run.byName.value("crashes.dll").value("outcome").toString();
+        QVERIFY2(outcome != QLatin1String("ok") && outcome != QLatin1String("timed-out"), qPrintable(outcome));
+        QCOMPARE(run.byName.value("after.dll").value("outcome").toString(), QStringLiteral("ok"));
     }
 
     // With no prefix of the user's, one is made once under the cache

@@ -1,7 +1,8 @@
 /* A Windows library for the launcher's Windows route, built with MinGW in
  * variants: ENTRY_VST2, ENTRY_VST3 or ENTRY_CLAP picks the entry point it
  * exports; WRITES_PREFIX writes to drive C and the registry when loaded;
- * LEAVES_PROCESS starts a Windows process that outlives the scan. */
+ * LEAVES_PROCESS starts a Windows process that outlives the scan; CRASHES
+ * writes through a null pointer. */
 #include <windows.h>
 
 #if defined(ENTRY_VST2)
@@ -33,6 +34,9 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\OmbrelPluginWasHere", 0, 0, 0, KEY_WRITE, 0, &key, 0)
         == ERROR_SUCCESS)
         RegCloseKey(key);
+#endif
+#if defined(CRASHES)
+    *(volatile int *)0 = 1;
 #endif
 #if defined(LEAVES_PROCESS)
     STARTUPINFOA startup = {sizeof startup};
