@@ -84,6 +84,14 @@ private:
         return run;
     }
 
+    static QByteArray pidNamespace(const QString &pid)
+    {
+        char target[64] = {};
+        const ssize_t n
+            = ::readlink(QStringLiteral("/proc/%1/ns/pid").arg(pid).toLatin1().constData(), target, sizeof target - 1);
+        return n > 0 ? QByteArray(target, int(n)) : QByteArray();
+    }
+
     bool wineRuns() const { return QFileInfo(QStringLiteral("/usr/lib/wine/wine64")).isExecutable(); }
 
 private Q_SLOTS:
@@ -276,13 +284,15 @@ private Q_SLOTS:
         QVERIFY(!user.readAll().contains("OmbrelPluginWasHere"));
         QVERIFY(!registryBefore.isEmpty());
         // The plug-in's process (ping.exe) and the sandbox's own Wine
-        // processes, all started with this prefix, are gone once ombrel-scan
-        // has returned.
+        // processes, all started with this prefix in the sandbox, are gone
+        // once ombrel-scan has returned.
         QStringList left;
         const QByteArray mark = "WINEPREFIX=" + QFile::encodeName(m_prefix) + '\0';
         for (const QString &pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
             QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-            if (environ.open(QIODevice::ReadOnly) && environ.readAll().contains(mark))
+            // In a PID namespace of its own: a sandbox's, not the user's Wine.
+            const bool sandboxed = pidNamespace(pid) != pidNamespace(QStringLiteral("self"));
+            if (sandboxed && environ.open(QIODevice::ReadOnly) && environ.readAll().contains(mark))
                 left << pid;
         }
         QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
