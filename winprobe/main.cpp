@@ -11,6 +11,9 @@
 //   OMBREL_DESCRIPTION_FILE  the (Unix or DOS) path the description is
 //                            written to, in the scanner's bytes
 //                            (contract/filedescription.cpp); unset: none
+// Wine hands over the arguments and environment in the locale's encoding:
+// run the probe under a UTF-8 locale (LC_ALL=C.UTF-8) or a path beyond
+// ASCII does not arrive whole.
 // The description is written as soon as the plug-ins are read, before the
 // module is de-initialised and unloaded, and again at the end.
 // Exit code (contract/outcome.h):

@@ -71,7 +71,7 @@ private:
 
     ProbeRun runProbe(int bits, const QString &format, const QString &path, int timeoutMs = 60000)
     {
-        const QString file = m_work.filePath(QStringLiteral("description.json"));
+        const QString file = m_work.filePath(QStringLiteral("descripci\u00f3n.json"));
         QFile::remove(file);
         QProcessEnvironment env = m_wine;
         env.insert(QStringLiteral("OMBREL_SCAN_FORMAT"), format);
@@ -133,6 +133,9 @@ private Q_SLOTS:
         m_wine.insert(QStringLiteral("WINEPREFIX"), m_prefix);
         m_wine.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
         m_wine.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+        // Wine reads the arguments and environment in the locale's encoding:
+        // only a UTF-8 locale carries every Unix path (the launcher sets one).
+        m_wine.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         // Without a display a message box returns at once, as in the sandbox.
         m_wine.remove(QStringLiteral("DISPLAY"));
         m_wine.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -293,6 +296,29 @@ private Q_SLOTS:
         QCOMPARE(run.described, plugins != -1);
         if (plugins != -1)
             QCOMPARE(run.description.plugins.size(), plugins);
+    }
+
+    // A path beyond ASCII, both the plug-in's and the description's.
+    void unicodePaths_data()
+    {
+        wordSizes();
+        QTest::newRow("win64") << 64;
+        QTest::newRow("win32") << 32;
+    }
+
+    void unicodePaths()
+    {
+        QFETCH(int, bits);
+        if (!canRun(bits))
+            QSKIP("no 32-bit Wine (wine32:i386) or no 32-bit probe");
+        const QString folder = m_work.filePath(QStringLiteral("Caf\u00e9 \u00fc %1").arg(bits));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/Gr\u00fc\u00dfe \u266b.dll");
+        QFile::remove(path);
+        QVERIFY(QFile::copy(windowsPlugin(bits, QStringLiteral("vst2"), QStringLiteral("good_effect")), path));
+        const ProbeRun run = runProbe(bits, QStringLiteral("vst2"), path);
+        QCOMPARE(run.exitCode, int(OutcomeOk));
+        QCOMPARE(run.description.plugins.value(0).file, path);
     }
 
     // Licensed plug-ins name themselves from what their installer left in
