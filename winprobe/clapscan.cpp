@@ -1,6 +1,5 @@
 #include "clapscan.h"
 
-#include "exitguard.h"
 #include "outcomes.h"
 #include "paths.h"
 #include "text.h"
@@ -186,7 +185,6 @@ int describeClapFile(const std::wstring &dosPath, const std::string &path, WinFi
                      const DescriptionRead &read)
 {
     mainThread = GetCurrentThreadId();
-    const PluginCodeGuard guard;
     const HMODULE module = LoadLibraryExW(dosPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) {
         description->cause = "not loadable: " + windowsErrorText(GetLastError());
@@ -222,6 +220,7 @@ int describeClapFile(const std::wstring &dosPath, const std::string &path, WinFi
             read(*description);
         entry->deinit();
     }
-    FreeLibrary(module);
+    // Left loaded: the probe ends next, and unloading would only let a
+    // thread the plug-in left running crash in code no longer there.
     return outcome;
 }

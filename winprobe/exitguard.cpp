@@ -10,8 +10,6 @@
 
 namespace {
 
-volatile LONG pluginCodeRunning = 0;
-
 constexpr int kCrashed = 128 + 11;
 constexpr int kIllegalInstruction = 128 + 4;
 constexpr int kAborted = 128 + 6;
@@ -44,14 +42,13 @@ void onAbort(int)
 
 // Every way a Windows program ends itself (ExitProcess, the C runtime's
 // exit and _exit, a statically linked runtime's) goes through ntdll's
-// RtlExitUserProcess; its first bytes become a jump to here.
-void WINAPI onExitProcess(DWORD code)
+// RtlExitUserProcess; its first bytes become a jump to here. The probe
+// itself only ever ends through endProbe, so whoever comes here is the
+// plug-in (or a thread it left running), whatever code it gives.
+void WINAPI onExitProcess(DWORD)
 {
-    if (pluginCodeRunning) {
-        writeLine("\"Unspecified failure\"\n");
-        endProbe(WinOutcomeUnspecified);
-    }
-    endProbe(int(code));
+    writeLine("\"Unspecified failure\"\n");
+    endProbe(WinOutcomeUnspecified);
 }
 
 bool redirectExitProcess()
@@ -103,14 +100,4 @@ void endProbe(int code)
     // TerminateProcess does not return for the current process.
     for (;;)
         Sleep(INFINITE);
-}
-
-PluginCodeGuard::PluginCodeGuard()
-{
-    InterlockedExchange(&pluginCodeRunning, 1);
-}
-
-PluginCodeGuard::~PluginCodeGuard()
-{
-    InterlockedExchange(&pluginCodeRunning, 0);
 }

@@ -2,8 +2,8 @@
 // process cannot die by a signal, and its exit code reaches Linux cut to 8
 // bits (an access violation, 0xC0000005, would read as 5, "nothing of the
 // format"), so the probe gives the ends their own codes:
-//   4    the plug-in ended the process (ExitProcess, exit, _exit) while
-//        its code ran, whatever code it gave; "Unspecified failure" last
+//   4    the plug-in ended the process (ExitProcess, exit, _exit), whatever
+//        code it gave; "Unspecified failure" last
 //   139  an exception nobody handled (128 + SIGSEGV, as a shell shows a
 //        crash), 132 an illegal instruction (SIGILL), 134 abort() (SIGABRT);
 //        "the plug-in crashed: exception 0x..." last
@@ -13,18 +13,6 @@
 
 // Once, before any plug-in code runs.
 void installExitGuard();
-
-// Held while the plug-in's code may run (loading, entry points, calls,
-// unloading): exits in it are the plug-in's. One at a time.
-class PluginCodeGuard
-{
-public:
-    PluginCodeGuard();
-    ~PluginCodeGuard();
-
-    PluginCodeGuard(const PluginCodeGuard &) = delete;
-    PluginCodeGuard &operator=(const PluginCodeGuard &) = delete;
-};
 
 // Ends the probe with `code` at once: no module's detach code runs, nor a
 // thread the plug-in left behind.

@@ -1,6 +1,5 @@
 #include "vst2scan.h"
 
-#include "exitguard.h"
 #include "outcomes.h"
 #include "paths.h"
 #include "text.h"
@@ -160,7 +159,6 @@ private:
 int describeVst2Library(const std::wstring &dosPath, const std::string &path, WinFileDescription *description,
                         const DescriptionRead &read)
 {
-    const PluginCodeGuard guard;
     // Dependent DLLs are looked for beside the plug-in first, as hosts load them.
     const HMODULE module = LoadLibraryExW(dosPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) {
@@ -181,6 +179,7 @@ int describeVst2Library(const std::wstring &dosPath, const std::string &path, Wi
     } else {
         description->cause = "the entry point returned no effect";
     }
-    FreeLibrary(module);
+    // Left loaded: the probe ends next, and unloading would only let a
+    // thread the plug-in left running crash in code no longer there.
     return outcome;
 }

@@ -1,6 +1,5 @@
 #include "vst3scan.h"
 
-#include "exitguard.h"
 #include "outcomes.h"
 #include "paths.h"
 #include "text.h"
@@ -310,7 +309,6 @@ int describeVst3Module(const std::wstring &dosPath, const std::string &path, boo
         binary = bundle + "/Contents/" + kArchitecture + "/" + toUtf8(name);
     }
 
-    const PluginCodeGuard guard;
     const HMODULE module = LoadLibraryExW(dosBinary.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) {
         description->cause = "not loadable: " + windowsErrorText(GetLastError());
@@ -346,6 +344,7 @@ int describeVst3Module(const std::wstring &dosPath, const std::string &path, boo
         if (exitDll)
             exitDll();
     }
-    FreeLibrary(module);
+    // Left loaded: the probe ends next, and unloading would only let a
+    // thread the plug-in left running crash in code no longer there.
     return outcome;
 }
