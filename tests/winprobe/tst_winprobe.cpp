@@ -160,12 +160,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("bits");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("singleFile"); // a VST 3 module given as its DLL, not its bundle
         for (const int bits : {64, 32}) {
-            for (const auto &[format, variant] : {std::pair{"vst2", "good_effect"}, std::pair{"vst2", "instrument"},
-                                                  std::pair{"vst3", "vst3_good"}, std::pair{"clap", "clap_good"}}) {
+            for (const auto &[format, variant] :
+                 {std::pair{"vst2", "good_effect"}, std::pair{"vst2", "instrument"}, std::pair{"vst2", "control_names"},
+                  std::pair{"vst2", "latin1_names"}, std::pair{"vst2", "unterminated_names"},
+                  std::pair{"vst3", "vst3_good"}, std::pair{"vst3", "vst3_unterminated"},
+                  std::pair{"clap", "clap_good"}, std::pair{"clap", "clap_null_fields"}}) {
                 QTest::addRow("win%d %s", bits, variant)
-                    << bits << QString::fromLatin1(format) << QString::fromLatin1(variant);
+                    << bits << QString::fromLatin1(format) << QString::fromLatin1(variant) << false;
             }
+            QTest::addRow("win%d vst3_good as a single file", bits)
+                << bits << QStringLiteral("vst3") << QStringLiteral("vst3_good") << true;
         }
     }
 
@@ -174,9 +180,14 @@ private Q_SLOTS:
         QFETCH(int, bits);
         QFETCH(QString, format);
         QFETCH(QString, variant);
+        QFETCH(bool, singleFile);
         if (!canRun(bits))
             QSKIP("no 32-bit Wine (wine32:i386) or no 32-bit probe");
-        const QString path = windowsPlugin(bits, format, variant);
+        const QString architecture = bits == 64 ? QStringLiteral("x86_64-win") : QStringLiteral("x86-win");
+        QString path = windowsPlugin(bits, format, variant);
+        const QString binary = QStringLiteral("%1/Contents/%2/%3.vst3").arg(path, architecture, variant);
+        if (singleFile)
+            path = binary;
         const ProbeRun windows = runProbe(bits, format, path);
         QCOMPARE(windows.exitCode, int(OutcomeOk));
         QCOMPARE(windows.lastLine, QStringLiteral("\"OK\""));
@@ -209,11 +220,8 @@ private Q_SLOTS:
             }
             const PluginDescription &plugin = windows.description.plugins.at(i);
             if (format == QLatin1String("vst3")) {
-                QCOMPARE(plugin.bundle, path);
-                QCOMPARE(
-                    plugin.file,
-                    QStringLiteral("%1/Contents/%2/%3.vst3")
-                        .arg(path, bits == 64 ? QStringLiteral("x86_64-win") : QStringLiteral("x86-win"), variant));
+                QCOMPARE(plugin.bundle, singleFile ? QString() : path);
+                QCOMPARE(plugin.file, binary);
             } else {
                 QCOMPARE(plugin.file, path);
             }
