@@ -3,7 +3,8 @@
 # Allowed: scanner -> probe, store, contract; probe -> contract;
 # store -> contract; launcher -> contract (the scan server's frames too);
 # embed -> launcher/library and launcher/core only;
-# scanserver -> scanner, contract; contract -> nothing of ours.
+# scanserver -> scanner, contract; contract -> nothing of ours;
+# winprobe (Windows, no Qt) -> the format declarations of probe only.
 # Inside launcher/: ombrel-scan -> library -> files, cache, run, report ->
 # core; files, run -> wine; cache -> files (file stamps); and the scan runner knows only the
 # slot interface, never a slot's implementation or a process API.
@@ -27,6 +28,7 @@ declare -A forbidden=(
     [launcher/library]="launcher/ombrel-scan"
     [launcher/ombrel-scan]="launcher/run"
     [scanserver]="launcher probe store embed"
+    [winprobe]="contract scanner store launcher scanserver embed"
 )
 status=0
 for layer in "${!forbidden[@]}"; do
