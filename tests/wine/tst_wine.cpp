@@ -51,7 +51,8 @@ private:
         QVERIFY(QFile::copy(QStringLiteral("%1/win%2/%3.dll").arg(kTestDir).arg(bits).arg(variant), to));
     }
 
-    Run scan(const QStringList &paths, const QProcessEnvironment &extra = QProcessEnvironment())
+    Run scan(const QStringList &paths, const QProcessEnvironment &extra = QProcessEnvironment(),
+             const QString &scanners = QString())
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -59,10 +60,14 @@ private:
         for (const QString &name : extra.keys())
             environment.insert(name, extra.value(name));
         process.setProcessEnvironment(environment);
-        QStringList arguments = {QStringLiteral("--scanner"), bin() + QStringLiteral("/OmbrelPluginScanner"),
-                                 QStringLiteral("--cache"),   m_dir.filePath(QStringLiteral("cache.json")),
-                                 QStringLiteral("--rescan"),  QStringLiteral("--json"),
-                                 QStringLiteral("-j"),        QStringLiteral("2")};
+        QStringList arguments = {QStringLiteral("--scanner"),
+                                 (scanners.isEmpty() ? bin() : scanners) + QStringLiteral("/OmbrelPluginScanner"),
+                                 QStringLiteral("--cache"),
+                                 m_dir.filePath(QStringLiteral("cache.json")),
+                                 QStringLiteral("--rescan"),
+                                 QStringLiteral("--json"),
+                                 QStringLiteral("-j"),
+                                 QStringLiteral("2")};
         for (const QString &path : paths)
             arguments << m_dir.filePath(QStringLiteral("plugins/") + path);
         process.start(QStringLiteral(LAUNCHER_PATH), arguments);
@@ -309,6 +314,49 @@ private Q_SLOTS:
         const QString outcome = run.byName.value("crashes.dll").value("outcome").toString();
         QVERIFY2(outcome != QLatin1String("ok") && outcome != QLatin1String("timed-out"), qPrintable(outcome));
         QCOMPARE(run.byName.value("after.dll").value("outcome").toString(), QStringLiteral("ok"));
+    }
+
+    // The Windows scanner built with this tree sees what an installer left
+    // in the user's prefix: a registry value and a file on drive C.
+    void licensedFromTheUsersPrefix()
+    {
+        const QString built = QFileInfo(QStringLiteral(SCANNER_PATH)).absolutePath();
+        const QString plugin = built + QStringLiteral("/tests/win64/win_licensed.dll");
+        if (!wineRuns() || !ombrel::checkSandbox().available || !QFileInfo::exists(plugin)
+            || !QFileInfo::exists(built + QStringLiteral("/ombrel-winprobe64.exe")))
+            QSKIP("needs Wine (wine64), the sandbox and the Windows scanner built with MinGW");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
+        environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+        QProcess install;
+        install.setProcessEnvironment(environment);
+        install.start(QStringLiteral("/usr/lib/wine/wine64"),
+                      {QStringLiteral("reg"), QStringLiteral("add"), QStringLiteral("HKCU\\Software\\Kestrune Tests"),
+                       QStringLiteral("/v"), QStringLiteral("Owner"), QStringLiteral("/d"), QStringLiteral("Ada"),
+                       QStringLiteral("/f")});
+        QVERIFY(install.waitForFinished(60000));
+        install.start(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-w")});
+        QVERIFY(install.waitForFinished(60000));
+        const QString installed = m_prefix + QStringLiteral("/drive_c/ProgramData/Kestrune Tests");
+        QVERIFY(QDir().mkpath(installed));
+        QFile serial(installed + QStringLiteral("/serial.txt"));
+        QVERIFY(serial.open(QIODevice::WriteOnly) && serial.write("1234") == 4);
+        serial.close();
+
+        const QString scanners = m_dir.filePath(QStringLiteral("built"));
+        QVERIFY(QDir().mkpath(scanners));
+        for (const char *name : {"OmbrelPluginScanner", "ombrel-scan-server", "ombrel-winprobe64.exe"})
+            QFile::link(built + QLatin1Char('/') + QLatin1String(name),
+                        scanners + QLatin1Char('/') + QLatin1String(name));
+        const QString placed = m_dir.filePath(QStringLiteral("plugins/win_licensed.dll"));
+        QDir().mkpath(QFileInfo(placed).absolutePath());
+        QFile::remove(placed);
+        QVERIFY(QFile::copy(plugin, placed));
+        const Run run = scan({QStringLiteral("win_licensed.dll")}, QProcessEnvironment(), scanners);
+        const QJsonObject result = run.byName.value(QStringLiteral("win_licensed.dll"));
+        QCOMPARE(result.value(QStringLiteral("binary")).toString(), QStringLiteral("win64"));
+        QCOMPARE(result.value(QStringLiteral("descriptions")).toArray().first().toObject().value("name").toString(),
+                 QStringLiteral("Test Effect for Ada (1234)"));
     }
 
     // With no prefix of the user's, one is made once under the cache
