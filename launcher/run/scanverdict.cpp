@@ -78,8 +78,17 @@ QString howItEnded(const ProcessEnd &end)
 
 } // namespace
 
-ScanResult scanVerdict(const ScanRequest &request, const ProcessEnd &end)
+ScanResult scanVerdict(const ScanRequest &request, const ProcessEnd &ended)
 {
+    // A Windows program cannot die by a signal: the Windows scanner tells a
+    // crash by exiting with 128 + the signal a Linux scan would have died of.
+    ProcessEnd end = ended;
+    if (!request.loader.isEmpty() && end.ending == ProcessEnd::Ending::Exited && end.exitCode > 128
+        && end.exitCode < 128 + 32) {
+        end.ending = ProcessEnd::Ending::Crashed;
+        end.signal = end.exitCode - 128;
+        end.exitCode = 0;
+    }
     ScanResult result;
     result.path = request.path;
     result.format = request.format;

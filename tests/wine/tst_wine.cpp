@@ -97,6 +97,19 @@ private:
         return n > 0 ? QByteArray(target, int(n)) : QByteArray();
     }
 
+    // A layout with the scanners built with this tree, the Windows ones included.
+    QString builtScanners()
+    {
+        const QString built = QFileInfo(QStringLiteral(SCANNER_PATH)).absolutePath();
+        const QString scanners = m_dir.filePath(QStringLiteral("built"));
+        QDir().mkpath(scanners);
+        for (const char *name :
+             {"OmbrelPluginScanner", "ombrel-scan-server", "ombrel-winprobe64.exe", "ombrel-winprobe32.exe"})
+            QFile::link(built + QLatin1Char('/') + QLatin1String(name),
+                        scanners + QLatin1Char('/') + QLatin1String(name));
+        return scanners;
+    }
+
     bool wineRuns() const { return QFileInfo(QStringLiteral("/usr/lib/wine/wine64")).isExecutable(); }
 
 private Q_SLOTS:
@@ -343,11 +356,7 @@ private Q_SLOTS:
         QVERIFY(serial.open(QIODevice::WriteOnly) && serial.write("1234") == 4);
         serial.close();
 
-        const QString scanners = m_dir.filePath(QStringLiteral("built"));
-        QVERIFY(QDir().mkpath(scanners));
-        for (const char *name : {"OmbrelPluginScanner", "ombrel-scan-server", "ombrel-winprobe64.exe"})
-            QFile::link(built + QLatin1Char('/') + QLatin1String(name),
-                        scanners + QLatin1Char('/') + QLatin1String(name));
+        const QString scanners = builtScanners();
         const QString placed = m_dir.filePath(QStringLiteral("plugins/win_licensed.dll"));
         QDir().mkpath(QFileInfo(placed).absolutePath());
         QFile::remove(placed);
@@ -357,6 +366,46 @@ private Q_SLOTS:
         QCOMPARE(result.value(QStringLiteral("binary")).toString(), QStringLiteral("win64"));
         QCOMPARE(result.value(QStringLiteral("descriptions")).toArray().first().toObject().value("name").toString(),
                  QStringLiteral("Test Effect for Ada (1234)"));
+    }
+
+    // How the Windows scanner's ends read: as a Linux scan's would.
+    void builtScannerEnds_data()
+    {
+        QTest::addColumn<QString>("plugin"); // below the build tree's tests/
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("a crash") << "win64/crash_in_open.dll"
+                                 << "crashed" << 11;
+        QTest::newRow("a 32-bit crash") << "win32/vst3/vst3_crash_in_init.vst3"
+                                        << "crashed" << 11;
+        QTest::newRow("ExitProcess") << "win64/win_exit_process_in_open.dll"
+                                     << "failed" << 0;
+        QTest::newRow("a message box") << "win64/win_message_box.dll"
+                                       << "ok" << 0;
+        QTest::newRow("a thread left running") << "win64/win_thread_left.dll"
+                                               << "ok" << 0;
+    }
+
+    void builtScannerEnds()
+    {
+        QFETCH(QString, plugin);
+        QFETCH(QString, outcome);
+        QFETCH(int, signal);
+        const QString built = QFileInfo(QStringLiteral(SCANNER_PATH)).absolutePath();
+        const QString source = built + QStringLiteral("/tests/") + plugin;
+        if (!wineRuns() || !ombrel::checkSandbox().available || !QFileInfo::exists(source))
+            QSKIP("needs Wine, the sandbox and the Windows test plug-ins built with MinGW");
+        if (plugin.startsWith(QLatin1String("win32"))
+            && !QFileInfo(QStringLiteral("/usr/lib/wine/wine")).isExecutable())
+            QSKIP("needs 32-bit Wine (wine32:i386)");
+        const QString name = QFileInfo(source).fileName();
+        const QString placed = m_dir.filePath(QStringLiteral("plugins/") + name);
+        QDir().mkpath(QFileInfo(placed).absolutePath());
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), placed});
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), source, placed});
+        const QJsonObject result = scan({name}, QProcessEnvironment(), builtScanners()).byName.value(name);
+        QCOMPARE(result.value(QStringLiteral("outcome")).toString(), outcome);
+        QCOMPARE(result.value(QStringLiteral("signal")).toInt(), signal);
     }
 
     // With no prefix of the user's, one is made once under the cache
