@@ -329,6 +329,25 @@ private Q_SLOTS:
         QCOMPARE(run.byName.value("after.dll").value("outcome").toString(), QStringLiteral("ok"));
     }
 
+    // Without a folder named, the prefix's plug-in folders are searched.
+    void prefixFoldersSearched()
+    {
+        if (!wineRuns() || !ombrel::checkSandbox().available)
+            QSKIP("needs Wine (wine64) and the sandbox");
+        const QString folder = m_prefix + QStringLiteral("/drive_c/Program Files (x86)/Steinberg/VstPlugins");
+        QVERIFY(QDir().mkpath(folder));
+        QFile::remove(folder + QStringLiteral("/in-prefix.dll"));
+        QVERIFY(QFile::copy(kTestDir + QStringLiteral("/win64/vst2.dll"), folder + QStringLiteral("/in-prefix.dll")));
+        QTemporaryDir home;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("HOME"), home.path());
+        for (const char *variable : {"VST_PATH", "VST3_PATH", "CLAP_PATH", "LADSPA_PATH", "DSSI_PATH", "LV2_PATH"})
+            environment.insert(QLatin1String(variable), home.filePath(QStringLiteral("none")));
+        const Run run = scan({}, environment);
+        QDir(m_prefix + QStringLiteral("/drive_c/Program Files (x86)/Steinberg")).removeRecursively();
+        QCOMPARE(run.byName.value(QStringLiteral("in-prefix.dll")).value("outcome").toString(), QStringLiteral("ok"));
+    }
+
     // The Windows scanner built with this tree sees what an installer left
     // in the user's prefix: a registry value and a file on drive C.
     void licensedFromTheUsersPrefix()
