@@ -33,10 +33,12 @@ bool toFlag(const QByteArray &field, bool *flag)
 
 } // namespace
 
-// Fields: path, memory limit (decimal), format, then the command's words.
+// Fields: path, memory limit (decimal), format, "1" for a scan under Wine
+// else "0", then the command's words.
 QByteArray encode(const ScanFrame &scan)
 {
-    QList<QByteArray> fields{QFile::encodeName(scan.path), QByteArray::number(scan.memoryLimit), scan.format.toUtf8()};
+    QList<QByteArray> fields{QFile::encodeName(scan.path), QByteArray::number(scan.memoryLimit), scan.format.toUtf8(),
+                             QByteArray(scan.wine ? "1" : "0")};
     for (const QString &word : scan.command)
         fields << QFile::encodeName(word);
     return frame(Frame::Scan, joinFields(fields));
@@ -45,12 +47,12 @@ QByteArray encode(const ScanFrame &scan)
 bool decode(const QByteArray &payload, ScanFrame *scan)
 {
     const QList<QByteArray> fields = payload.split('\0');
-    if (fields.size() < 4 || !toNumber(fields.at(1), &scan->memoryLimit))
+    if (fields.size() < 5 || !toNumber(fields.at(1), &scan->memoryLimit) || !toFlag(fields.at(3), &scan->wine))
         return false;
     scan->path = QFile::decodeName(fields.at(0));
     scan->format = QString::fromUtf8(fields.at(2));
     scan->command.clear();
-    for (int i = 3; i < fields.size(); ++i)
+    for (int i = 4; i < fields.size(); ++i)
         scan->command << QFile::decodeName(fields.at(i));
     return !scan->command.first().isEmpty();
 }

@@ -37,6 +37,10 @@ struct ScanFrame
     QString path;           // as the scanner is handed it
     qint64 memoryLimit = 0; // bytes of data for the scan; 0: none
     QString format;         // what to describe the file as (PluginDescription::format)
+    // The command runs a Windows scanner under Wine: the server refreshes
+    // its private view of the Wine prefix first, and runs it only in the
+    // sandbox. A field of its own, since no word of the command says it.
+    bool wine = false;
 };
 
 // What the scan printed, on stdout or stderr, as it came.

@@ -49,6 +49,8 @@ int problemCode(LibraryProblem problem)
         return OMBREL_PROBLEM_JOURNAL_NOT_WRITTEN;
     case LibraryProblem::NoSandbox:
         return OMBREL_PROBLEM_NO_SANDBOX;
+    case LibraryProblem::PreparingWine:
+        return OMBREL_PROBLEM_PREPARING_WINE;
     }
     return OMBREL_PROBLEM_INPUT_NOT_FOUND;
 }

@@ -19,6 +19,7 @@
 #include "sandboxsetup.h"
 #include "scanjob.h"
 #include "syscallfilter.h"
+#include "wineview.h"
 
 #include "contract/installedlayout.h"
 #include "contract/serverprotocol.h"
@@ -93,6 +94,20 @@ quint64 scanTaskLimit(bool namespaceInit)
     return read ? total + kScanTasks : 0;
 }
 
+bool writeFrame(const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -151,6 +166,15 @@ int main(int argc, char *argv[])
         job.taskLimit = scanTaskLimit(namespaceInit);
         job.builtIn
             = job.scan.command.size() == 1 && QFileInfo(job.scan.command.first()).canonicalFilePath() == builtInScanner;
+        // Wine outside the sandbox would reach the user's prefix and wineserver.
+        const QByteArray wineProblem = !job.scan.wine ? QByteArray()
+            : namespaceInit                           ? refreshWineView()
+                            : QByteArray("Windows plug-ins are scanned only in the sandbox");
+        if (!wineProblem.isEmpty()) {
+            if (!writeFrame(encode(NotRunFrame{QString::fromUtf8(wineProblem)})))
+                return 0;
+            continue;
+        }
         if (!runScanJob(job, storeBase, reaper, filter, STDIN_FILENO, STDOUT_FILENO, childSignals))
             return 0;
         if (namespaceInit) {

@@ -101,7 +101,7 @@ bool writeAll(int fd, const QByteArray &bytes)
             runScanner(int(arguments.size() - 1), arguments.data(), storeFileIn(QFile::decodeName(store)), describe));
     }
     if (ready) {
-        step = "cannot start the scanner";
+        step = job.scan.wine ? "cannot start Wine" : "cannot start the scanner";
         ::execv(arguments.front(), arguments.data());
     }
     const QByteArray why = QByteArray(step) + QByteArray(": ") + QByteArray(std::strerror(errno));

@@ -94,7 +94,7 @@ QJsonObject toJson(const ScanResult &result)
         object.insert(QStringLiteral("exitCode"), result.exitCode);
     if (!result.failure.isEmpty())
         object.insert(QStringLiteral("reason"), result.failure);
-    if (result.outcome == ScanOutcome::Foreign)
+    if (result.outcome == ScanOutcome::Foreign || !result.binary.isEmpty())
         object.insert(QStringLiteral("binary"), result.binary);
     if (!result.cause.isEmpty())
         object.insert(QStringLiteral("cause"), result.cause);

@@ -53,7 +53,8 @@ struct ScanResult
     QDateTime scannedAt;                   // when the scan ended, in UTC
     QStringList lines;                     // the last lines the process printed, unless Ok
     QString scanner;                       // the scanner that was started, if one was
-    QString binary;                        // for Foreign: what the file is built for
+    QString binary;                        // for Foreign: what the file is built for; "win64"/"win32" for
+                                           // a Windows file scanned under Wine
     QString protection;                    // what kept the scan from harming the user: "sandbox"; "limits"
                                            // (no sandbox: memory limit, system call filter, every process
                                            // of the scan killed); "none" (only its process group killed,

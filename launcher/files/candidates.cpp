@@ -2,6 +2,7 @@
 
 #include "launcher/core/systemerror.h"
 #include "launcher/files/formats.h"
+#include "launcher/wine/wineprefix.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,7 +27,8 @@ bool isPluginFileName(const QByteArray &name)
         if (!format.bundle && name.endsWith(QFile::encodeName(format.suffix)))
             return true;
     }
-    return false;
+    // A folder of a Windows suffix that is a bundle's was seen before this.
+    return isWindowsPluginName(QFile::decodeName(name));
 }
 
 // What makes two paths the same file: device and inode where there are
@@ -232,6 +234,16 @@ QStringList defaultPluginFolders(const QStringList &formats)
                     folders << folder;
             }
         }
+    }
+    // Windows plug-ins installed in the user's Wine prefix, where there is one.
+    const bool windowsFormats = std::any_of(formats.begin(), formats.end(), [](const QString &name) {
+        const PluginFormat *format = findFormat(name);
+        return format && !format->windowsSuffix.isEmpty();
+    });
+    const QString prefix = windowsFormats ? userWinePrefix() : QString();
+    for (const QString &folder : prefix.isEmpty() ? QStringList() : winePluginFolders(prefix)) {
+        if (QFileInfo(folder).isDir() && !folders.contains(folder))
+            folders << folder;
     }
     return folders;
 }

@@ -2,6 +2,7 @@
 
 #include "contract/installedlayout.h"
 #include "launcher/files/elfexports.h"
+#include "launcher/files/peexports.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -114,6 +115,13 @@ QList<QStringList> formatsPlacing(const QStringList &paths)
 
 QStringList formatsOf(const QString &path, bool isFolder, const QStringList &wanted, const QStringList &placedIn)
 {
+    // A Windows library says by its exports which formats it holds,
+    // whichever of their suffixes it has.
+    if (!isFolder && isWindowsPluginName(path)) {
+        const PeExports exports = readPeExports(path);
+        if (exports.read)
+            return windowsFormatsOf(exports.names, wanted);
+    }
     QStringList bySuffix;
     QList<QByteArray> symbols;
     for (const PluginFormat &format : pluginFormats()) {
@@ -151,6 +159,28 @@ QStringList formatsOf(const QString &path, bool isFolder, const QStringList &wan
             return {name};
     }
     return {};
+}
+
+bool isWindowsPluginName(const QString &name)
+{
+    for (const PluginFormat &format : pluginFormats()) {
+        if (!format.windowsSuffix.isEmpty() && hasSuffix(name, format.windowsSuffix))
+            return true;
+    }
+    return false;
+}
+
+QStringList windowsFormatsOf(const QList<QByteArray> &exports, const QStringList &wanted)
+{
+    const QList<QByteArray> plain = plainExportNames(exports);
+    QStringList formats;
+    for (const PluginFormat &format : pluginFormats()) {
+        for (const QByteArray &symbol : format.windowsEntrySymbols) {
+            if (wanted.contains(format.name) && !formats.contains(format.name) && plain.contains(symbol))
+                formats << format.name;
+        }
+    }
+    return formats;
 }
 
 bool isBundleFolder(const QString &path)

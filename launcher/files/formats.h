@@ -36,6 +36,12 @@ struct PluginFormat
     // A file named on the command line that no format takes is scanned as
     // the first format asked for with this set (else the first asked for).
     bool takesUnknownFiles = false;
+    // Its Windows builds: what their files end with (a folder of that name
+    // is still a bundle), and the exports that make a Windows library (PE)
+    // one of this format's, whichever format's suffix it has. Empty: it has
+    // no Windows builds we scan.
+    QString windowsSuffix = QString();
+    QList<QByteArray> windowsEntrySymbols = {};
 
     // The hooks; where one is null, the rule after it holds.
     // Whether a folder is one of its bundles whatever its name.
@@ -75,6 +81,12 @@ QList<QStringList> formatsPlacing(const QStringList &paths);
 // of its folders' formats is a data library: no candidate. Empty: none.
 QStringList formatsOf(const QString &path, bool isFolder, const QStringList &wanted,
                       const QStringList &placedIn = QStringList());
+
+// Whether a file of this name may be a Windows build of some format's.
+bool isWindowsPluginName(const QString &name);
+// The formats, among `wanted`, whose Windows entry points a Windows
+// library exports, in pluginFormats() order.
+QStringList windowsFormatsOf(const QList<QByteArray> &exports, const QStringList &wanted);
 
 // Whether a folder of this name is some format's bundle: never walked
 // into for other files.

@@ -3,6 +3,7 @@
 #include "launcher/files/elfexports.h"
 #include "launcher/files/filestamp.h"
 #include "launcher/files/formats.h"
+#include "launcher/wine/wineinstall.h"
 
 #include "contract/installedlayout.h"
 
@@ -35,7 +36,7 @@ bool isExecutableFormat(const BinaryFormat &format)
 
 InstalledScanner findNative(const QString &given, const QString &launcherPath, const LaunchRow &row)
 {
-    InstalledScanner native{QString(), BinaryFormat(), row.launcher};
+    InstalledScanner native{QString(), BinaryFormat(), row.launcher, row.binary, row.wine};
     if (given.isEmpty())
         native.path = findInLayout(QFileInfo(launcherPath).absolutePath(), row.scanner);
     else if (QFileInfo(given).isExecutable())
@@ -53,15 +54,29 @@ InstalledScanner findNative(const QString &given, const QString &launcherPath, c
 
 const QList<LaunchRow> &launchRows()
 {
-    static const QList<LaunchRow> rows
-        = { {BinaryFormat(), kScannerName, {}, QString()},
+    static const QList<LaunchRow> rows = [] {
+        QList<LaunchRow> all{{BinaryFormat(), kScannerName, {}, QString()}};
 #if defined(Q_OS_LINUX)
-            {{Container::Elf, {{Cpu::X86, 32, 3}}},
-             QString::fromLatin1(layout::kI386Folder) + QLatin1Char('/') + kScannerName,
-             {},
-             QStringLiteral("no 32-bit scanner installed")},
+        all << LaunchRow{{Container::Elf, {{Cpu::X86, 32, 3}}},
+                         QString::fromLatin1(layout::kI386Folder) + QLatin1Char('/') + kScannerName,
+                         {},
+                         QStringLiteral("no 32-bit scanner installed")};
+        // Windows plug-ins, by word size, through Wine's loader of that
+        // size, which is started directly: the `wine` script costs more
+        // than a whole scan.
+        const WineInstall wine = findWine();
+        for (const int bits : {64, 32}) {
+            all << LaunchRow{{Container::Pe, {{Cpu::X86, bits, 0}}},
+                             QStringLiteral("ombrel-winprobe%1.exe").arg(bits),
+                             {wine.loaderFor(bits)},
+                             QStringLiteral("no Windows scanner installed"),
+                             wineMissingCause(bits),
+                             QStringLiteral("win%1").arg(bits),
+                             true};
+        }
 #endif
-          };
+        return all;
+    }();
     return rows;
 }
 
@@ -82,17 +97,19 @@ ScannerSet findScanners(const QString &given, const QString &launcherPath)
     ScannerSet set;
     set.native = findNative(given, launcherPath, launchRows().first());
     // Beside the native scanner, where both are installed; else in the layout.
-    const QFileInfo besideScanner(QFileInfo(set.native.path).absolutePath() + QLatin1Char('/') + kServerName);
-    set.server = !set.native.path.isEmpty() && besideScanner.isFile() && besideScanner.isExecutable()
-        ? besideScanner.canonicalFilePath()
-        : findInLayout(launcherDir, kServerName);
+    const auto find = [&](const QString &relative) {
+        const QFileInfo beside(QFileInfo(set.native.path).absolutePath() + QLatin1Char('/') + relative);
+        return !set.native.path.isEmpty() && beside.isFile() && beside.isExecutable() ? beside.canonicalFilePath()
+                                                                                      : findInLayout(launcherDir, relative);
+    };
+    set.server = find(kServerName);
     for (const LaunchRow &row : launchRows().mid(1)) {
-        const QString path = findInLayout(launcherDir, row.scanner);
+        const QString path = find(row.scanner);
         const bool runnable = row.launcher.isEmpty() || QFileInfo(row.launcher.first()).isExecutable();
         if (path.isEmpty() || !runnable)
             set.absent << row;
         else
-            set.companions << InstalledScanner{path, row.kind, row.launcher};
+            set.companions << InstalledScanner{path, row.kind, row.launcher, row.binary, row.wine};
     }
     return set;
 }
@@ -118,9 +135,13 @@ BinaryFormat candidateBinaryFormat(const QString &path)
     bundleFormat.container = Container::Unreadable;
     for (const QString &binary : owner && owner->bundleBinaries ? owner->bundleBinaries(path) : QStringList()) {
         const BinaryFormat format = readBinaryFormat(binary);
-        if (format.container != Container::Elf)
+        // Every binary of one system (the format's hook picks which).
+        const bool sameSystem = bundleFormat.container == Container::Unreadable
+            ? format.container == Container::Elf || format.container == Container::Pe
+            : format.container == bundleFormat.container;
+        if (!sameSystem)
             continue;
-        bundleFormat.container = Container::Elf;
+        bundleFormat.container = format.container;
         for (const Architecture &architecture : format.architectures) {
             if (!bundleFormat.architectures.contains(architecture))
                 bundleFormat.architectures << architecture;
@@ -152,7 +173,12 @@ QHash<QString, InstalledScanner> assignScanners(const ScannerSet &scanners, QStr
         if (result.outcome == ScanOutcome::Foreign) {
             result.binary = describe(format);
             for (const LaunchRow &row : scanners.absent) {
-                if (row.kind.canLoad(format))
+                if (!row.kind.canLoad(format))
+                    continue;
+                // A missing launcher program is what to install first.
+                if (!row.launcher.isEmpty() && !QFileInfo(row.launcher.first()).isExecutable())
+                    result.cause = row.whenLauncherAbsent;
+                else
                     result.binary += QStringLiteral(" (") + row.whenAbsent + QLatin1Char(')');
             }
         }

@@ -18,6 +18,8 @@ namespace ombrel {
 //   OmbrelPluginScanner          the native scanner (or the one named with --scanner)
 //   i386/OmbrelPluginScanner     the 32-bit x86 scanner, on Linux
 //   ombrel-scan-server           what runs a slot's scans in a sandbox, for every row
+//   ombrel-winprobe64.exe        the Windows scanners, each started through
+//   ombrel-winprobe32.exe        Wine's loader of its word size
 struct LaunchRow
 {
     // What its scanner loads; Container::None for the native row, whose
@@ -27,9 +29,18 @@ struct LaunchRow
     // A program, with its first arguments, that the scanner is started
     // through (by absolute path); empty: the scanner is started itself.
     QStringList launcher;
-    // What a file of this kind lacks while the row's scanner or program is
-    // missing: said with the file's foreign result.
+    // What a file of this kind lacks while the row's scanner is missing:
+    // said with the file's foreign result, after what it is built for.
     QString whenAbsent;
+    // Why a file of this kind is not scanned while the launcher program is
+    // missing (which package installs it): the foreign result's cause.
+    QString whenLauncherAbsent = QString();
+    // What the result's binary field says of a file scanned through this
+    // row ("win64"); empty: nothing.
+    QString binary = QString();
+    // The scanner is a Windows program run by Wine: it runs only in the
+    // sandbox, which shows it a private view of the Wine prefix.
+    bool wine = false;
 };
 
 // Every row, the native scanner's first.
@@ -40,6 +51,8 @@ struct InstalledScanner
     QString path;
     BinaryFormat format;  // what it can load
     QStringList launcher; // LaunchRow::launcher
+    QString binary;       // LaunchRow::binary
+    bool wine = false;    // LaunchRow::wine
 };
 
 struct ScannerSet
@@ -65,8 +78,9 @@ ScannerSet findScanners(const QString &given, const QString &launcherPath);
 QString scannerSetIdentity(const ScannerSet &scanners);
 
 // What a file or bundle is built for: a file's header; a bundle's
-// binaries' (formats.h), an ELF format listing every architecture found,
-// so that the scanner of any of them takes the bundle. A bundle with no
+// binaries' (formats.h), the format of the first one's system (ELF or PE)
+// listing every architecture found among that system's, so that the
+// scanner of any of them takes the bundle. A bundle with no
 // binary reads as Unreadable: the native scanner then reports it.
 BinaryFormat candidateBinaryFormat(const QString &path);
 

@@ -9,6 +9,7 @@
 #include "launcher/run/processslot.h"
 #include "launcher/run/scanrunner.h"
 #include "launcher/run/serverslot.h"
+#include "launcher/wine/wineprefix.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -157,6 +158,17 @@ std::unique_ptr<ScanSlotFactory> makeSlots(const LibraryScanOptions &options, co
         settings.sandbox.readOnly = options.readOnlyPaths;
         settings.sandbox.reached = reachedFiles(requests);
         settings.sandbox.workingFolder = QDir::currentPath();
+        // Wine is set up once, before any scan's time limit runs, and only
+        // for a run that scans a Windows file.
+        const bool windows = std::any_of(requests.begin(), requests.end(),
+                                         [](const ScanRequest &request) { return request.wine; });
+        const WinePrefix prefix = windows
+            ? prepareWinePrefix(findWine(),
+                                [events](const QString &line) { events->problem(LibraryProblem::PreparingWine, line); })
+            : WinePrefix();
+        if (!prefix.failure.isEmpty())
+            events->problem(LibraryProblem::PreparingWine, prefix.failure);
+        settings.sandbox.winePrefix = prefix.path;
     } else if (options.sandbox == SandboxMode::Auto) {
         events->problem(LibraryProblem::NoSandbox,
                         QStringLiteral("no sandbox: %1; scans run with the memory limit and a system call filter, "
@@ -250,7 +262,8 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
         } else {
             const InstalledScanner scanner = scannerOf.value(candidate.path);
             plan.requests << ScanRequest{candidate.path,      scanner.path,     stamps.value(candidate.path),
-                                         options.timeLimitMs, candidate.format, scanner.launcher};
+                                         options.timeLimitMs, candidate.format, scanner.launcher,
+                                         scanner.wine,        scanner.binary};
         }
     }
     return plan;

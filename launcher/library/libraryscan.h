@@ -49,6 +49,7 @@ enum class LibraryProblem {
     CacheUnreadable,   // the cache file cannot be read: rebuilt
     JournalNotWritten, // a result could not be appended: safe only once saved
     NoSandbox,         // SandboxMode::Auto found no sandbox: the scans run with less protection
+    PreparingWine,     // a Wine prefix is made once for Windows plug-ins (or could not be)
 };
 
 // How a library scan ended.

@@ -1,6 +1,7 @@
 #include "manpage.h"
 
 #include "exitcodes.h"
+#include "usage.h"
 
 #include "launcher/files/formats.h"
 
@@ -72,6 +73,7 @@ QString manPage(const QString &pageTemplate, const QString &version)
     QString page = pageTemplate;
     page.replace(QStringLiteral("@VERSION@"), version);
     page.replace(QStringLiteral("@FOLDERS@\n"), folders());
+    page.replace(QStringLiteral("@WINDOWS@"), roff(windowsPluginsText()));
     page.replace(QStringLiteral("@ENVIRONMENT@\n"), environment());
     page.replace(QStringLiteral("@EXIT_STATUS@\n"), exitStatus());
     return page;

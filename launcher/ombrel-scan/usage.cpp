@@ -4,6 +4,7 @@
 
 #include "launcher/files/formats.h"
 #include "launcher/report/tablefit.h"
+#include "launcher/wine/wineprefix.h"
 
 #include <QDir>
 
@@ -39,6 +40,18 @@ QString hanging(const QString &lead, const QString &text, int indent)
 
 } // namespace
 
+QString windowsPluginsText()
+{
+    QStringList folders;
+    for (const QString &folder : ombrel::winePluginFolders(QString()))
+        folders << folder.mid(1);
+    return QStringLiteral("Windows plug-ins (.dll, .vst3 and .clap files, VST 3 bundles with x86_64-win or "
+                          "x86-win binaries) are found in those folders and in the Wine prefix's (WINEPREFIX, "
+                          "else ~/.wine): %1. They are scanned under Wine in the sandbox, which needs the "
+                          "packages wine64, and wine32:i386 for 32-bit ones.")
+        .arg(folders.join(QStringLiteral(", ")));
+}
+
 QString usageText(const QList<QCommandLineOption> &options)
 {
     QString text = QStringLiteral("Usage: ombrel-scan [options] [file or folder...]\n"
@@ -61,7 +74,9 @@ QString usageText(const QList<QCommandLineOption> &options)
                     .join(QLatin1Char('\n'))
             + QLatin1Char('\n');
     }
-    text += QStringLiteral("Folders named are searched for every format.\n\nExit codes:\n");
+    text += QStringLiteral("Folders named are searched for every format.\n\n");
+    text += ombrel::wrapped(windowsPluginsText(), kWidth, QString()).join(QLatin1Char('\n'));
+    text += QStringLiteral("\n\nExit codes:\n");
     for (const ExitCodeMeaning &exit : exitCodes())
         text += hanging(QStringLiteral("  %1").arg(int(exit.code)), QString::fromUtf8(exit.meaning), 7);
     return text;

@@ -9,6 +9,9 @@
 // path on this machine.
 constexpr int kHelpWidth = 80;
 
+// Where Windows plug-ins are found and what scans them, for --help and the man page.
+QString windowsPluginsText();
+
 // ombrel-scan's --help: the options as given to the parser, each with its
 // default, then each format's folders scanned without arguments and the
 // exit codes.

@@ -35,7 +35,8 @@ QString outcomeCell(const ScanResult &result)
     if (result.outcome == ScanOutcome::Failed)
         return QStringLiteral("failed (exit %1)").arg(result.exitCode);
     if (result.outcome == ScanOutcome::Foreign)
-        return QStringLiteral("foreign: ") + result.binary;
+        return QStringLiteral("foreign: ") + result.binary
+            + (result.cause.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(result.cause));
     if (result.outcome == ScanOutcome::NotAPlugin && !result.cause.isEmpty())
         return QStringLiteral("not-a-plugin: ") + result.cause;
     return outcomeName(result.outcome);

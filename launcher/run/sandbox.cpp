@@ -1,6 +1,7 @@
 #include "launcher/run/sandbox.h"
 
 #include "launcher/run/sandboxpaths.h"
+#include "launcher/wine/wineprefix.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,6 +114,11 @@ QString refusalCause(const QString &said)
 
 } // namespace
 
+QString wineRegistrySource()
+{
+    return QStringLiteral("/run/ombrel-wine-prefix");
+}
+
 QString sandboxHome()
 {
     // The user's own home path, empty: what plug-ins expect to find,
@@ -178,7 +184,24 @@ QStringList sandboxArguments(const SandboxLayout &layout)
         if (!holdsMount)
             arguments << QStringLiteral("--symlink") << link.target << link.location;
     }
+    if (!layout.winePrefix.isEmpty()) {
+        // After the binds, which may hold the prefix's parent: its own
+        // private folder covers them there, its drive C shows again.
+        const QString prefix = layout.winePrefix;
+        arguments << QStringLiteral("--size") << QString::number(layout.tmpfsBytes) << QStringLiteral("--tmpfs")
+                  << prefix;
+        for (const QString &folder : {QStringLiteral("/drive_c"), QStringLiteral("/dosdevices")})
+            arguments << QStringLiteral("--ro-bind-try") << prefix + folder << prefix + folder;
+        arguments << QStringLiteral("--ro-bind") << prefix << wineRegistrySource();
+    }
     arguments << QStringLiteral("--chdir") << layout.workingFolder << keptEnvironment();
+    if (!layout.winePrefix.isEmpty()) {
+        arguments << QStringLiteral("--setenv") << QStringLiteral("WINEPREFIX") << layout.winePrefix
+                  << QStringLiteral("--setenv") << QStringLiteral("OMBREL_WINE_REGISTRY") << wineRegistrySource();
+        for (const QString &setting : wineEnvironment())
+            arguments << QStringLiteral("--setenv") << setting.section(QLatin1Char('='), 0, 0)
+                      << setting.section(QLatin1Char('='), 1);
+    }
     return arguments << QStringLiteral("--") << layout.server << home + QStringLiteral("/.scan-stores")
                      << QStringLiteral("--namespace-init");
 }

@@ -38,7 +38,16 @@ struct SandboxLayout
                                      // the folders really holding them are bound (sandboxpaths.h)
     QString workingFolder;           // where relative plug-in paths start
     qint64 tmpfsBytes = 128LL << 20; // the cap on each writable mount
+    // The Wine prefix Windows scans run against (empty: none). Shown at its
+    // own path with drive C and the drive links read-only; its registry
+    // files lie beside, at wineRegistrySource(), for the server to copy into
+    // a private folder at the prefix's path before each scan, so nothing a
+    // plug-in writes reaches the user's prefix or the next scan.
+    QString winePrefix;
 };
+
+// Where a sandbox shows the Wine prefix's own files, read-only.
+QString wineRegistrySource();
 
 // bubblewrap's arguments, then the server's, to run the server in the sandbox.
 QStringList sandboxArguments(const SandboxLayout &layout);

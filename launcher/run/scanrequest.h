@@ -24,6 +24,11 @@ struct ScanRequest
     // A program, with its first arguments, that the scanner is started
     // through (files/scannerset.h's LaunchRow); empty: the scanner itself.
     QStringList launcher = QStringList();
+    // The scanner is a Windows program run by Wine (LaunchRow::wine): it
+    // runs only in the sandbox, against a private view of the Wine prefix.
+    bool wine = false;
+    // What the result's binary field says of the file ("win64"); empty: nothing.
+    QString binary = QString();
 
     // What starts the scan, program first; the path follows it.
     QStringList command() const { return launcher + QStringList{scanner}; }

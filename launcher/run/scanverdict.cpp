@@ -67,8 +67,16 @@ QString howItEnded(const ProcessEnd &end)
 
 } // namespace
 
-ScanResult scanVerdict(const ScanRequest &request, const ProcessEnd &end)
+ScanResult scanVerdict(const ScanRequest &request, const ProcessEnd &ended)
 {
+    // A Windows program cannot die by a signal: the Windows scanner tells a
+    // crash by exiting with 128 + the signal a Linux scan would have died of.
+    ProcessEnd end = ended;
+    if (request.wine && end.ending == ProcessEnd::Ending::Exited && end.exitCode > 128 && end.exitCode < 128 + 32) {
+        end.ending = ProcessEnd::Ending::Crashed;
+        end.signal = end.exitCode - 128;
+        end.exitCode = 0;
+    }
     ScanResult result;
     result.path = request.path;
     result.format = request.format;
@@ -76,6 +84,7 @@ ScanResult scanVerdict(const ScanRequest &request, const ProcessEnd &end)
     result.scannedAt = end.endedAt;
     result.scanner = end.scanner;
     result.protection = end.protection;
+    result.binary = request.binary;
     if (describedBeforeItsEnd(end)) {
         result.outcome = ScanOutcome::Ok;
         result.exitCode = end.exitCode;

@@ -127,7 +127,8 @@ void ServerSlot::start(const ScanRequest &request, EndHandler ended)
 void ServerSlot::sendScan()
 {
     const ScanRequest &request = m_scan.request();
-    m_server->write(encode(ScanFrame{request.command(), request.path, m_settings.memoryLimit, request.format}));
+    m_server->write(encode(ScanFrame{request.command(), request.path, m_settings.memoryLimit, request.format,
+                              request.wine}));
 }
 
 void ServerSlot::abort()
@@ -225,6 +226,8 @@ SandboxLayout ServerSlot::narrowLayout() const
 {
     SandboxLayout layout = m_settings.sandbox;
     layout.reached = m_scan.request().command() << m_scan.request().path;
+    if (!m_scan.request().wine)
+        layout.winePrefix.clear();
     return layout;
 }
 

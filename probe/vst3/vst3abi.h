@@ -9,13 +9,31 @@
 #include <cstddef>
 #include <cstdint>
 
+// Every interface method (and GetPluginFactory) is __stdcall on 32-bit
+// Windows; elsewhere the platform's one convention.
+#if defined(_WIN32)
+#define VST3_CALL __stdcall
+#else
+#define VST3_CALL
+#endif
+
 namespace Vst3 {
 
 using tresult = int32_t;
 using TUID = char[16];
 using char16 = char16_t;
 
-// Result codes as Linux and macOS builds define them; only 0 is success.
+// Result codes as Linux and macOS builds define them (Windows builds use
+// the COM codes); only 0 is success.
+#if defined(_WIN32)
+enum : tresult {
+    kNoInterface = int32_t(0x80004002),
+    kResultOk = 0,
+    kResultFalse = 1,
+    kInvalidArgument = int32_t(0x80070057),
+    kNotImplemented = int32_t(0x80004001),
+};
+#else
 enum : tresult {
     kNoInterface = -1,
     kResultOk = 0,
@@ -23,6 +41,7 @@ enum : tresult {
     kInvalidArgument = 2,
     kNotImplemented = 3,
 };
+#endif
 
 // An interface ID from its four 32-bit words, each stored most significant
 // byte first (the Linux layout; Windows swaps the first eight bytes).
@@ -41,14 +60,39 @@ constexpr Iid makeIid(uint32_t l1, uint32_t l2, uint32_t l3, uint32_t l4)
     return iid;
 }
 
-constexpr Iid kFUnknownIid = makeIid(0x00000000, 0x00000000, 0xC0000000, 0x00000046);
-constexpr Iid kPluginFactoryIid = makeIid(0x7A4D811C, 0x52114A1F, 0xAED9D2EE, 0x0B43BF9F);
-constexpr Iid kPluginFactory2Iid = makeIid(0x0007B650, 0xF24B4C0B, 0xA464EDB9, 0xF00B2ABB);
-constexpr Iid kPluginFactory3Iid = makeIid(0x4555A2AB, 0xC1234E57, 0x9B122910, 0x36878931);
-constexpr Iid kComponentIid = makeIid(0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802);
-constexpr Iid kEditControllerIid = makeIid(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E);
-constexpr Iid kHostApplicationIid = makeIid(0x58E595CC, 0xDB2D4969, 0x8B6AAF8C, 0x36A664E5);
-constexpr Iid kRunLoopIid = makeIid(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
+// An ID as Windows stores it: the first word and the two halves of the
+// second little-endian (COM order), the rest as on Linux. Swapping bytes
+// 0-3, 4-5 and 6-7 turns either layout into the other.
+constexpr Iid swapComOrder(Iid iid)
+{
+    const Iid in = iid;
+    for (int i = 0; i < 4; ++i)
+        iid.bytes[i] = in.bytes[3 - i];
+    iid.bytes[4] = in.bytes[5];
+    iid.bytes[5] = in.bytes[4];
+    iid.bytes[6] = in.bytes[7];
+    iid.bytes[7] = in.bytes[6];
+    return iid;
+}
+
+// The interface IDs as this platform's modules compare them.
+constexpr Iid platformIid(uint32_t l1, uint32_t l2, uint32_t l3, uint32_t l4)
+{
+#if defined(_WIN32)
+    return swapComOrder(makeIid(l1, l2, l3, l4));
+#else
+    return makeIid(l1, l2, l3, l4);
+#endif
+}
+
+constexpr Iid kFUnknownIid = platformIid(0x00000000, 0x00000000, 0xC0000000, 0x00000046);
+constexpr Iid kPluginFactoryIid = platformIid(0x7A4D811C, 0x52114A1F, 0xAED9D2EE, 0x0B43BF9F);
+constexpr Iid kPluginFactory2Iid = platformIid(0x0007B650, 0xF24B4C0B, 0xA464EDB9, 0xF00B2ABB);
+constexpr Iid kPluginFactory3Iid = platformIid(0x4555A2AB, 0xC1234E57, 0x9B122910, 0x36878931);
+constexpr Iid kComponentIid = platformIid(0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802);
+constexpr Iid kEditControllerIid = platformIid(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E);
+constexpr Iid kHostApplicationIid = platformIid(0x58E595CC, 0xDB2D4969, 0x8B6AAF8C, 0x36A664E5);
+constexpr Iid kRunLoopIid = platformIid(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
 
 // Factory, class and bus records. Every member aligns to 4 at most, so the
 // layouts are the same for both word sizes (pinned below).
@@ -114,69 +158,69 @@ constexpr char kAudioModuleClass[] = "Audio Module Class";
 // (streams, views, handlers) are plain pointers.
 struct FUnknownVtbl
 {
-    tresult (*queryInterface)(void *self, const char *iid, void **object);
-    uint32_t (*addRef)(void *self);
-    uint32_t (*release)(void *self);
+    tresult(VST3_CALL *queryInterface)(void *self, const char *iid, void **object);
+    uint32_t(VST3_CALL *addRef)(void *self);
+    uint32_t(VST3_CALL *release)(void *self);
 };
 
 struct PluginFactoryVtbl
 {
     FUnknownVtbl unknown;
-    tresult (*getFactoryInfo)(void *self, PFactoryInfo *info);
-    int32_t (*countClasses)(void *self);
-    tresult (*getClassInfo)(void *self, int32_t index, PClassInfo *info);
-    tresult (*createInstance)(void *self, const char *cid, const char *iid, void **object);
+    tresult(VST3_CALL *getFactoryInfo)(void *self, PFactoryInfo *info);
+    int32_t(VST3_CALL *countClasses)(void *self);
+    tresult(VST3_CALL *getClassInfo)(void *self, int32_t index, PClassInfo *info);
+    tresult(VST3_CALL *createInstance)(void *self, const char *cid, const char *iid, void **object);
     // IPluginFactory2
-    tresult (*getClassInfo2)(void *self, int32_t index, PClassInfo2 *info);
+    tresult(VST3_CALL *getClassInfo2)(void *self, int32_t index, PClassInfo2 *info);
     // IPluginFactory3
-    tresult (*getClassInfoUnicode)(void *self, int32_t index, PClassInfoW *info);
-    tresult (*setHostContext)(void *self, void *context);
+    tresult(VST3_CALL *getClassInfoUnicode)(void *self, int32_t index, PClassInfoW *info);
+    tresult(VST3_CALL *setHostContext)(void *self, void *context);
 };
 
 struct ComponentVtbl
 {
     FUnknownVtbl unknown;
     // IPluginBase
-    tresult (*initialize)(void *self, void *context);
-    tresult (*terminate)(void *self);
+    tresult(VST3_CALL *initialize)(void *self, void *context);
+    tresult(VST3_CALL *terminate)(void *self);
     // IComponent
-    tresult (*getControllerClassId)(void *self, char *classId);
-    tresult (*setIoMode)(void *self, int32_t mode);
-    int32_t (*getBusCount)(void *self, int32_t type, int32_t direction);
-    tresult (*getBusInfo)(void *self, int32_t type, int32_t direction, int32_t index, BusInfo *info);
-    tresult (*getRoutingInfo)(void *self, void *in, void *out);
-    tresult (*activateBus)(void *self, int32_t type, int32_t direction, int32_t index, uint8_t state);
-    tresult (*setActive)(void *self, uint8_t state);
-    tresult (*setState)(void *self, void *stream);
-    tresult (*getState)(void *self, void *stream);
+    tresult(VST3_CALL *getControllerClassId)(void *self, char *classId);
+    tresult(VST3_CALL *setIoMode)(void *self, int32_t mode);
+    int32_t(VST3_CALL *getBusCount)(void *self, int32_t type, int32_t direction);
+    tresult(VST3_CALL *getBusInfo)(void *self, int32_t type, int32_t direction, int32_t index, BusInfo *info);
+    tresult(VST3_CALL *getRoutingInfo)(void *self, void *in, void *out);
+    tresult(VST3_CALL *activateBus)(void *self, int32_t type, int32_t direction, int32_t index, uint8_t state);
+    tresult(VST3_CALL *setActive)(void *self, uint8_t state);
+    tresult(VST3_CALL *setState)(void *self, void *stream);
+    tresult(VST3_CALL *getState)(void *self, void *stream);
 };
 
 // Up to the parameter count, which is all a scan asks.
 struct EditControllerVtbl
 {
     FUnknownVtbl unknown;
-    tresult (*initialize)(void *self, void *context);
-    tresult (*terminate)(void *self);
-    tresult (*setComponentState)(void *self, void *stream);
-    tresult (*setState)(void *self, void *stream);
-    tresult (*getState)(void *self, void *stream);
-    int32_t (*getParameterCount)(void *self);
+    tresult(VST3_CALL *initialize)(void *self, void *context);
+    tresult(VST3_CALL *terminate)(void *self);
+    tresult(VST3_CALL *setComponentState)(void *self, void *stream);
+    tresult(VST3_CALL *setState)(void *self, void *stream);
+    tresult(VST3_CALL *getState)(void *self, void *stream);
+    int32_t(VST3_CALL *getParameterCount)(void *self);
 };
 
 struct HostApplicationVtbl
 {
     FUnknownVtbl unknown;
-    tresult (*getName)(void *self, char16 *name);
-    tresult (*createInstance)(void *self, char *cid, char *iid, void **object);
+    tresult(VST3_CALL *getName)(void *self, char16 *name);
+    tresult(VST3_CALL *createInstance)(void *self, char *cid, char *iid, void **object);
 };
 
 struct RunLoopVtbl
 {
     FUnknownVtbl unknown;
-    tresult (*registerEventHandler)(void *self, void *handler, int fd);
-    tresult (*unregisterEventHandler)(void *self, void *handler);
-    tresult (*registerTimer)(void *self, void *handler, uint64_t milliseconds);
-    tresult (*unregisterTimer)(void *self, void *handler);
+    tresult(VST3_CALL *registerEventHandler)(void *self, void *handler, int fd);
+    tresult(VST3_CALL *unregisterEventHandler)(void *self, void *handler);
+    tresult(VST3_CALL *registerTimer)(void *self, void *handler, uint64_t milliseconds);
+    tresult(VST3_CALL *unregisterTimer)(void *self, void *handler);
 };
 
 // Every object starts with its table.
@@ -187,7 +231,7 @@ template <typename Vtbl> struct Object
 
 using ModuleEntryProc = bool (*)(void *libraryHandle);
 using ModuleExitProc = bool (*)();
-using GetPluginFactoryProc = Object<PluginFactoryVtbl> *(*)();
+using GetPluginFactoryProc = Object<PluginFactoryVtbl> *(VST3_CALL *)();
 
 static_assert(sizeof(char16) == 2, "UTF-16 code units, not wchar_t");
 static_assert(sizeof(PFactoryInfo) == 452 && offsetof(PFactoryInfo, flags) == 448, "PFactoryInfo");

@@ -3,9 +3,10 @@
 # Allowed: scanner -> probe, store, contract; probe -> contract;
 # store -> contract; launcher -> contract (the scan server's frames too);
 # embed -> launcher/library and launcher/core only;
-# scanserver -> scanner, contract; contract -> nothing of ours.
+# scanserver -> scanner, contract; contract -> nothing of ours;
+# winprobe (Windows, no Qt) -> the format declarations of probe only.
 # Inside launcher/: ombrel-scan -> watch -> library -> files, cache, run,
-# report -> core; cache -> files (file stamps); and the scan runner knows only the
+# report -> core; files, run -> wine; cache -> files (file stamps); and the scan runner knows only the
 # slot interface, never a slot's implementation or a process API.
 set -uo pipefail
 cd "$1"
@@ -19,6 +20,7 @@ declare -A forbidden=(
     [launcher]="scanner probe store scanserver embed"
     [embed]="scanner probe store scanserver launcher/files launcher/cache launcher/run launcher/report launcher/ombrel-scan"
     [launcher/core]="launcher/files launcher/cache launcher/run launcher/report launcher/library launcher/ombrel-scan launcher/watch"
+    [launcher/wine]="launcher/files launcher/cache launcher/run launcher/report launcher/library launcher/ombrel-scan launcher/watch"
     [launcher/files]="launcher/cache launcher/run launcher/report launcher/library launcher/ombrel-scan launcher/watch"
     [launcher/cache]="launcher/run launcher/report launcher/library launcher/ombrel-scan launcher/watch"
     [launcher/run]="launcher/files launcher/cache launcher/report launcher/library launcher/ombrel-scan launcher/watch"
@@ -27,6 +29,7 @@ declare -A forbidden=(
     [launcher/watch]="launcher/ombrel-scan launcher/run"
     [launcher/ombrel-scan]="launcher/run"
     [scanserver]="launcher probe store embed"
+    [winprobe]="contract scanner store launcher scanserver embed"
 )
 status=0
 for layer in "${!forbidden[@]}"; do

@@ -90,6 +90,9 @@ QMap<QString, QJsonObject> scan(const QString &launcher, const QStringList &args
     // A third-party plug-in's leaks are not the scanner's to answer for.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ASAN_OPTIONS"), asanOptions(QStringLiteral("detect_leaks=0")).value("ASAN_OPTIONS"));
+    // Windows files stay foreign here whether or not Wine is installed
+    // (tests/wine scans them under Wine).
+    env.insert(QStringLiteral("OMBREL_WINE_DIR"), QStringLiteral("/nonexistent"));
     process.setProcessEnvironment(env);
     process.start(launcher, QStringList{"--json"} + args);
     QMap<QString, QJsonObject> plugins;

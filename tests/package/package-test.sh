@@ -28,7 +28,8 @@ check_package() {
     local doc=$work/one/usr/share/doc/$package
     [ -s "$doc/copyright" ] && [ -s "$doc/changelog.gz" ] || fail "no copyright or change log in /usr/share/doc/$package"
     while read -r binary; do
-        file -b "$binary" | grep -q ', stripped' || fail "$binary is not stripped"
+        # file says "(stripped to external PDB)" of a stripped Windows program (the Windows probe).
+        file -b "$binary" | grep -qE ', stripped|\(stripped to external PDB\)' || fail "$binary is not stripped"
     done < <(find "$work/one" -type f \( -perm -u+x -o -name '*.so*' \))
     if [ -n "$lintian" ]; then
         # In our folder: lintian leaves a file in TMPDIR on every run.

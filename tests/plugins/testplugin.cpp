@@ -40,7 +40,22 @@
 #include <sys/wait.h>
 #endif
 
+#if defined(_WIN32)
+// Windows builds (MinGW, both word sizes) of the variants that make sense
+// there; see tests/plugins/windows.
+#define TP_EXPORT extern "C" __declspec(dllexport)
+#include <windows.h>
+// A real access violation: raise(SIGSEGV) would only end the process
+// through the C runtime, with exit code 3.
+#define TP_CRASH()                                                                                                     \
+    do {                                                                                                               \
+        volatile int *volatile nowhere = nullptr;                                                                      \
+        *nowhere = 0;                                                                                                  \
+    } while (false)
+#else
 #define TP_EXPORT extern "C" __attribute__((visibility("default")))
+#define TP_CRASH() std::raise(SIGSEGV)
+#endif
 
 // The variants that end the process from their own code: how, and where.
 #if defined(TP_EXIT_0_IN_ENTRY) || defined(TP_EXIT_0_IN_OPEN)
@@ -51,6 +66,8 @@
 #define TP_END_PROCESS() std::quick_exit(0)
 #elif defined(TP_HARD_EXIT_IN_OPEN)
 #define TP_END_PROCESS() _exit(0)
+#elif defined(TP_WIN_EXIT_PROCESS_IN_OPEN)
+#define TP_END_PROCESS() ExitProcess(0)
 #endif
 #if defined(TP_EXIT_0_IN_ENTRY) || defined(TP_EXIT_3_IN_ENTRY) || defined(TP_QUICK_EXIT_IN_ENTRY)
 #define TP_END_IN_ENTRY
@@ -134,7 +151,7 @@ void fill(void *buffer, const std::string &text)
     case Vst2::effOpen:
         trace("open");
 #if defined(TP_CRASH_IN_OPEN)
-        std::raise(SIGSEGV);
+        TP_CRASH();
 #elif defined(TP_NOISY_CRASH)
         // More than a launcher keeps, on stdout, then last words on stderr.
         for (int i = 0; i < 200; ++i)
@@ -405,9 +422,78 @@ void abuse()
 }
 #endif
 
+#if defined(_WIN32)
+// What Windows plug-ins do at load that a scan must survive or contain: a
+// message box, a thread never stopped, writes to the prefix's drive and
+// registry, and a name taken from what their installer left behind.
+[[maybe_unused]] constexpr char kRegistryKey[] = "Software\\Kestrune Tests";
+[[maybe_unused]] constexpr char kInstalledFolder[] = "C:\\ProgramData\\Kestrune Tests";
+
+[[maybe_unused]] std::string registryText(const char *value)
+{
+    char text[256] = {};
+    DWORD size = sizeof text - 1;
+    if (RegGetValueA(HKEY_CURRENT_USER, kRegistryKey, value, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
+        return std::string();
+    return text;
+}
+
+[[maybe_unused]] std::string fileText(const std::string &path)
+{
+    std::string text;
+    if (FILE *in = std::fopen(path.c_str(), "rb")) {
+        char line[256] = {};
+        if (std::fgets(line, sizeof line, in))
+            text = line;
+        std::fclose(in);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+[[maybe_unused]] DWORD WINAPI spinForever(LPVOID)
+{
+    for (;;)
+        Sleep(1000);
+}
+
+void windowsAtEntry()
+{
+#if defined(TP_WIN_MESSAGE_BOX)
+    // Waits for a click where there is a display.
+    MessageBoxA(nullptr, "This copy is not registered.", "Test Effect", MB_OK);
+    trace("message box returned");
+#elif defined(TP_WIN_THREAD_LEFT)
+    CreateThread(nullptr, 0, spinForever, nullptr, 0, nullptr);
+#elif defined(TP_WIN_WRITE_PREFIX)
+    CreateDirectoryA("C:\\ombrel-test", nullptr);
+    if (FILE *out = std::fopen("C:\\ombrel-test\\written.txt", "w")) {
+        std::fputs("written during a scan\n", out);
+        std::fclose(out);
+    }
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kRegistryKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr)
+        == ERROR_SUCCESS) {
+        const char written[] = "during a scan";
+        RegSetValueExA(key, "Written", 0, REG_SZ, reinterpret_cast<const BYTE *>(written), sizeof written);
+        RegCloseKey(key);
+    }
+#elif defined(TP_WIN_LICENSED)
+    const std::string owner = registryText("Owner");
+    const std::string serial = fileText(std::string(kInstalledFolder) + "\\serial.txt");
+    texts.name
+        = owner.empty() || serial.empty() ? "Unlicensed Test Effect" : "Test Effect for " + owner + " (" + serial + ")";
+#endif
+}
+#endif
+
 [[maybe_unused]] Vst2::AEffect *createEffect([[maybe_unused]] Vst2::HostCallback host)
 {
     trace("entry");
+#if defined(_WIN32)
+    windowsAtEntry();
+#endif
 #if defined(TP_ABUSE)
     abuse();
 #endif
@@ -652,7 +738,7 @@ namespace {
 [[maybe_unused]] void fault([[maybe_unused]] const char *place)
 {
 #if defined(TP_FAULT_CRASH)
-    std::raise(SIGSEGV);
+    TP_CRASH();
 #elif defined(TP_FAULT_HANG)
     for (;;)
         std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -729,20 +815,31 @@ ClassRole roleOf(int32_t index)
 #endif
 }
 
-// Class IDs: "KTST", the role, then the index.
+// Class IDs: "KTST", the role, then the index; stored on Windows in COM
+// order, as modules built with the usual macros store them, so that a
+// bridge hands a host the same ID as the Linux build's.
 void classId(int32_t index, char *cid)
 {
-    std::memset(cid, 0, 16);
-    std::memcpy(cid, "KTST", 4);
-    cid[4] = char(roleOf(index));
-    std::memcpy(cid + 8, &index, sizeof index);
+    Iid id{};
+    std::memcpy(id.bytes, "KTST", 4);
+    id.bytes[4] = char(roleOf(index));
+    std::memcpy(id.bytes + 8, &index, sizeof index);
+#if defined(_WIN32)
+    id = swapComOrder(id);
+#endif
+    std::memcpy(cid, id.bytes, 16);
 }
 
 int32_t classIndexOf(const char *cid)
 {
+    Iid id{};
+    std::memcpy(id.bytes, cid, 16);
+#if defined(_WIN32)
+    id = swapComOrder(id);
+#endif
     int32_t index = -1;
-    if (std::memcmp(cid, "KTST", 4) == 0)
-        std::memcpy(&index, cid + 8, sizeof index);
+    if (std::memcmp(id.bytes, "KTST", 4) == 0)
+        std::memcpy(&index, id.bytes + 8, sizeof index);
     return index >= 0 && index < kClassCount ? index : -1;
 }
 
@@ -804,7 +901,7 @@ bool isHostApplication(void *context)
     return named;
 }
 
-tresult notImplemented1(void *, void *)
+tresult VST3_CALL notImplemented1(void *, void *)
 {
     return kNotImplemented;
 }
@@ -826,7 +923,7 @@ struct Controller
 
     Controller();
 
-    static tresult queryInterface(void *self, const char *iid, void **object)
+    static tresult VST3_CALL queryInterface(void *self, const char *iid, void **object)
     {
         if (sameIid(iid, kFUnknownIid) || sameIid(iid, kEditControllerIid)) {
             addRefOf(self);
@@ -836,12 +933,12 @@ struct Controller
         *object = nullptr;
         return kNoInterface;
     }
-    static uint32_t addRefOf(void *self)
+    static uint32_t VST3_CALL addRefOf(void *self)
     {
         auto *controller = static_cast<Controller *>(self);
         return controller->owner ? addRefComponent(controller->owner) : ++controller->refs;
     }
-    static uint32_t releaseOf(void *self)
+    static uint32_t VST3_CALL releaseOf(void *self)
     {
         auto *controller = static_cast<Controller *>(self);
         if (controller->owner)
@@ -853,18 +950,18 @@ struct Controller
         }
         return left;
     }
-    static tresult initialize(void *self, void *context)
+    static tresult VST3_CALL initialize(void *self, void *context)
     {
         trace("controller-init");
         static_cast<Controller *>(self)->initialized = isHostApplication(context);
         return static_cast<Controller *>(self)->initialized ? kResultOk : kResultFalse;
     }
-    static tresult terminate(void *)
+    static tresult VST3_CALL terminate(void *)
     {
         trace("controller-terminate");
         return kResultOk;
     }
-    static int32_t parameterCount(void *self)
+    static int32_t VST3_CALL parameterCount(void *self)
     {
         auto *controller = static_cast<Controller *>(self);
         if (!controller->initialized)
@@ -914,7 +1011,7 @@ struct Component
         return {};
     }
 
-    static tresult queryInterface(void *self, const char *iid, void **object)
+    static tresult VST3_CALL queryInterface(void *self, const char *iid, void **object)
     {
         auto *component = static_cast<Component *>(self);
         if (sameIid(iid, kFUnknownIid) || sameIid(iid, kComponentIid)) {
@@ -930,7 +1027,7 @@ struct Component
         *object = nullptr;
         return kNoInterface;
     }
-    static tresult initialize(void *self, void *context)
+    static tresult VST3_CALL initialize(void *self, void *context)
     {
         trace("init");
         TP_FAULT_AT_INIT();
@@ -938,13 +1035,13 @@ struct Component
         component->initialized = isHostApplication(context);
         return component->initialized ? kResultOk : kResultFalse;
     }
-    static tresult terminate(void *self)
+    static tresult VST3_CALL terminate(void *self)
     {
         trace("terminate");
         static_cast<Component *>(self)->initialized = false;
         return kResultOk;
     }
-    static tresult controllerClassId(void *self, char *out)
+    static tresult VST3_CALL controllerClassId(void *self, char *out)
     {
         const int32_t index = static_cast<Component *>(self)->index;
         if (roleOf(index) != EffectClass || kClassCount < 2)
@@ -952,15 +1049,15 @@ struct Component
         classId(1, out);
         return kResultOk;
     }
-    static tresult setIoMode(void *, int32_t) { return kNotImplemented; }
-    static int32_t busCount(void *self, int32_t type, int32_t direction)
+    static tresult VST3_CALL setIoMode(void *, int32_t) { return kNotImplemented; }
+    static int32_t VST3_CALL busCount(void *self, int32_t type, int32_t direction)
     {
         auto *component = static_cast<Component *>(self);
         if (!component->initialized)
             trace("uninitialized");
         return int32_t(component->buses(type, direction).size());
     }
-    static tresult busInfo(void *self, int32_t type, int32_t direction, int32_t index, BusInfo *info)
+    static tresult VST3_CALL busInfo(void *self, int32_t type, int32_t direction, int32_t index, BusInfo *info)
     {
         const std::vector<Bus> buses = static_cast<Component *>(self)->buses(type, direction);
         if (index < 0 || size_t(index) >= buses.size())
@@ -973,9 +1070,9 @@ struct Component
         fillText16(info->name, 128, "Bus");
         return kResultOk;
     }
-    static tresult routingInfo(void *, void *, void *) { return kNotImplemented; }
-    static tresult activateBus(void *, int32_t, int32_t, int32_t, uint8_t) { return kNotImplemented; }
-    static tresult setActive(void *, uint8_t) { return kNotImplemented; }
+    static tresult VST3_CALL routingInfo(void *, void *, void *) { return kNotImplemented; }
+    static tresult VST3_CALL activateBus(void *, int32_t, int32_t, int32_t, uint8_t) { return kNotImplemented; }
+    static tresult VST3_CALL setActive(void *, uint8_t) { return kNotImplemented; }
 };
 
 uint32_t addRefComponent(Component *component)
@@ -993,12 +1090,12 @@ uint32_t releaseComponent(Component *component)
     return left;
 }
 
-uint32_t addRefComponentOf(void *self)
+uint32_t VST3_CALL addRefComponentOf(void *self)
 {
     return addRefComponent(static_cast<Component *>(self));
 }
 
-uint32_t releaseComponentOf(void *self)
+uint32_t VST3_CALL releaseComponentOf(void *self)
 {
     return releaseComponent(static_cast<Component *>(self));
 }
@@ -1033,7 +1130,7 @@ struct Factory
     const PluginFactoryVtbl *vtbl;
     std::atomic<uint32_t> refs{0};
 
-    static tresult queryInterface(void *self, const char *iid, void **object)
+    static tresult VST3_CALL queryInterface(void *self, const char *iid, void **object)
     {
 #if defined(TP_VST3_FACTORY_V1)
         // An early module: the first factory interface only, with its short class records.
@@ -1050,31 +1147,31 @@ struct Factory
         *object = nullptr;
         return kNoInterface;
     }
-    static uint32_t addRefOf(void *self)
+    static uint32_t VST3_CALL addRefOf(void *self)
     {
         if (static_cast<Factory *>(self)->refs++ == 0)
             ++liveObjects;
         return static_cast<Factory *>(self)->refs;
     }
-    static uint32_t releaseOf(void *self)
+    static uint32_t VST3_CALL releaseOf(void *self)
     {
         const uint32_t left = --static_cast<Factory *>(self)->refs;
         if (left == 0)
             --liveObjects;
         return left;
     }
-    static tresult factoryInfo(void *, PFactoryInfo *info)
+    static tresult VST3_CALL factoryInfo(void *, PFactoryInfo *info)
     {
         *info = PFactoryInfo{};
         fillText(info->vendor, sizeof info->vendor, "Kestrune Tests");
         info->flags = 16; // Unicode
         return kResultOk;
     }
-    static int32_t countClasses(void *)
+    static int32_t VST3_CALL countClasses(void *)
     {
         return kClassCount;
     }
-    static tresult classInfo(void *, int32_t index, PClassInfo *info)
+    static tresult VST3_CALL classInfo(void *, int32_t index, PClassInfo *info)
     {
         if (index < 0 || index >= kClassCount)
             return kInvalidArgument;
@@ -1084,7 +1181,7 @@ struct Factory
         fillText(info->name, sizeof info->name, textsOf(index).name);
         return kResultOk;
     }
-    static tresult createInstance(void *, const char *cid, const char *iid, void **object)
+    static tresult VST3_CALL createInstance(void *, const char *cid, const char *iid, void **object)
     {
         *object = nullptr;
         const int32_t index = classIndexOf(cid);
@@ -1101,11 +1198,11 @@ struct Factory
         }
         return kNoInterface;
     }
-    static tresult classInfo2(void *, int32_t, PClassInfo2 *)
+    static tresult VST3_CALL classInfo2(void *, int32_t, PClassInfo2 *)
     {
         return kNotImplemented; // the Unicode record is offered
     }
-    static tresult classInfoUnicode(void *, int32_t index, PClassInfoW *info)
+    static tresult VST3_CALL classInfoUnicode(void *, int32_t index, PClassInfoW *info)
     {
         if (index < 0 || index >= kClassCount)
             return kInvalidArgument;
@@ -1120,7 +1217,7 @@ struct Factory
         fillText16(info->sdkVersion, 64, "VST 3.7.14");
         return kResultOk;
     }
-    static tresult setHostContext(void *, void *context)
+    static tresult VST3_CALL setHostContext(void *, void *context)
     {
         trace(context ? "context" : "no-context");
         return kResultOk;
@@ -1139,14 +1236,23 @@ Factory factory = {&factoryVtbl};
 
 } // namespace
 
+#if defined(_WIN32)
+// Windows modules are started and stopped without arguments.
+TP_EXPORT bool InitDll()
+#else
 TP_EXPORT bool ModuleEntry(void *)
+#endif
 {
     trace("entry");
     TP_FAULT_AT_ENTRY();
     return true;
 }
 
+#if defined(_WIN32)
+TP_EXPORT bool ExitDll()
+#else
 TP_EXPORT bool ModuleExit()
+#endif
 {
     trace("exit");
     traceLeaks();
@@ -1154,7 +1260,7 @@ TP_EXPORT bool ModuleExit()
     return true;
 }
 
-TP_EXPORT void *GetPluginFactory()
+TP_EXPORT void *VST3_CALL GetPluginFactory()
 {
     trace("factory");
     TP_FAULT_AT_FACTORY();

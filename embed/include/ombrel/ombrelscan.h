@@ -111,7 +111,8 @@ extern "C" {
 #define OMBREL_PROBLEM_NO_PLUGIN_FILES 2
 #define OMBREL_PROBLEM_CACHE_UNREADABLE 3
 #define OMBREL_PROBLEM_JOURNAL_NOT_WRITTEN 4
-#define OMBREL_PROBLEM_NO_SANDBOX 5 /* auto found no sandbox: scans run with less protection */
+#define OMBREL_PROBLEM_NO_SANDBOX 5     /* auto found no sandbox: scans run with less protection */
+#define OMBREL_PROBLEM_PREPARING_WINE 6 /* a Wine prefix is made once for Windows plug-ins, or cannot be */
 
 /* The fields of a plug-in's description (since 1.1), numbered as the
  * library's one table of fields; the keys are those of ombrel-scan's JSON. */

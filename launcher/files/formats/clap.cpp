@@ -10,6 +10,8 @@ PluginFormat clapFormat()
     format.usualFolders
         = {QStringLiteral("~/.clap"), QStringLiteral("/usr/lib/clap"), QStringLiteral("/usr/local/lib/clap")};
     format.suffix = QStringLiteral(".clap");
+    format.windowsSuffix = QStringLiteral(".clap");
+    format.windowsEntrySymbols = {"clap_entry"};
     // The format asks hosts to search its variable's folders and then the usual ones.
     format.variableAddsToUsual = true;
     return format;

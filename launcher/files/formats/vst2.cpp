@@ -31,6 +31,8 @@ PluginFormat vst2Format()
         QStringLiteral("/usr/lib/lxvst"), QStringLiteral("/usr/local/lib/vst"), QStringLiteral("/usr/local/lib/lxvst")};
     format.suffix = QStringLiteral(".so");
     format.entrySymbols = kEntrySymbols;
+    format.windowsSuffix = QStringLiteral(".dll");
+    format.windowsEntrySymbols = kEntrySymbols;
     // Its folders have always reported such libraries, as the scanner hosts
     // start does: the entry point may come from a library it loads.
     format.keepsLibrariesWithoutEntry = true;

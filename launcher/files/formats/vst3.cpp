@@ -7,25 +7,34 @@ namespace ombrel {
 
 namespace {
 
-// A bundle's binaries are Contents/<arch>-linux/*.so, one per architecture.
-QStringList binaries(const QString &bundle)
+// Contents/<arch>-linux/*.so, or with `windows` Contents/<arch>-win/*.vst3.
+QStringList binaries(const QString &bundle, bool windows)
 {
     QStringList files;
     const QDir contents(bundle + QLatin1String("/Contents"));
-    const QStringList folders
-        = contents.entryList({QStringLiteral("*-linux")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList folders = contents.entryList({windows ? QStringLiteral("*-win") : QStringLiteral("*-linux")},
+                                                   QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &folder : folders) {
         const QDir architecture(contents.filePath(folder));
-        for (const QString &file : architecture.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Name))
+        const QString name = windows ? QStringLiteral("*.vst3") : QStringLiteral("*.so");
+        for (const QString &file : architecture.entryList({name}, QDir::Files, QDir::Name))
             files << architecture.filePath(file);
     }
     return files;
 }
 
-// What a bundle's scan reads: its binaries and its moduleinfo.json.
+// The binaries whose headers pick the scanner: the Linux ones where there
+// are any (a bridge's bundle holds both), else the Windows ones.
+QStringList scannerBinaries(const QString &bundle)
+{
+    const QStringList own = binaries(bundle, false);
+    return own.isEmpty() ? binaries(bundle, true) : own;
+}
+
+// What a bundle's scan reads: its binaries of both systems and its moduleinfo.json.
 QStringList scannedFiles(const QString &bundle)
 {
-    QStringList files = binaries(bundle);
+    QStringList files = binaries(bundle, false) + binaries(bundle, true);
     for (const char *place : {"/Contents/Resources/moduleinfo.json", "/Contents/moduleinfo.json"}) {
         if (QFileInfo::exists(bundle + QLatin1String(place)))
             files << bundle + QLatin1String(place);
@@ -43,8 +52,11 @@ PluginFormat vst3Format()
     format.usualFolders
         = {QStringLiteral("~/.vst3"), QStringLiteral("/usr/lib/vst3"), QStringLiteral("/usr/local/lib/vst3")};
     format.suffix = QStringLiteral(".vst3");
+    // Besides bundles with Contents/<arch>-win binaries, a single-file module.
+    format.windowsSuffix = QStringLiteral(".vst3");
+    format.windowsEntrySymbols = {"GetPluginFactory"};
     format.bundle = true;
-    format.bundleBinaries = binaries;
+    format.bundleBinaries = scannerBinaries;
     format.stampedFiles = scannedFiles;
     return format;
 }

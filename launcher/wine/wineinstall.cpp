@@ -1,0 +1,31 @@
+#include "launcher/wine/wineinstall.h"
+
+#include <QFileInfo>
+
+namespace ombrel {
+
+namespace {
+
+QString executable(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.isFile() && file.isExecutable() ? file.absoluteFilePath() : QString();
+}
+
+} // namespace
+
+WineInstall findWine()
+{
+    QString folder = qEnvironmentVariable("OMBREL_WINE_DIR");
+    if (folder.isEmpty())
+        folder = QStringLiteral("/usr/lib/wine");
+    return {executable(folder + QStringLiteral("/wine64")), executable(folder + QStringLiteral("/wine"))};
+}
+
+QString wineMissingCause(int bits)
+{
+    return bits == 32 ? QStringLiteral("32-bit Wine is not installed: install the wine32:i386 package")
+                      : QStringLiteral("Wine is not installed: install the wine64 package");
+}
+
+} // namespace ombrel

@@ -1,0 +1,25 @@
+#include "wineview.h"
+
+#include <QDir>
+#include <QFile>
+
+QByteArray refreshWineView()
+{
+    const QString prefix = qEnvironmentVariable("WINEPREFIX");
+    const QString source = qEnvironmentVariable("OMBREL_WINE_REGISTRY");
+    if (prefix.isEmpty() || source.isEmpty())
+        return "no Wine prefix to scan against (ombrel-scan said why before the scans)";
+    for (const char *name : {"system.reg", "user.reg", "userdef.reg"}) {
+        const QString from = source + QLatin1Char('/') + QLatin1String(name);
+        const QString to = prefix + QLatin1Char('/') + QLatin1String(name);
+        QFile::remove(to);
+        if (QFile::exists(from) && !QFile::copy(from, to))
+            return "cannot copy the Wine registry file " + QFile::encodeName(from);
+    }
+    // The prefix is never updated here: that would take longer than a scan
+    // and write everywhere.
+    QFile timestamp(prefix + QStringLiteral("/.update-timestamp"));
+    if (!timestamp.open(QIODevice::WriteOnly | QIODevice::Truncate) || timestamp.write("disable\n") != 8)
+        return "cannot write to the private Wine prefix " + QFile::encodeName(prefix);
+    return QByteArray();
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+
+// The Wine prefix a Windows scan runs against, as the sandbox shows it: a
+// private folder at WINEPREFIX with the user's drive C and drive links
+// bound read-only, and the user's prefix itself, read-only, at
+// OMBREL_WINE_REGISTRY. Before each Windows scan the registry files are
+// copied afresh into the private folder, so that what one plug-in wrote
+// to the registry reaches neither the user's prefix nor the next scan.
+// Empty on success, else what failed and why.
+QByteArray refreshWineView();

@@ -1,0 +1,458 @@
+// Windows plug-ins through ombrel-scan: found by their exports, scanned by
+// the Windows scanner under Wine's loader in the sandbox, named with the
+// package to install where Wine is missing, and kept from the user's
+// prefix and wineserver. The Windows scanner is a stand-in built with
+// MinGW (standin.c) that loads the library and names it after its file.
+
+#include "common/scannerrun.h"
+#include "launcher/files/formats.h"
+#include "launcher/files/peexports.h"
+#include "launcher/run/sandbox.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+const QString kTestDir = QStringLiteral(WINE_TEST_DIR);
+
+struct Run
+{
+    int exitCode = -1;
+    QString errors;
+    QMap<QString, QJsonObject> byName; // each result by its file name
+};
+
+class TestWine : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_prefix; // the "user's" prefix, made once per build tree and user
+
+    QString bin() const { return m_dir.filePath(QStringLiteral("bin")); }
+
+    // Copies variant `variant` of the Windows library built for `bits` to `relative`.
+    void place(int bits, const QString &variant, const QString &relative)
+    {
+        const QString to = m_dir.filePath(QStringLiteral("plugins/") + relative);
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        QFile::remove(to);
+        QVERIFY(QFile::copy(QStringLiteral("%1/win%2/%3.dll").arg(kTestDir).arg(bits).arg(variant), to));
+    }
+
+    Run scan(const QStringList &paths, const QProcessEnvironment &extra = QProcessEnvironment(),
+             const QString &scanners = QString())
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
+        for (const QString &name : extra.keys())
+            environment.insert(name, extra.value(name));
+        process.setProcessEnvironment(environment);
+        QStringList arguments = {QStringLiteral("--scanner"),
+                                 (scanners.isEmpty() ? bin() : scanners) + QStringLiteral("/OmbrelPluginScanner"),
+                                 QStringLiteral("--cache"),
+                                 m_dir.filePath(QStringLiteral("cache.json")),
+                                 QStringLiteral("--rescan"),
+                                 QStringLiteral("--json"),
+                                 QStringLiteral("-j"),
+                                 QStringLiteral("2")};
+        for (const QString &path : paths)
+            arguments << m_dir.filePath(QStringLiteral("plugins/") + path);
+        process.start(QStringLiteral(LAUNCHER_PATH), arguments);
+        Run run;
+        if (!process.waitForFinished(240000)) {
+            process.kill();
+            process.waitForFinished();
+            return run;
+        }
+        run.exitCode = process.exitCode();
+        run.errors = QString::fromUtf8(process.readAllStandardError());
+        const QJsonArray results = QJsonDocument::fromJson(process.readAllStandardOutput())
+                                       .object()
+                                       .value(QStringLiteral("plugins"))
+                                       .toArray();
+        for (const QJsonValue &result : results)
+            run.byName.insert(QFileInfo(result.toObject().value(QStringLiteral("path")).toString()).fileName(),
+                              result.toObject());
+        return run;
+    }
+
+    static QByteArray pidNamespace(const QString &pid)
+    {
+        char target[64] = {};
+        const ssize_t n
+            = ::readlink(QStringLiteral("/proc/%1/ns/pid").arg(pid).toLatin1().constData(), target, sizeof target - 1);
+        return n > 0 ? QByteArray(target, int(n)) : QByteArray();
+    }
+
+    // A layout with the scanners built with this tree, the Windows ones included.
+    QString builtScanners()
+    {
+        const QString built = QFileInfo(QStringLiteral(SCANNER_PATH)).absolutePath();
+        const QString scanners = m_dir.filePath(QStringLiteral("built"));
+        QDir().mkpath(scanners);
+        for (const char *name :
+             {"OmbrelPluginScanner", "ombrel-scan-server", "ombrel-winprobe64.exe", "ombrel-winprobe32.exe"})
+            QFile::link(built + QLatin1Char('/') + QLatin1String(name),
+                        scanners + QLatin1Char('/') + QLatin1String(name));
+        return scanners;
+    }
+
+    bool wineRuns() const { return QFileInfo(QStringLiteral("/usr/lib/wine/wine64")).isExecutable(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!QFileInfo::exists(kTestDir + QStringLiteral("/win64/vst2.dll")))
+            QSKIP("no MinGW: the Windows test libraries were not built");
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir().mkpath(bin()));
+        QVERIFY(QFile::link(QStringLiteral(SCANNER_PATH), bin() + QStringLiteral("/OmbrelPluginScanner")));
+        QVERIFY(QFile::link(QStringLiteral(SERVER_PATH), bin() + QStringLiteral("/ombrel-scan-server")));
+        for (const int bits : {64, 32}) {
+            const QString probe = QStringLiteral("/win%1/ombrel-winprobe%1.exe").arg(bits);
+            QFile::copy(kTestDir + probe, bin() + probe.mid(6));
+        }
+        m_prefix = kTestDir + QStringLiteral("/prefix-%1").arg(::getuid());
+        if (wineRuns() && !QFileInfo::exists(m_prefix + QStringLiteral("/system.reg"))) {
+            // Made here, so that it is ours: Wine makes no prefix in a folder of another user's.
+            QVERIFY(QDir().mkpath(m_prefix));
+            QProcess boot;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
+            environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+            environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+            boot.setProcessEnvironment(environment);
+            boot.start(QStringLiteral("/usr/lib/wine/wine64"), {QStringLiteral("wineboot"), QStringLiteral("-i")});
+            QVERIFY(boot.waitForFinished(180000));
+            // The registry files are written as its wineserver ends.
+            QProcess server;
+            server.setProcessEnvironment(environment);
+            server.start(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-w")});
+            QVERIFY(server.waitForFinished(60000));
+            QVERIFY(QFileInfo::exists(m_prefix + QStringLiteral("/user.reg")));
+        }
+    }
+
+    // The export table, read without loading the file, tells the formats.
+    void exportsTellTheFormat_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("cutAt"); // 0: whole
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<QStringList>("formats");
+        QTest::newRow("64-bit VST 2") << "win64/vst2.dll" << 0LL << true << 64 << QStringList{"vst2"};
+        QTest::newRow("64-bit VST 3") << "win64/vst3.dll" << 0LL << true << 64 << QStringList{"vst3"};
+        QTest::newRow("64-bit CLAP (a data export)") << "win64/clap.dll" << 0LL << true << 64 << QStringList{"clap"};
+        QTest::newRow("32-bit VST 3 (stdcall name)") << "win32/vst3.dll" << 0LL << true << 32 << QStringList{"vst3"};
+        QTest::newRow("32-bit CLAP") << "win32/clap.dll" << 0LL << true << 32 << QStringList{"clap"};
+        QTest::newRow("a program exports nothing")
+            << "win64/ombrel-winprobe64.exe" << 0LL << true << 64 << QStringList();
+        QTest::newRow("cut in its section table") << "win64/vst2.dll" << 400LL << false << 64 << QStringList();
+        QTest::newRow("cut before its export names") << "win64/vst2.dll" << 4096LL << false << 64 << QStringList();
+    }
+
+    void exportsTellTheFormat()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, cutAt);
+        QFETCH(bool, read);
+        QFETCH(int, bits);
+        QFETCH(QStringList, formats);
+        QFile source(kTestDir + QLatin1Char('/') + file);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QByteArray bytes = source.readAll();
+        if (cutAt)
+            bytes.truncate(int(cutAt));
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        const ombrel::PeExports exports = ombrel::readPeExports(&buffer);
+        QCOMPARE(exports.read, read);
+        if (!read)
+            return;
+        QCOMPARE(exports.bits, bits);
+        QCOMPARE(ombrel::windowsFormatsOf(exports.names, {"vst2", "vst3", "clap"}), formats);
+    }
+
+    // Each layout a Windows plug-in comes in, scanned under Wine.
+    void scannedUnderWine_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("placed");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("VST 2 DLL") << 64 << "vst2"
+                                   << "a.dll"
+                                   << "vst2";
+        QTest::newRow("single-file VST 3") << 64 << "vst3"
+                                           << "s.vst3"
+                                           << "vst3";
+        QTest::newRow("CLAP") << 64 << "clap"
+                              << "c.clap"
+                              << "clap";
+        QTest::newRow("VST 3 bundle") << 64 << "vst3"
+                                      << "B.vst3/Contents/x86_64-win/B.vst3"
+                                      << "vst3";
+        QTest::newRow("32-bit VST 2 DLL") << 32 << "vst2"
+                                          << "a32.dll"
+                                          << "vst2";
+        QTest::newRow("32-bit VST 3 bundle") << 32 << "vst3"
+                                             << "B32.vst3/Contents/x86-win/B32.vst3"
+                                             << "vst3";
+    }
+
+    void scannedUnderWine()
+    {
+        QFETCH(int, bits);
+        QFETCH(QString, variant);
+        QFETCH(QString, placed);
+        QFETCH(QString, format);
+        if (!wineRuns() || !ombrel::checkSandbox().available)
+            QSKIP("needs Wine (wine64, wine32:i386) and the sandbox");
+        if (bits == 32 && !QFileInfo(QStringLiteral("/usr/lib/wine/wine")).isExecutable())
+            QSKIP("needs 32-bit Wine (wine32:i386)");
+        place(bits, variant, placed);
+        const QString scanned = placed.section(QLatin1Char('/'), 0, 0);
+        const Run run = scan({scanned});
+        const QJsonObject result = run.byName.value(scanned);
+        QVERIFY2(result.value(QStringLiteral("outcome")).toString() == QLatin1String("ok"),
+                 QJsonDocument(result).toJson().constData());
+        QCOMPARE(result.value(QStringLiteral("format")).toString(), format);
+        QCOMPARE(result.value(QStringLiteral("binary")).toString(), QStringLiteral("win%1").arg(bits));
+        QCOMPARE(result.value(QStringLiteral("protection")).toString(), QStringLiteral("sandbox"));
+        QCOMPARE(result.value(QStringLiteral("descriptions")).toArray().first().toObject().value("name").toString(),
+                 scanned);
+    }
+
+    // Without Wine's loaders, each Windows file names the package that
+    // scans it, and the Linux plug-in of the same run is scanned.
+    void wineAbsent()
+    {
+        place(64, QStringLiteral("vst2"), QStringLiteral("a.dll"));
+        place(32, QStringLiteral("vst2"), QStringLiteral("a32.dll"));
+        const QString linux = m_dir.filePath(QStringLiteral("plugins/good_effect.so"));
+        QFile::remove(linux);
+        QVERIFY(QFile::copy(testPluginPath(QStringLiteral("good_effect")), linux));
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("OMBREL_WINE_DIR"), m_dir.filePath(QStringLiteral("no-wine")));
+        const Run run
+            = scan({QStringLiteral("a.dll"), QStringLiteral("a32.dll"), QStringLiteral("good_effect.so")}, environment);
+        QCOMPARE(run.exitCode, 0);
+        const struct
+        {
+            const char *name;
+            const char *outcome;
+            const char *cause;
+        } rows[] = {
+            {"a.dll", "foreign", "Wine is not installed: install the wine64 package"},
+            {"a32.dll", "foreign", "32-bit Wine is not installed: install the wine32:i386 package"},
+            {"good_effect.so", "ok", ""},
+        };
+        for (const auto &row : rows) {
+            const QJsonObject result = run.byName.value(QLatin1String(row.name));
+            QCOMPARE(result.value(QStringLiteral("outcome")).toString(), QLatin1String(row.outcome));
+            QCOMPARE(result.value(QStringLiteral("cause")).toString(), QLatin1String(row.cause));
+        }
+    }
+
+    // What a plug-in writes to drive C and the registry stays in the scan;
+    // the user's wineserver on that prefix runs on untouched; nothing the
+    // plug-in started outlives the scan.
+    void isolated()
+    {
+        if (!wineRuns() || !ombrel::checkSandbox().available)
+            QSKIP("needs Wine (wine64) and the sandbox");
+        QProcess userServer;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
+        userServer.setProcessEnvironment(environment);
+        userServer.start(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-f"), QStringLiteral("-p")});
+        QVERIFY(userServer.waitForStarted());
+        place(64, QStringLiteral("vst2_writes_prefix"), QStringLiteral("writes.dll"));
+        place(64, QStringLiteral("vst2_leaves_process"), QStringLiteral("leaves.dll"));
+        const QByteArray registryBefore = [this] {
+            QFile user(m_prefix + QStringLiteral("/user.reg"));
+            return user.open(QIODevice::ReadOnly) ? user.readAll() : QByteArray();
+        }();
+
+        const Run run = scan({QStringLiteral("writes.dll"), QStringLiteral("leaves.dll")});
+        QCOMPARE(run.byName.value("writes.dll").value("outcome").toString(), QStringLiteral("ok"));
+        QCOMPARE(run.byName.value("leaves.dll").value("outcome").toString(), QStringLiteral("ok"));
+        QVERIFY(!QFileInfo::exists(m_prefix + QStringLiteral("/drive_c/ombrel-plugin-was-here.txt")));
+        QCOMPARE(userServer.state(), QProcess::Running);
+        // Had the scan reached it, the user's wineserver would write the
+        // plug-in's key as it ends.
+        ::kill(pid_t(userServer.processId()), SIGTERM);
+        QVERIFY(userServer.waitForFinished());
+        QFile user(m_prefix + QStringLiteral("/user.reg"));
+        QVERIFY(user.open(QIODevice::ReadOnly));
+        QVERIFY(!user.readAll().contains("OmbrelPluginWasHere"));
+        QVERIFY(!registryBefore.isEmpty());
+        // The plug-in's process (ping.exe) and the sandbox's own Wine
+        // processes, all started with this prefix in the sandbox, are gone
+        // once ombrel-scan has returned.
+        QStringList left;
+        const QByteArray mark = "WINEPREFIX=" + QFile::encodeName(m_prefix) + '\0';
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            // In a PID namespace of its own: a sandbox's, not the user's Wine.
+            const bool sandboxed = pidNamespace(pid) != pidNamespace(QStringLiteral("self"));
+            if (sandboxed && environ.open(QIODevice::ReadOnly) && environ.readAll().contains(mark))
+                left << pid;
+        }
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+    }
+
+    // A crash ends the scan at once: no crash dialog or debugger waits.
+    void crashEndsTheScan()
+    {
+        if (!wineRuns() || !ombrel::checkSandbox().available)
+            QSKIP("needs Wine (wine64) and the sandbox");
+        place(64, QStringLiteral("vst2_crashes"), QStringLiteral("crashes.dll"));
+        place(64, QStringLiteral("vst2"), QStringLiteral("after.dll"));
+        const Run run = scan({QStringLiteral("crashes.dll"), QStringLiteral("after.dll")});
+        const QString outcome = run.byName.value("crashes.dll").value("outcome").toString();
+        QVERIFY2(outcome != QLatin1String("ok") && outcome != QLatin1String("timed-out"), qPrintable(outcome));
+        QCOMPARE(run.byName.value("after.dll").value("outcome").toString(), QStringLiteral("ok"));
+    }
+
+    // Without a folder named, the prefix's plug-in folders are searched.
+    void prefixFoldersSearched()
+    {
+        if (!wineRuns() || !ombrel::checkSandbox().available)
+            QSKIP("needs Wine (wine64) and the sandbox");
+        const QString folder = m_prefix + QStringLiteral("/drive_c/Program Files (x86)/Steinberg/VstPlugins");
+        QVERIFY(QDir().mkpath(folder));
+        QFile::remove(folder + QStringLiteral("/in-prefix.dll"));
+        QVERIFY(QFile::copy(kTestDir + QStringLiteral("/win64/vst2.dll"), folder + QStringLiteral("/in-prefix.dll")));
+        QTemporaryDir home;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("HOME"), home.path());
+        for (const char *variable : {"VST_PATH", "VST3_PATH", "CLAP_PATH", "LADSPA_PATH", "DSSI_PATH", "LV2_PATH"})
+            environment.insert(QLatin1String(variable), home.filePath(QStringLiteral("none")));
+        const Run run = scan({}, environment);
+        QDir(m_prefix + QStringLiteral("/drive_c/Program Files (x86)/Steinberg")).removeRecursively();
+        QCOMPARE(run.byName.value(QStringLiteral("in-prefix.dll")).value("outcome").toString(), QStringLiteral("ok"));
+    }
+
+    // The Windows scanner built with this tree sees what an installer left
+    // in the user's prefix: a registry value and a file on drive C.
+    void licensedFromTheUsersPrefix()
+    {
+        const QString built = QFileInfo(QStringLiteral(SCANNER_PATH)).absolutePath();
+        const QString plugin = built + QStringLiteral("/tests/win64/win_licensed.dll");
+        if (!wineRuns() || !ombrel::checkSandbox().available || !QFileInfo::exists(plugin)
+            || !QFileInfo::exists(built + QStringLiteral("/ombrel-winprobe64.exe")))
+            QSKIP("needs Wine (wine64), the sandbox and the Windows scanner built with MinGW");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
+        environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+        QProcess install;
+        install.setProcessEnvironment(environment);
+        install.start(QStringLiteral("/usr/lib/wine/wine64"),
+                      {QStringLiteral("reg"), QStringLiteral("add"), QStringLiteral("HKCU\\Software\\Kestrune Tests"),
+                       QStringLiteral("/v"), QStringLiteral("Owner"), QStringLiteral("/d"), QStringLiteral("Ada"),
+                       QStringLiteral("/f")});
+        QVERIFY(install.waitForFinished(60000));
+        install.start(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-w")});
+        QVERIFY(install.waitForFinished(60000));
+        const QString installed = m_prefix + QStringLiteral("/drive_c/ProgramData/Kestrune Tests");
+        QVERIFY(QDir().mkpath(installed));
+        QFile serial(installed + QStringLiteral("/serial.txt"));
+        QVERIFY(serial.open(QIODevice::WriteOnly) && serial.write("1234") == 4);
+        serial.close();
+
+        const QString scanners = builtScanners();
+        const QString placed = m_dir.filePath(QStringLiteral("plugins/win_licensed.dll"));
+        QDir().mkpath(QFileInfo(placed).absolutePath());
+        QFile::remove(placed);
+        QVERIFY(QFile::copy(plugin, placed));
+        const Run run = scan({QStringLiteral("win_licensed.dll")}, QProcessEnvironment(), scanners);
+        const QJsonObject result = run.byName.value(QStringLiteral("win_licensed.dll"));
+        QCOMPARE(result.value(QStringLiteral("binary")).toString(), QStringLiteral("win64"));
+        QCOMPARE(result.value(QStringLiteral("descriptions")).toArray().first().toObject().value("name").toString(),
+                 QStringLiteral("Test Effect for Ada (1234)"));
+    }
+
+    // How the Windows scanner's ends read: as a Linux scan's would.
+    void builtScannerEnds_data()
+    {
+        QTest::addColumn<QString>("plugin"); // below the build tree's tests/
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("a crash") << "win64/crash_in_open.dll"
+                                 << "crashed" << 11;
+        QTest::newRow("a 32-bit crash") << "win32/vst3/vst3_crash_in_init.vst3"
+                                        << "crashed" << 11;
+        QTest::newRow("ExitProcess") << "win64/win_exit_process_in_open.dll"
+                                     << "failed" << 0;
+        QTest::newRow("a message box") << "win64/win_message_box.dll"
+                                       << "ok" << 0;
+        QTest::newRow("a thread left running") << "win64/win_thread_left.dll"
+                                               << "ok" << 0;
+    }
+
+    void builtScannerEnds()
+    {
+        QFETCH(QString, plugin);
+        QFETCH(QString, outcome);
+        QFETCH(int, signal);
+        const QString built = QFileInfo(QStringLiteral(SCANNER_PATH)).absolutePath();
+        const QString source = built + QStringLiteral("/tests/") + plugin;
+        if (!wineRuns() || !ombrel::checkSandbox().available || !QFileInfo::exists(source))
+            QSKIP("needs Wine, the sandbox and the Windows test plug-ins built with MinGW");
+        if (plugin.startsWith(QLatin1String("win32"))
+            && !QFileInfo(QStringLiteral("/usr/lib/wine/wine")).isExecutable())
+            QSKIP("needs 32-bit Wine (wine32:i386)");
+        const QString name = QFileInfo(source).fileName();
+        const QString placed = m_dir.filePath(QStringLiteral("plugins/") + name);
+        QDir().mkpath(QFileInfo(placed).absolutePath());
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), placed});
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), source, placed});
+        const QJsonObject result = scan({name}, QProcessEnvironment(), builtScanners()).byName.value(name);
+        QCOMPARE(result.value(QStringLiteral("outcome")).toString(), outcome);
+        QCOMPARE(result.value(QStringLiteral("signal")).toInt(), signal);
+    }
+
+    // With no prefix of the user's, one is made once under the cache
+    // folder, announced in one line, and used from then on.
+    void pristinePrefixOnce()
+    {
+        if (!wineRuns() || !ombrel::checkSandbox().available)
+            QSKIP("needs Wine (wine64) and the sandbox");
+        place(64, QStringLiteral("vst2"), QStringLiteral("a.dll"));
+        QTemporaryDir home;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+        environment.insert(QStringLiteral("WINEPREFIX"), home.filePath(QStringLiteral("none")));
+        for (const bool first : {true, false}) {
+            const Run run = scan({QStringLiteral("a.dll")}, environment);
+            QVERIFY2(run.byName.value("a.dll").value("outcome").toString() == QLatin1String("ok"),
+                     QJsonDocument(run.byName.value("a.dll")).toJson().constData());
+            const QStringList told = run.errors.split(QLatin1Char('\n')).filter(QStringLiteral("Wine prefix"));
+            QCOMPARE(told.size(), first ? 1 : 0);
+            if (first)
+                QVERIFY2(told.first().contains(QStringLiteral("(once; about 10-30 s)")), qPrintable(told.first()));
+        }
+    }
+};
+
+} // namespace
+
+QTEST_GUILESS_MAIN(TestWine)
+#include "tst_wine.moc"

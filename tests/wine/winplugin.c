@@ -1,0 +1,51 @@
+/* A Windows library for the launcher's Windows route, built with MinGW in
+ * variants: ENTRY_VST2, ENTRY_VST3 or ENTRY_CLAP picks the entry point it
+ * exports; WRITES_PREFIX writes to drive C and the registry when loaded;
+ * LEAVES_PROCESS starts a Windows process that outlives the scan; CRASHES
+ * writes through a null pointer. */
+#include <windows.h>
+
+#if defined(ENTRY_VST2)
+__declspec(dllexport) void *VSTPluginMain(void *host)
+{
+    (void)host;
+    return 0;
+}
+#elif defined(ENTRY_VST3)
+__declspec(dllexport) void *__stdcall GetPluginFactory(void)
+{
+    return 0;
+}
+#elif defined(ENTRY_CLAP)
+__declspec(dllexport) const char clap_entry[64] = "not a real entry";
+#endif
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
+{
+    (void)instance;
+    (void)reserved;
+    if (reason != DLL_PROCESS_ATTACH)
+        return TRUE;
+#if defined(WRITES_PREFIX)
+    HANDLE file = CreateFileA("C:\\ombrel-plugin-was-here.txt", GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\OmbrelPluginWasHere", 0, 0, 0, KEY_WRITE, 0, &key, 0)
+        == ERROR_SUCCESS)
+        RegCloseKey(key);
+#endif
+#if defined(CRASHES)
+    *(volatile int *)0 = 1;
+#endif
+#if defined(LEAVES_PROCESS)
+    STARTUPINFOA startup = {sizeof startup};
+    PROCESS_INFORMATION process;
+    char line[] = "C:\\windows\\system32\\ping.exe -n 600 127.0.0.1";
+    if (CreateProcessA(0, line, 0, 0, FALSE, 0, 0, 0, &startup, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+#endif
+    return TRUE;
+}
