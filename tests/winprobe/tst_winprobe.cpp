@@ -248,6 +248,8 @@ private Q_SLOTS:
             const QString exited = QStringLiteral("\"Unspecified failure\"");
             QTest::addRow("win%d crash in open", bits)
                 << bits << "vst2" << plugin("vst2", "crash_in_open") << kCrashed << -1 << crashed;
+            QTest::addRow("win%d crash past the plug-in's own crash reporter", bits)
+                << bits << "vst2" << plugin("vst2", "win_crash_reporter") << kCrashed << -1 << crashed;
             QTest::addRow("win%d crash in component init", bits)
                 << bits << "vst3" << plugin("vst3", "vst3_crash_in_init") << kCrashed << -1 << crashed;
             QTest::addRow("win%d crash in deinit, after reading", bits)
