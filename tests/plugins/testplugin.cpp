@@ -73,6 +73,8 @@
 #define TP_END_PROCESS() _exit(0)
 #elif defined(TP_WIN_EXIT_PROCESS_IN_OPEN)
 #define TP_END_PROCESS() ExitProcess(0)
+#elif defined(TP_WIN_ABORT_IN_OPEN)
+#define TP_END_PROCESS() std::abort()
 #endif
 #if defined(TP_EXIT_0_IN_ENTRY) || defined(TP_EXIT_3_IN_ENTRY) || defined(TP_QUICK_EXIT_IN_ENTRY)
 #define TP_END_IN_ENTRY
