@@ -51,24 +51,32 @@ void WINAPI onExitProcess(DWORD)
     endProbe(WinOutcomeUnspecified);
 }
 
-bool redirectExitProcess()
+// Plug-ins install crash reporters of their own; the probe's filter stays.
+LPTOP_LEVEL_EXCEPTION_FILTER WINAPI keepProbeFilter(LPTOP_LEVEL_EXCEPTION_FILTER)
 {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    void *target = ntdll ? reinterpret_cast<void *>(GetProcAddress(ntdll, "RtlExitUserProcess")) : nullptr;
+    return nullptr;
+}
+
+// Turns the first bytes of a system function into a jump to `replacement`,
+// which takes the same arguments the same way.
+bool redirect(const wchar_t *module, const char *name, const void *replacement)
+{
+    const HMODULE handle = GetModuleHandleW(module);
+    void *target = handle ? reinterpret_cast<void *>(GetProcAddress(handle, name)) : nullptr;
     if (!target)
         return false;
     unsigned char jump[14];
     size_t size;
 #if defined(_WIN64)
     // jmp [rip+0]; then the 8-byte address
-    const uint64_t address = reinterpret_cast<uintptr_t>(&onExitProcess);
+    const uint64_t address = reinterpret_cast<uintptr_t>(replacement);
     const unsigned char code[] = {0xFF, 0x25, 0, 0, 0, 0};
     std::memcpy(jump, code, sizeof code);
     std::memcpy(jump + sizeof code, &address, sizeof address);
     size = 14;
 #else
     // push address; ret (the same stdcall arguments stay on the stack)
-    const uint32_t address = reinterpret_cast<uintptr_t>(&onExitProcess);
+    const uint32_t address = reinterpret_cast<uintptr_t>(replacement);
     jump[0] = 0x68;
     std::memcpy(jump + 1, &address, sizeof address);
     jump[5] = 0xC3;
@@ -90,8 +98,10 @@ void installExitGuard()
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(onUnhandledException);
     std::signal(SIGABRT, onAbort);
-    if (!redirectExitProcess())
+    if (!redirect(L"ntdll.dll", "RtlExitUserProcess", reinterpret_cast<const void *>(&onExitProcess)))
         writeLine("cannot watch for exits: an exit by the plug-in may read as the probe's own code\n");
+    if (!redirect(L"kernel32.dll", "SetUnhandledExceptionFilter", reinterpret_cast<const void *>(&keepProbeFilter)))
+        writeLine("cannot keep the crash filter: a plug-in's own may let a crash read as the probe's code\n");
 }
 
 void endProbe(int code)

@@ -7,7 +7,9 @@
 //   139  an exception nobody handled (128 + SIGSEGV, as a shell shows a
 //        crash), 132 an illegal instruction (SIGILL), 134 abort() (SIGABRT);
 //        "the plug-in crashed: exception 0x..." last
-// No crash dialog, debugger or message box of the system opens. A
+// No crash dialog, debugger or message box of the system opens: a
+// plug-in cannot put a crash filter of its own in the probe's place (Wine
+// would start its debugger and the probe end with 0). A
 // description read before the end is already written: its reader keeps it.
 #pragma once
 

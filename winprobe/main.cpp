@@ -20,7 +20,7 @@
 //   0    read: the description names at least one plug-in
 //   1    no path given
 //   3    nothing at the path
-//   4    the plug-in ended the process (ExitProcess, exit) while it ran
+//   4    the plug-in ended the process (ExitProcess, exit), at any time
 //   5    nothing of the format; the description's cause says why
 //   6    the description could not be written
 //   139  the plug-in crashed (132 illegal instruction, 134 abort())

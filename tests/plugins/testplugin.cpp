@@ -57,6 +57,11 @@
 #define TP_CRASH() std::raise(SIGSEGV)
 #endif
 
+// A crash reporter of its own, installed on opening, then a crash there.
+#if defined(TP_WIN_CRASH_REPORTER)
+#define TP_CRASH_IN_OPEN
+#endif
+
 // The variants that end the process from their own code: how, and where.
 #if defined(TP_EXIT_0_IN_ENTRY) || defined(TP_EXIT_0_IN_OPEN)
 #define TP_END_PROCESS() std::exit(0)
@@ -68,6 +73,8 @@
 #define TP_END_PROCESS() _exit(0)
 #elif defined(TP_WIN_EXIT_PROCESS_IN_OPEN)
 #define TP_END_PROCESS() ExitProcess(0)
+#elif defined(TP_WIN_ABORT_IN_OPEN)
+#define TP_END_PROCESS() std::abort()
 #endif
 #if defined(TP_EXIT_0_IN_ENTRY) || defined(TP_EXIT_3_IN_ENTRY) || defined(TP_QUICK_EXIT_IN_ENTRY)
 #define TP_END_IN_ENTRY
@@ -144,6 +151,10 @@ void fill(void *buffer, const std::string &text)
 #endif
 }
 
+#if defined(TP_WIN_CRASH_REPORTER)
+LONG WINAPI reportCrash(EXCEPTION_POINTERS *exception);
+#endif
+
 [[maybe_unused]] intptr_t VST2_CALL dispatcher(Vst2::AEffect *effect, int32_t opcode, int32_t, intptr_t, void *ptr,
                                                float)
 {
@@ -151,6 +162,9 @@ void fill(void *buffer, const std::string &text)
     case Vst2::effOpen:
         trace("open");
 #if defined(TP_CRASH_IN_OPEN)
+#if defined(TP_WIN_CRASH_REPORTER)
+        SetUnhandledExceptionFilter(reportCrash);
+#endif
         TP_CRASH();
 #elif defined(TP_NOISY_CRASH)
         // More than a launcher keeps, on stdout, then last words on stderr.
@@ -456,6 +470,12 @@ void abuse()
 {
     for (;;)
         Sleep(1000);
+}
+
+[[maybe_unused]] LONG WINAPI reportCrash(EXCEPTION_POINTERS *)
+{
+    trace("crash reported");
+    return EXCEPTION_CONTINUE_SEARCH;
 }
 
 void windowsAtEntry()

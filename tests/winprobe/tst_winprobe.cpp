@@ -248,6 +248,8 @@ private Q_SLOTS:
             const QString exited = QStringLiteral("\"Unspecified failure\"");
             QTest::addRow("win%d crash in open", bits)
                 << bits << "vst2" << plugin("vst2", "crash_in_open") << kCrashed << -1 << crashed;
+            QTest::addRow("win%d crash past the plug-in's own crash reporter", bits)
+                << bits << "vst2" << plugin("vst2", "win_crash_reporter") << kCrashed << -1 << crashed;
             QTest::addRow("win%d crash in component init", bits)
                 << bits << "vst3" << plugin("vst3", "vst3_crash_in_init") << kCrashed << -1 << crashed;
             QTest::addRow("win%d crash in deinit, after reading", bits)
@@ -257,6 +259,8 @@ private Q_SLOTS:
             QTest::addRow("win%d ExitProcess(0) in open", bits)
                 << bits << "vst2" << plugin("vst2", "win_exit_process_in_open") << int(OutcomeUnspecified) << -1
                 << exited;
+            QTest::addRow("win%d abort() in open", bits) << bits << "vst2" << plugin("vst2", "win_abort_in_open")
+                                                         << 128 + 6 << -1 << "\"the plug-in called abort()\"";
             QTest::addRow("win%d exit in ExitDll, after reading", bits)
                 << bits << "vst3" << plugin("vst3", "vst3_exit_in_deinit") << int(OutcomeUnspecified) << 2 << exited;
             QTest::addRow("win%d hang in open", bits)
