@@ -13,7 +13,7 @@
 // absent (an empty text, an empty optional), never a made-up zero.
 struct PluginDescription
 {
-    QString format; // "vst2", "vst3", "clap", "lv2", "ladspa", "dssi"
+    QString format; // one of contract/formatnames.h's names
     QString id;     // what hosts recall a session by: the VST 2 and LADSPA unique IDs in decimal,
                     // the VST 3 class ID as 32 hex digits, the CLAP id, the LV2 URI
     QString fourcc; // VST 2: the unique ID as four characters, most significant first

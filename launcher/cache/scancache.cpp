@@ -281,7 +281,7 @@ QList<QPair<QString, QString>> ScanCache::recorded() const
     for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it) {
         const QJsonObject result = it.value().value(QStringLiteral("result")).toObject();
         found.append({result.value(QStringLiteral("path")).toString(),
-                      result.value(QStringLiteral("format")).toString(QStringLiteral("vst2"))});
+                      result.value(QStringLiteral("format")).toString(QLatin1String(formats::kUnnamed))});
     }
     return found;
 }
