@@ -169,7 +169,7 @@ int main(int argc, char *argv[])
         // Wine outside the sandbox would reach the user's prefix and wineserver.
         const QByteArray wineProblem = !job.scan.wine ? QByteArray()
             : namespaceInit                           ? refreshWineView()
-                            : QByteArray("Windows plug-ins are scanned only in the sandbox");
+                                                      : QByteArray("Windows plug-ins are scanned only in the sandbox");
         if (!wineProblem.isEmpty()) {
             if (!writeFrame(encode(NotRunFrame{QString::fromUtf8(wineProblem)})))
                 return 0;

@@ -99,8 +99,9 @@ ScannerSet findScanners(const QString &given, const QString &launcherPath)
     // Beside the native scanner, where both are installed; else in the layout.
     const auto find = [&](const QString &relative) {
         const QFileInfo beside(QFileInfo(set.native.path).absolutePath() + QLatin1Char('/') + relative);
-        return !set.native.path.isEmpty() && beside.isFile() && beside.isExecutable() ? beside.canonicalFilePath()
-                                                                                      : findInLayout(launcherDir, relative);
+        return !set.native.path.isEmpty() && beside.isFile() && beside.isExecutable()
+            ? beside.canonicalFilePath()
+            : findInLayout(launcherDir, relative);
     };
     set.server = find(kServerName);
     for (const LaunchRow &row : launchRows().mid(1)) {

@@ -160,8 +160,8 @@ std::unique_ptr<ScanSlotFactory> makeSlots(const LibraryScanOptions &options, co
         settings.sandbox.workingFolder = QDir::currentPath();
         // Wine is set up once, before any scan's time limit runs, and only
         // for a run that scans a Windows file.
-        const bool windows = std::any_of(requests.begin(), requests.end(),
-                                         [](const ScanRequest &request) { return request.wine; });
+        const bool windows
+            = std::any_of(requests.begin(), requests.end(), [](const ScanRequest &request) { return request.wine; });
         const WinePrefix prefix = windows
             ? prepareWinePrefix(findWine(),
                                 [events](const QString &line) { events->problem(LibraryProblem::PreparingWine, line); })
