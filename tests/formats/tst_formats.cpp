@@ -39,6 +39,18 @@ QByteArray elfHeader(int bits, quint16 machine)
     return header;
 }
 
+// The same of a Windows library: a DOS header pointing at a PE header.
+QByteArray peHeader(quint16 machine)
+{
+    QByteArray header(0x48, '\0');
+    header.replace(0, 2, "MZ");
+    header[0x3c] = 0x40;
+    header.replace(0x40, 4, QByteArray("PE\0\0", 4));
+    header[0x44] = char(machine & 0xff);
+    header[0x45] = char(machine >> 8);
+    return header;
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -231,7 +243,7 @@ private Q_SLOTS:
     // launcher reads the bundle as, and the files whose stamps are its own.
     void bundleFormat_data()
     {
-        QTest::addColumn<QStringList>("binaries"); // "<arch folder>:<bits>:<machine>"
+        QTest::addColumn<QStringList>("binaries"); // "<arch folder>:<bits>:<machine>"; -win: a PE Plug.vst3
         QTest::addColumn<QString>("format");       // describe() of it, or "unreadable"
         QTest::addColumn<int>("stamped");
 
@@ -242,6 +254,12 @@ private Q_SLOTS:
         QTest::newRow("ARM only") << QStringList{"aarch64-linux:64:183", "armv7l-linux:32:40"}
                                   << "64-bit ARM + 32-bit ARM" << 2;
         QTest::newRow("no binary") << QStringList() << "unreadable" << 0;
+        // Windows builds are what the bundle is only where it has no Linux
+        // one: a bridge's bundle holds both and is scanned as Linux's.
+        QTest::newRow("Windows, both sizes")
+            << QStringList{"x86-win:32:332", "x86_64-win:64:34404"} << "Windows, 32-bit x86 + 64-bit x86" << 2;
+        QTest::newRow("a bridge's, Linux and Windows")
+            << QStringList{"x86_64-linux:64:62", "x86_64-win:64:34404"} << "64-bit x86" << 2;
     }
 
     void bundleFormat()
@@ -254,8 +272,11 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(bundle + QStringLiteral("/Contents/Resources")));
         for (const QString &binary : binaries) {
             const QStringList parts = binary.split(QLatin1Char(':'));
-            QVERIFY(writeFile(bundle + QStringLiteral("/Contents/") + parts[0] + QStringLiteral("/Plug.so"),
-                              elfHeader(parts[1].toInt(), quint16(parts[2].toUInt()))));
+            const bool windows = parts[0].endsWith(QLatin1String("-win"));
+            QVERIFY(writeFile(bundle + QStringLiteral("/Contents/") + parts[0]
+                                  + (windows ? QStringLiteral("/Plug.vst3") : QStringLiteral("/Plug.so")),
+                              windows ? peHeader(quint16(parts[2].toUInt()))
+                                      : elfHeader(parts[1].toInt(), quint16(parts[2].toUInt()))));
         }
         // Not a binary of the bundle: outside the architecture folders.
         QVERIFY(writeFile(bundle + QStringLiteral("/Contents/Resources/helper.so"), elfHeader(64, 62)));
