@@ -7,11 +7,11 @@ PluginFormat clapFormat()
     PluginFormat format;
     format.name = QStringLiteral("clap");
     format.pathVariable = QStringLiteral("CLAP_PATH");
-    format.usualFolders
-        = {QStringLiteral("~/.clap"), QStringLiteral("/usr/lib/clap"), QStringLiteral("/usr/local/lib/clap")};
+    format.usualFolders = QStringList{QStringLiteral("~/.clap"), QStringLiteral("/usr/lib/clap"),
+                                      QStringLiteral("/usr/local/lib/clap")};
     format.suffix = QStringLiteral(".clap");
     format.windowsSuffix = QStringLiteral(".clap");
-    format.windowsEntrySymbols = {"clap_entry"};
+    format.windowsEntrySymbols = QList<QByteArray>{"clap_entry"};
     // The format asks hosts to search its variable's folders and then the usual ones.
     format.variableAddsToUsual = true;
     return format;

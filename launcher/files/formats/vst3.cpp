@@ -54,7 +54,7 @@ PluginFormat vst3Format()
     format.suffix = QStringLiteral(".vst3");
     // Besides bundles with Contents/<arch>-win binaries, a single-file module.
     format.windowsSuffix = QStringLiteral(".vst3");
-    format.windowsEntrySymbols = {"GetPluginFactory"};
+    format.windowsEntrySymbols = QList<QByteArray>{"GetPluginFactory"};
     format.bundle = true;
     format.bundleBinaries = scannerBinaries;
     format.stampedFiles = scannedFiles;
