@@ -181,8 +181,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<Act>("act");
         QTest::addColumn<QString>("change");
-        QTest::addColumn<QString>("file");    // under the folder
-        QTest::addColumn<QString>("name");    // the plug-in's, once scanned; empty when removed
+        QTest::addColumn<QString>("file"); // under the folder
+        QTest::addColumn<QString>("name"); // the plug-in's, once scanned; empty when removed
         QTest::newRow("copied in") << Act::CopyIn << "added"
                                    << "synth.so"
                                    << "Test Synth";

@@ -7,8 +7,8 @@ PluginFormat clapFormat()
     PluginFormat format;
     format.name = QStringLiteral("clap");
     format.pathVariable = QStringLiteral("CLAP_PATH");
-    format.usualFolders
-        = {QStringLiteral("~/.clap"), QStringLiteral("/usr/lib/clap"), QStringLiteral("/usr/local/lib/clap")};
+    format.usualFolders = QStringList{QStringLiteral("~/.clap"), QStringLiteral("/usr/lib/clap"),
+                                      QStringLiteral("/usr/local/lib/clap")};
     format.suffix = QStringLiteral(".clap");
     // The format asks hosts to search its variable's folders and then the usual ones.
     format.variableAddsToUsual = true;
