@@ -185,6 +185,50 @@ static void lists_refused(void)
     printf("PASS: lists_refused\n");
 }
 
+/* A listed result's time as a scan gave it: the time as recorded, read
+ * and written back under ISO 8601's rules (a fraction dropped, 24:00 the
+ * next day, an impossible date or second none). */
+static void scanned_at_read_back(void)
+{
+    static const struct
+    {
+        const char *recorded, *told;
+    } rows[] = {
+        {"2026-12-13T15:39:18Z", "2026-12-13T15:39:18Z"},
+        {"2024-02-29T00:00:00Z", "2024-02-29T00:00:00Z"},
+        {"9999-12-31T23:59:59Z", "9999-12-31T23:59:59Z"},
+        {"2026-12-13T24:00:00Z", "2026-12-14T00:00:00Z"},
+        {"2026-12-13T15:39:18.250Z", "2026-12-13T15:39:18Z"},
+        {"2026-12-13T15:39:18+01:00", "2026-12-13T15:39:18+01:00"},
+        {"2026-02-30T10:00:00Z", ""},
+        {"2026-12-13T15:39:60Z", ""},
+        {"0000-01-01T00:00:00Z", ""},
+    };
+    char text[4096];
+    size_t row, at;
+    ombrel_list *list = NULL;
+    at = (size_t)snprintf(text, sizeof text, "{\"version\":3,\"entries\":{");
+    for (row = 0; row < sizeof rows / sizeof *rows; ++row)
+        at += (size_t)snprintf(text + at, sizeof text - at,
+                               "%s\"/%c.so\":{\"result\":{\"path\":\"/%c.so\",\"outcome\":\"crashed\",\"signal\":11,"
+                               "\"scannedAt\":\"%s\"}}",
+                               row ? "," : "", 'a' + (int)row, 'a' + (int)row, rows[row].recorded);
+    snprintf(text + at, sizeof text - at, "}}");
+    write_file(in_work("times.json"), text);
+    CHECK(ombrel_list_open(in_work("times.json"), &list) == OMBREL_SCAN_OK
+              && ombrel_list_count(list) == sizeof rows / sizeof *rows,
+          "%s", ombrel_scan_error_message());
+    for (row = 0; row < sizeof rows / sizeof *rows; ++row) {
+        const char *told = ombrel_scan_result_scanned_at(ombrel_list_result(list, row));
+        if (strcmp(told, rows[row].told) != 0) {
+            ombrel_list_close(list);
+            CHECK(0, "%s read back as \"%s\", not \"%s\"", rows[row].recorded, told, rows[row].told);
+        }
+    }
+    ombrel_list_close(list);
+    printf("PASS: scanned_at_read_back\n");
+}
+
 static int readable(int fd, int ms)
 {
     struct pollfd wait;
@@ -312,6 +356,7 @@ int main(void)
     reader_never_sees_half_a_list();
     list_follows_the_scans();
     lists_refused();
+    scanned_at_read_back();
     descriptor_wakes_on_replace();
     snprintf(command, sizeof command, "rm -rf '%s'", work);
     if (system(command) != 0)
