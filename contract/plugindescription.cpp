@@ -1,6 +1,5 @@
 #include "plugindescription.h"
 
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonValue>
 
@@ -54,21 +53,10 @@ QJsonObject descriptionToJson(const PluginDescription &description)
 
 PluginDescription descriptionFromJson(const QJsonObject &object)
 {
-    // One pass over the members, each found in the table by its key: a
-    // look-up per field costs more than the rest of a listed result.
-    static const QHash<QString, int> byKey = [] {
-        QHash<QString, int> keys;
-        for (int i = 0; i < descriptionFields().size(); ++i)
-            keys.insert(QString::fromLatin1(descriptionFields().at(i).key), i);
-        return keys;
-    }();
     PluginDescription description;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        const int index = byKey.value(it.key(), -1);
-        if (index < 0)
-            continue;
-        const DescriptionField &field = descriptionFields().at(index);
-        const QJsonValue value = it.value();
+    for (const DescriptionField &field : descriptionFields()) {
+        // By a Latin-1 key: no string made per field of each of 10,000 results.
+        const QJsonValue value = object.value(QLatin1String(field.key));
         switch (field.type) {
         case Type::Text:
             if (value.isString())
