@@ -60,7 +60,8 @@ FileRead readWholeFile(const QString &file, QByteArray *contents, QString *error
         fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        if (errno == ENOENT)
+        // As before: a folder on the way that is a file means no file.
+        if (errno == ENOENT || errno == ENOTDIR)
             return FileRead::Missing;
         *error = systemError(errno);
         return FileRead::Failed;
