@@ -39,6 +39,11 @@ struct LibraryScanOptions
     SandboxMode sandbox = SandboxMode::Auto;
     qint64 memoryLimitBytes = qint64(2) << 30; // per scan; 0: none
     QStringList readOnlyPaths;                 // folders a plug-in may also read in the sandbox
+    // Empty: the whole of the inputs. Else only what lies at or under these
+    // paths (files/candidates.h's findCandidatesAt(): where a watch saw a
+    // change), judged as a run over the inputs judges it; only their gone
+    // entries leave the cache, and the cache is saved once, at the end.
+    QStringList within;
 };
 
 // What went wrong with an input or the cache, without ending the run.

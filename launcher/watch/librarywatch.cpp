@@ -5,6 +5,7 @@
 #include "launcher/files/filestamp.h"
 #include "launcher/files/formats.h"
 #include "launcher/watch/inotifyset.h"
+#include "launcher/watch/rescanscope.h"
 #include "launcher/watch/settling.h"
 #include "launcher/watch/watchedfolders.h"
 
@@ -69,7 +70,7 @@ public:
         QObject::connect(&settleTimer, &QTimer::timeout, [this] { settleCheck(); });
         QObject::connect(&intervalTimer, &QTimer::timeout, [this] {
             if (!scanning)
-                rescan();
+                rescan(RescanScope{true, {}});
         });
         clock.start();
     }
@@ -107,9 +108,9 @@ public:
     void fallBack(const QString &why);
     void onEvents();
     void settleCheck();
-    void rescan();
+    void rescan(const RescanScope &where);
     void forget(const QList<ScanResult> &removed);
-    void tellNewProblems(const QStringList &problems);
+    void tellNewProblems(const QStringList &problems, bool all);
 
     // A scan of a big library parses the whole cache: an idle watch gives
     // that memory back to the system.
@@ -260,20 +261,28 @@ void LibraryWatch::Private::settleCheck()
         return;
     const qint64 now = clock.elapsed();
     if (settling.settled(now, [](const QString &path) { return path.isEmpty() ? -1 : sizeOf(path); })) {
+        const QStringList changed = settling.paths();
         settling.clear();
-        rescan();
+        rescan(rescanScope(changed, allRoots()));
     } else {
         settleTimer.start(int(qMax<qint64>(settling.wait(now), 1)));
     }
 }
 
-void LibraryWatch::Private::rescan()
+// A change is looked at where it happened (rescanscope.h), through the
+// same library scan as a run, so that what is found there is judged as a
+// run judges it; the rest of the list stands as it was.
+void LibraryWatch::Private::rescan(const RescanScope &where)
 {
+    if (!where.whole && where.within.isEmpty())
+        return; // beside a file named: nothing of the list
     scanning = true;
     QuietEvents quiet;
     LibraryScanSummary summary;
     {
-        LibraryScan scan(options.scan, &quiet);
+        LibraryScanOptions scanOptions = options.scan;
+        scanOptions.within = where.within;
+        LibraryScan scan(scanOptions, &quiet);
         current = &scan;
         summary = scan.run();
         current = nullptr;
@@ -281,10 +290,23 @@ void LibraryWatch::Private::rescan()
     scanning = false;
     if (stopping)
         return;
-    tellNewProblems(summary.error.isEmpty() ? quiet.problems : quiet.problems + QStringList{summary.error});
+    tellNewProblems(summary.error.isEmpty() ? quiet.problems : quiet.problems + QStringList{summary.error},
+                    where.whole);
     if (summary.status == LibraryScanStatus::Completed) {
         const ListSnapshot before = unpacked(list);
         ListSnapshot after = snapshotOf(summary.results);
+        if (!where.whole) {
+            // What was not looked at stays as listed.
+            const auto lookedAt = [&where](const QString &path) {
+                return std::any_of(where.within.begin(), where.within.end(), [&path](const QString &scope) {
+                    return path == scope || path.startsWith(scope + QLatin1Char('/'));
+                });
+            };
+            for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+                if (!lookedAt(it.value().path) && !after.contains(it.key()))
+                    after.insert(it.key(), it.value());
+            }
+        }
         QHash<QString, ScanResult> byKey;
         for (const ScanResult &result : summary.results)
             byKey.insert(resultKey(result), result);
@@ -300,7 +322,10 @@ void LibraryWatch::Private::rescan()
             gone.outcome = ScanOutcome::Missing;
             removed << gone;
         }
-        forget(removed);
+        // A look at a few paths dropped their gone files from the cache
+        // itself, in its one save.
+        if (where.whole)
+            forget(removed);
         list = packed(after);
         int next = 0;
         for (const ListChange &change : changes) {
@@ -310,7 +335,10 @@ void LibraryWatch::Private::rescan()
                 events->change(change.kind, byKey.value(change.key));
         }
     }
-    watchFolders(watchedFolders(roots()));
+    // Folders made since were watched as they came; a whole look finds
+    // again those that could not be watched.
+    if (where.whole)
+        watchFolders(watchedFolders(roots()));
     watchForMissingRoots();
     giveBack();
     if (!settling.isEmpty())
@@ -336,9 +364,11 @@ void LibraryWatch::Private::forget(const QList<ScanResult> &removed)
         events->problem(error);
 }
 
-void LibraryWatch::Private::tellNewProblems(const QStringList &problems)
+// `all`: the problems of a whole look, which replace those told; a look at
+// a few paths adds to them.
+void LibraryWatch::Private::tellNewProblems(const QStringList &problems, bool all)
 {
-    QSet<QString> now;
+    QSet<QString> now = all ? QSet<QString>() : told;
     for (const QString &problem : problems) {
         if (!told.contains(problem) && !now.contains(problem))
             events->problem(problem);

@@ -32,9 +32,10 @@ public:
 
 // Keeps a plug-in list fresh: watches every folder the scan's inputs reach
 // (inotify), waits for changes to settle (settling.h), then runs the same
-// library scan as the first, through the same cache, so only what changed
-// is scanned and results are those of a run; tells what was added, changed
-// and removed, and drops removed files from the cache. Where the system's
+// library scan as the first, through the same cache, over only where
+// something changed (rescanscope.h), so results are those of a run; tells
+// what was added, changed and removed, and drops removed files from the
+// cache. Where the system's
 // limits allow no (full) watch, it says which to raise and looks on an
 // interval instead.
 class LibraryWatch
