@@ -459,6 +459,11 @@ LibraryScanSummary LibraryScan::run()
     if (!cache.save(&message))
         return done(LibraryScanStatus::CacheNotWritten, message);
     summary.results = inOrder(keys, plan.known);
+    for (const ScanResult &result : summary.results) {
+        const QString stamp = cache.recordedStamp(result.path, result.format);
+        if (!stamp.isEmpty())
+            summary.stamps.insert(resultKey(result), stamp);
+    }
     // Entries from this run and, under --rescan, earlier ones that still stand.
     if (interrupted)
         summary.inCache = countInCache(candidates, cache);

@@ -3,6 +3,7 @@
 #include "launcher/core/listchanges.h"
 #include "launcher/core/scanresult.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -80,6 +81,11 @@ struct LibraryScanSummary
     qsizetype started = 0;      // scans of this run that started
     qsizetype notStarted = 0;   // scans of this run that could not start (ScanResult::notStarted)
     ListChanges changes;        // since the list's last run
+    // By resultKey(): the stamp of the file that each result stands for
+    // (files/filestamp.h), as recorded, taken before its scan; none for a
+    // result not recorded. What a watch compares later stamps with: one
+    // taken after the scan may already be a newer file's.
+    QHash<QString, QString> stamps;
 };
 
 // Told what happens during a scan, on the thread that runs it. Each member

@@ -40,11 +40,17 @@ public:
     QStringList problems;
 };
 
-ListSnapshot snapshotOf(const QList<ScanResult> &results)
+// A file replaced after its scan must differ from what the list holds, so
+// each result is listed under the stamp it was recorded with; one never
+// recorded under the file's stamp now.
+ListSnapshot snapshotOf(const QList<ScanResult> &results, const QHash<QString, QString> &stamps)
 {
     ListSnapshot list;
-    for (const ScanResult &result : results)
-        list.insert(resultKey(result), {result.path, result.format, fileStamp(result.path)});
+    for (const ScanResult &result : results) {
+        const QString key = resultKey(result);
+        const auto stamp = stamps.constFind(key);
+        list.insert(key, {result.path, result.format, stamp != stamps.constEnd() ? *stamp : fileStamp(result.path)});
+    }
     return list;
 }
 
@@ -294,7 +300,8 @@ void LibraryWatch::Private::rescan(const RescanScope &where)
                     where.whole);
     if (summary.status == LibraryScanStatus::Completed) {
         const ListSnapshot before = unpacked(list);
-        ListSnapshot after = snapshotOf(summary.results);
+        ListSnapshot after = snapshotOf(summary.results, summary.stamps);
+        summary.stamps.clear();
         if (!where.whole) {
             // What was not looked at stays as listed.
             const auto lookedAt = [&where](const QString &path) {
@@ -393,12 +400,13 @@ void LibraryWatch::begin()
     d->openWatch();
 }
 
-void LibraryWatch::run(QList<ScanResult> first, const QStringList &toldProblems)
+void LibraryWatch::run(QList<ScanResult> first, QHash<QString, QString> stamps, const QStringList &toldProblems)
 {
     begin();
     d->scanning = false;
-    d->list = packed(snapshotOf(first));
+    d->list = packed(snapshotOf(first, stamps));
     first.clear();
+    stamps.clear();
     d->giveBack();
     d->told = QSet<QString>(toldProblems.begin(), toldProblems.end());
     if (!d->settling.isEmpty())

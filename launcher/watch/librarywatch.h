@@ -51,9 +51,10 @@ public:
     void begin();
 
     // Watches until stop(), with an event loop of its own, starting from
-    // the first scan's results (let go of once listed: an idle watch holds
-    // only its list) and the problems it told (not told again).
-    void run(QList<ScanResult> first, const QStringList &toldProblems);
+    // the first scan's results and their stamps (LibraryScanSummary's; let
+    // go of once listed: an idle watch holds only its list) and the
+    // problems it told (not told again).
+    void run(QList<ScanResult> first, QHash<QString, QString> stamps, const QStringList &toldProblems);
 
     // Ends run() soon: a scan in flight is cancelled (its finished results
     // stay cached) and nothing more is told. From the thread running it.
