@@ -38,8 +38,7 @@ QStringList findCandidates(const QStringList &inputs, CandidateProblems *problem
 // path that is gone or no plug-in's. For looking again only where
 // something changed. Exact only for paths the whole walk reaches as they
 // are spelled: with no link on the way, and no link below a folder.
-QStringList findCandidatesAt(const QStringList &paths, const QStringList &given,
-                             CandidateProblems *problems = nullptr);
+QStringList findCandidatesAt(const QStringList &paths, const QStringList &given, CandidateProblems *problems = nullptr);
 
 // A file name's bytes as text: valid UTF-8 decoded, any other byte shown
 // as \xHH.

@@ -419,8 +419,8 @@ LibraryScanSummary LibraryScan::run()
     ListChanges *changes = cache.existed() ? &summary.changes : nullptr;
     Plan plan = planScans(candidates, problems, cache, scanners, m_options, &recorder, changes);
     const QStringList searched = !m_options.within.isEmpty() ? m_options.within
-        : m_options.inputs.isEmpty()                             ? defaultPluginFolders(formats)
-                                                                 : m_options.inputs;
+        : m_options.inputs.isEmpty()                         ? defaultPluginFolders(formats)
+                                                             : m_options.inputs;
     const QList<ScanResult> gone = forgetGone(searched, formats, candidates, problems, cache, &recorder);
     if (changes)
         changes->removed = gone;

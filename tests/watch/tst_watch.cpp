@@ -183,8 +183,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<Act>("act");
         QTest::addColumn<QString>("change");
-        QTest::addColumn<QString>("file");    // under the folder
-        QTest::addColumn<QString>("name");    // the plug-in's, once scanned; empty when removed
+        QTest::addColumn<QString>("file"); // under the folder
+        QTest::addColumn<QString>("name"); // the plug-in's, once scanned; empty when removed
         QTest::newRow("copied in") << Act::CopyIn << "added"
                                    << "synth.so"
                                    << "Test Synth";
@@ -264,11 +264,11 @@ private Q_SLOTS:
         const QString noEntry = plugin("no_entry_point");
         const QString dssi = QStringLiteral(TEST_PLUGIN_DIR "/../dssi/dssi_plugins.so");
         QTest::newRow("no entry point, in a VST 2 folder") << noEntry << "VST_PATH"
-                                                            << "vst2 not-a-plugin";
+                                                           << "vst2 not-a-plugin";
         QTest::newRow("no entry point, in a folder named alone") << noEntry << ""
-                                                                  << "vst2 not-a-plugin";
+                                                                 << "vst2 not-a-plugin";
         QTest::newRow("no entry point, in a LADSPA folder: data") << noEntry << "LADSPA_PATH"
-                                                                   << "";
+                                                                  << "";
         QTest::newRow("a DSSI library, not LADSPA too") << dssi << "DSSI_PATH"
                                                         << "dssi ok,vst2 ok";
     }
@@ -290,7 +290,8 @@ private Q_SLOTS:
         QVERIFY(copyFile(plugin("instrument"), p.folder + "/z-marker.so"));
         QStringList got;
         bool marked = false;
-        for (QJsonObject told = watch.next("change"); !told.isEmpty(); told = watch.next("change", marked ? 500 : kChangeMs)) {
+        for (QJsonObject told = watch.next("change"); !told.isEmpty();
+             told = watch.next("change", marked ? 500 : kChangeMs)) {
             if (told.value("path").toString().endsWith("/z-marker.so")) {
                 marked = true;
                 continue;
@@ -529,8 +530,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("roots");
         QTest::addColumn<QStringList>("changed"); // "-": events were lost
         QTest::addColumn<QString>("scope");       // "whole", or the paths looked at
-        QTest::newRow("a file copied in") << QStringList{"f a/x.so"} << QStringList{"a"} << QStringList{"a/x.so"}
-                                          << "a/x.so";
+        QTest::newRow("a file copied in")
+            << QStringList{"f a/x.so"} << QStringList{"a"} << QStringList{"a/x.so"} << "a/x.so";
         QTest::newRow("a file in a bundle: the bundle")
             << QStringList{"f a/p.vst3/Contents/x86_64-linux/p.so"} << QStringList{"a"}
             << QStringList{"a/p.vst3/Contents/x86_64-linux/p.so"} << "a/p.vst3";
@@ -545,10 +546,10 @@ private Q_SLOTS:
                                                  << QStringList{"a", "v"} << QStringList{"a/l.so"} << "whole";
         QTest::newRow("a hard link: whole") << QStringList{"f v/x.so", "d a", "h a/h.so=v/x.so"}
                                             << QStringList{"a", "v"} << QStringList{"a/h.so"} << "whole";
-        QTest::newRow("through a linked folder: whole") << QStringList{"f v/x.so", "d a", "l a/v=../v"}
-                                                        << QStringList{"a"} << QStringList{"a/v/x.so"} << "whole";
-        QTest::newRow("a link inside a new folder: whole") << QStringList{"d v", "d a/n", "l a/n/v=../../v"}
-                                                           << QStringList{"a"} << QStringList{"a/n"} << "whole";
+        QTest::newRow("through a linked folder: whole")
+            << QStringList{"f v/x.so", "d a", "l a/v=../v"} << QStringList{"a"} << QStringList{"a/v/x.so"} << "whole";
+        QTest::newRow("a link inside a new folder: whole")
+            << QStringList{"d v", "d a/n", "l a/n/v=../../v"} << QStringList{"a"} << QStringList{"a/n"} << "whole";
         QTest::newRow("a root's way made: whole")
             << QStringList{"d a/later"} << QStringList{"a/later/vst"} << QStringList{"a/later"} << "whole";
         QTest::newRow("events lost: whole") << QStringList{"d a"} << QStringList{"a"} << QStringList{"-"} << "whole";
@@ -561,8 +562,7 @@ private Q_SLOTS:
         QFETCH(QStringList, changed);
         QFETCH(QString, scope);
         // Spelled as a walk spells it, with no link on the way.
-        const QString base
-            = QFileInfo(m_dir.path()).canonicalFilePath() + "/scope-" + QString::number(++m_count) + "/";
+        const QString base = QFileInfo(m_dir.path()).canonicalFilePath() + "/scope-" + QString::number(++m_count) + "/";
         for (const QString &entry : layout) {
             const QString path = base + entry.mid(2).section('=', 0, 0);
             QDir().mkpath(entry.startsWith('d') ? path : QFileInfo(path).path());
