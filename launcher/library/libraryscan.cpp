@@ -30,8 +30,9 @@ namespace {
 // The plug-in files of the inputs, with every problem told as it is found.
 // False when a folder given cannot be read: the user named it, so nothing
 // is scanned.
-bool collectCandidates(const QStringList &given, const QStringList &formats, LibraryScanEvents *events,
-                       QList<Candidate> *candidates, CandidateProblems *problems, bool *inputNotFound)
+bool collectCandidates(const QStringList &given, const QStringList &within, const QStringList &formats,
+                       LibraryScanEvents *events, QList<Candidate> *candidates, CandidateProblems *problems,
+                       bool *inputNotFound)
 {
     // A mistyped path is the user's error, not a missing plug-in: it is
     // named, not scanned.
@@ -45,7 +46,9 @@ bool collectCandidates(const QStringList &given, const QStringList &formats, Lib
         }
         inputs << input;
     }
-    const QStringList paths = findCandidates(given.isEmpty() ? defaultPluginFolders(formats) : inputs, problems);
+    const QStringList paths = !within.isEmpty()
+        ? findCandidatesAt(within, inputs, problems)
+        : findCandidates(given.isEmpty() ? defaultPluginFolders(formats) : inputs, problems);
     *candidates = candidatesOf(paths, formats, inputs);
     bool givenUnreadable = false;
     for (const CandidateProblems::Folder &folder : problems->unreadableFolders) {
@@ -56,6 +59,9 @@ bool collectCandidates(const QStringList &given, const QStringList &formats, Lib
     }
     if (givenUnreadable)
         return false;
+    // A look at a few paths tells nothing of whole folders.
+    if (!within.isEmpty())
+        return true;
     for (const QString &input : inputs) {
         // Walked again only when no candidate came from it under its name
         // (a file reached twice is listed once, maybe under another input).
@@ -395,14 +401,16 @@ LibraryScanSummary LibraryScan::run()
     cache.load(&message);
     if (!message.isEmpty())
         m_events->problem(LibraryProblem::CacheUnreadable, message);
-    // Find out now, not after an hour of scanning, that the cache is unusable.
-    if (!cache.save(&message))
+    // Find out now, not after an hour of scanning, that the cache is
+    // unusable; a look at a few paths is soon over, and saves once.
+    if (m_options.within.isEmpty() && !cache.save(&message))
         return done(LibraryScanStatus::CacheNotWritten, message);
 
     QList<Candidate> candidates;
     CandidateProblems problems;
     const QStringList formats = m_options.formats.isEmpty() ? scannableFormats() : m_options.formats;
-    if (!collectCandidates(m_options.inputs, formats, m_events, &candidates, &problems, &summary.inputNotFound))
+    if (!collectCandidates(m_options.inputs, m_options.within, formats, m_events, &candidates, &problems,
+                           &summary.inputNotFound))
         return done(LibraryScanStatus::UnreadableInput);
     summary.candidates = candidates.size();
 
@@ -410,9 +418,10 @@ LibraryScanSummary LibraryScan::run()
     // With no list before, every plug-in is new: not worth naming.
     ListChanges *changes = cache.existed() ? &summary.changes : nullptr;
     Plan plan = planScans(candidates, problems, cache, scanners, m_options, &recorder, changes);
-    const QList<ScanResult> gone
-        = forgetGone(m_options.inputs.isEmpty() ? defaultPluginFolders(formats) : m_options.inputs, formats, candidates,
-                     problems, cache, &recorder);
+    const QStringList searched = !m_options.within.isEmpty() ? m_options.within
+        : m_options.inputs.isEmpty()                         ? defaultPluginFolders(formats)
+                                                             : m_options.inputs;
+    const QList<ScanResult> gone = forgetGone(searched, formats, candidates, problems, cache, &recorder);
     if (changes)
         changes->removed = gone;
     std::unique_ptr<ScanSlotFactory> ownSlots;
@@ -450,6 +459,11 @@ LibraryScanSummary LibraryScan::run()
     if (!cache.save(&message))
         return done(LibraryScanStatus::CacheNotWritten, message);
     summary.results = inOrder(keys, plan.known);
+    for (const ScanResult &result : summary.results) {
+        const QString stamp = cache.recordedStamp(result.path, result.format);
+        if (!stamp.isEmpty())
+            summary.stamps.insert(resultKey(result), stamp);
+    }
     // Entries from this run and, under --rescan, earlier ones that still stand.
     if (interrupted)
         summary.inCache = countInCache(candidates, cache);
