@@ -328,6 +328,44 @@ qsizetype countInCache(const QList<Candidate> &candidates, const ScanCache &cach
     });
 }
 
+// Loads the cache, telling a problem with it, and finds out now, not after
+// an hour of scanning, that it cannot be written; a look at a few paths is
+// soon over, and saves once. False with *message when it cannot be written.
+bool openCache(ScanCache *cache, const LibraryScanOptions &options, LibraryScanEvents *events, QString *message)
+{
+    cache->load(message);
+    if (!message->isEmpty())
+        events->problem(LibraryProblem::CacheUnreadable, *message);
+    message->clear();
+    return !options.within.isEmpty() || cache->save(message);
+}
+
+// Where the run looked: what a removed plug-in is missed from.
+QStringList searchedPlaces(const LibraryScanOptions &options, const QStringList &formats)
+{
+    if (!options.within.isEmpty())
+        return options.within;
+    return options.inputs.isEmpty() ? defaultPluginFolders(formats) : options.inputs;
+}
+
+QStringList resultKeys(const QList<Candidate> &candidates)
+{
+    QStringList keys;
+    for (const Candidate &candidate : candidates)
+        keys << resultKey(candidate.path, candidate.format);
+    return keys;
+}
+
+// Each result's stamp as the cache recorded it, taken before its scan.
+void takeStamps(const ScanCache &cache, LibraryScanSummary *summary)
+{
+    for (const ScanResult &result : summary->results) {
+        const QString stamp = cache.recordedStamp(result.path, result.format);
+        if (!stamp.isEmpty())
+            summary->stamps.insert(resultKey(result), stamp);
+    }
+}
+
 } // namespace
 
 QStringList scannableFormats()
@@ -398,12 +436,7 @@ LibraryScanSummary LibraryScan::run()
     ScanCache cache(m_options.cacheFile.isEmpty() ? defaultCacheFile() : m_options.cacheFile,
                     scannerSetIdentity(scanners));
     QString message;
-    cache.load(&message);
-    if (!message.isEmpty())
-        m_events->problem(LibraryProblem::CacheUnreadable, message);
-    // Find out now, not after an hour of scanning, that the cache is
-    // unusable; a look at a few paths is soon over, and saves once.
-    if (m_options.within.isEmpty() && !cache.save(&message))
+    if (!openCache(&cache, m_options, m_events, &message))
         return done(LibraryScanStatus::CacheNotWritten, message);
 
     QList<Candidate> candidates;
@@ -418,10 +451,8 @@ LibraryScanSummary LibraryScan::run()
     // With no list before, every plug-in is new: not worth naming.
     ListChanges *changes = cache.existed() ? &summary.changes : nullptr;
     Plan plan = planScans(candidates, problems, cache, scanners, m_options, &recorder, changes);
-    const QStringList searched = !m_options.within.isEmpty() ? m_options.within
-        : m_options.inputs.isEmpty()                         ? defaultPluginFolders(formats)
-                                                             : m_options.inputs;
-    const QList<ScanResult> gone = forgetGone(searched, formats, candidates, problems, cache, &recorder);
+    const QList<ScanResult> gone
+        = forgetGone(searchedPlaces(m_options, formats), formats, candidates, problems, cache, &recorder);
     if (changes)
         changes->removed = gone;
     std::unique_ptr<ScanSlotFactory> ownSlots;
@@ -430,9 +461,7 @@ LibraryScanSummary LibraryScan::run()
         if (!ownSlots)
             return done(summary.status, summary.error);
     }
-    QStringList keys;
-    for (const Candidate &candidate : candidates)
-        keys << resultKey(candidate.path, candidate.format);
+    const QStringList keys = resultKeys(candidates);
     for (const ScanResult &result : inOrder(keys, plan.known))
         m_events->result(result, false);
     ScanRunner runner(m_slots ? *m_slots : *ownSlots, m_options.jobs);
@@ -459,11 +488,7 @@ LibraryScanSummary LibraryScan::run()
     if (!cache.save(&message))
         return done(LibraryScanStatus::CacheNotWritten, message);
     summary.results = inOrder(keys, plan.known);
-    for (const ScanResult &result : summary.results) {
-        const QString stamp = cache.recordedStamp(result.path, result.format);
-        if (!stamp.isEmpty())
-            summary.stamps.insert(resultKey(result), stamp);
-    }
+    takeStamps(cache, &summary);
     // Entries from this run and, under --rescan, earlier ones that still stand.
     if (interrupted)
         summary.inCache = countInCache(candidates, cache);
