@@ -10,8 +10,9 @@ Idle: a watch over --files small files (default 10000, each the ELF header
 of /bin/false, /bin/false standing in for the scanner as in
 launchercost.py) in --folders folders (default 1000); once it watches,
 its CPU time (user + system, from /proc/<pid>/stat) over --idle seconds
-(default 30) and its resident memory (VmRSS); then the same after one
-change, which scans again through the cache of them all.
+(default 30) and its resident memory (VmRSS); then how soon one file
+added among them is told (the watch looks at that file alone), and the
+same figures after it.
 """
 import argparse
 import json
@@ -102,8 +103,9 @@ def idle(launcher, files, folders, seconds, work):
             with open(os.path.join(root, "vendor0000", "added.so"), "wb") as f:
                 f.write(header)
             began = time.monotonic()
-            next_record(process, "change", 600)
-            print(f"one change in {files}: told after {time.monotonic() - began:.2f} s")
+            change, seen = next_record(process, "change", 600)
+            print(f"one change in {files}: told after {seen - began:.2f} s, "
+                  f"its scan {change.get('milliseconds', 0)} ms of it")
             time.sleep(2)
     print(f"exit on SIGINT {stop(process)}")
 

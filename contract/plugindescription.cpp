@@ -55,7 +55,8 @@ PluginDescription descriptionFromJson(const QJsonObject &object)
 {
     PluginDescription description;
     for (const DescriptionField &field : descriptionFields()) {
-        const QJsonValue value = object.value(QString::fromLatin1(field.key));
+        // By a Latin-1 key: no string made per field of each of 10,000 results.
+        const QJsonValue value = object.value(QLatin1String(field.key));
         switch (field.type) {
         case Type::Text:
             if (value.isString())

@@ -79,6 +79,19 @@ long cNumber(qint64 value)
 
 } // namespace
 
+std::string cString(const QString &text)
+{
+    std::string utf8(size_t(text.size()), '\0');
+    const QChar *in = text.constData();
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort unicode = in[i].unicode();
+        if (unicode >= 0x80)
+            return text.toStdString();
+        utf8[size_t(i)] = char(unicode);
+    }
+    return utf8;
+}
+
 ombrel_scan_description_values cDescription(const PluginDescription &description)
 {
     ombrel_scan_description_values c;
@@ -89,7 +102,7 @@ ombrel_scan_description_values cDescription(const PluginDescription &description
             continue;
         switch (field.type) {
         case DescriptionField::Type::Text:
-            c.text[i] = (description.*field.text).toStdString();
+            c.text[i] = cString(description.*field.text);
             break;
         case DescriptionField::Type::Number:
             c.number[i] = cNumber(*(description.*field.number));

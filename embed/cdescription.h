@@ -28,6 +28,10 @@ constexpr int fieldTypeCode(DescriptionField::Type type)
                                                  : OMBREL_FIELD_FLAG;
 }
 
+// The text as UTF-8, as QString::toStdString() makes it, without the
+// intermediate QByteArray for the ASCII text nearly every field holds.
+std::string cString(const QString &text);
+
 // Every field the description tells, by its C number: a text as UTF-8, a
 // number through a double as JSON holds it, clamped to what a long holds
 // (32 bits on some hosts), a flag as 1 or 0.

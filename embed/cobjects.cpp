@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <limits>
 
@@ -45,6 +46,20 @@ int cInt(const std::optional<qint64> &value)
     return int(*value);
 }
 
+// What toString(Qt::ISODate) gives, written directly for the UTC times
+// scans record: Qt's formatting goes through a printf per call.
+std::string isoText(const QDateTime &time)
+{
+    const QDate date = time.date();
+    if (time.timeSpec() != Qt::UTC || date.year() < 1 || date.year() > 9999)
+        return cString(time.toString(Qt::ISODate));
+    const QTime clock = time.time();
+    char text[24];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", date.year(), date.month(), date.day(),
+                  clock.hour(), clock.minute(), clock.second());
+    return text;
+}
+
 } // namespace
 
 int outcomeCode(ScanOutcome outcome)
@@ -65,13 +80,14 @@ const char *outcomeCodeName(int code)
 ombrel_scan_result toC(const ScanResult &result)
 {
     ombrel_scan_result c;
-    c.path = result.path.toStdString();
+    c.path = cString(result.path);
     c.outcome = outcomeCode(result.outcome);
-    c.format = result.format.toStdString();
-    c.note = result.note.toStdString();
+    c.format = cString(result.format);
+    c.note = cString(result.note);
     if (cannotLoadHere(result))
-        c.unloadable = result.unloadable.toStdString();
+        c.unloadable = cString(result.unloadable);
     if (result.outcome == ScanOutcome::Ok) {
+        c.descriptions.reserve(size_t(result.descriptions.size()));
         for (const PluginDescription &description : result.descriptions)
             c.descriptions.push_back(cDescription(description));
     }
@@ -82,9 +98,9 @@ ombrel_scan_result toC(const ScanResult &result)
                        [](bool present) { return present; });
     if (told) {
         const PluginDescription &first = result.descriptions.first();
-        c.name = first.name.toStdString();
-        c.vendor = first.vendor.toStdString();
-        c.pluginfn = first.file.toStdString();
+        c.name = cString(first.name);
+        c.vendor = cString(first.vendor);
+        c.pluginfn = cString(first.file);
         c.type = c.format == "vst2" ? "VST" : c.format;
         c.instrument = first.kind == PluginKind::instrument() ? 1 : 0;
         c.inputs = cInt(first.audioInputs);
@@ -92,17 +108,17 @@ ombrel_scan_result toC(const ScanResult &result)
     }
     c.exitCode = toldExitCode(result) ? result.exitCode : -1;
     c.signal = result.signal;
-    c.reason = result.failure.toStdString();
+    c.reason = cString(result.failure);
     for (const QString &line : result.lines)
-        c.lines.push_back(line.toStdString());
-    c.scanner = result.scanner.toStdString();
+        c.lines.push_back(cString(line));
+    c.scanner = cString(result.scanner);
     if (result.outcome == ScanOutcome::Foreign)
-        c.binary = result.binary.toStdString();
+        c.binary = cString(result.binary);
     c.cached = result.cached ? 1 : 0;
     c.milliseconds = result.milliseconds;
     if (result.scannedAt.isValid())
-        c.scannedAt = result.scannedAt.toString(Qt::ISODate).toStdString();
-    c.protection = result.protection.toStdString();
+        c.scannedAt = isoText(result.scannedAt);
+    c.protection = cString(result.protection);
     return c;
 }
 

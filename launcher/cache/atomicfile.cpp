@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +50,54 @@ bool replaceFileContents(const QString &file, const QByteArray &contents, QStrin
         ::close(folderFd);
     }
     return true;
+}
+
+FileRead readWholeFile(const QString &file, QByteArray *contents, QString *error)
+{
+    contents->clear();
+    int fd = -1;
+    do {
+        fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // As before: a folder on the way that is a file means no file.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return FileRead::Missing;
+        *error = systemError(errno);
+        return FileRead::Failed;
+    }
+    // Read straight into the array, sized by the file's size (8 MiB for
+    // 10,000 plug-ins: no second copy).
+    struct stat status = {};
+    const qint64 expected = ::fstat(fd, &status) == 0 ? qint64(status.st_size) : 0;
+    constexpr int kLargest = std::numeric_limits<int>::max() / 2;
+    contents->resize(int(qBound(qint64(4096), expected + 1, qint64(kLargest))));
+    int used = 0;
+    for (;;) {
+        if (used == contents->size()) {
+            if (used >= kLargest) {
+                *error = QStringLiteral("it is larger than %1 bytes").arg(kLargest);
+                ::close(fd);
+                contents->clear();
+                return FileRead::Failed;
+            }
+            contents->resize(qMin(used * 2, kLargest));
+        }
+        const ssize_t n = ::read(fd, contents->data() + used, size_t(contents->size() - used));
+        if (n > 0) {
+            used += int(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            *error = systemError(errno);
+            ::close(fd);
+            contents->clear();
+            return FileRead::Failed;
+        }
+    }
+    contents->resize(used);
+    ::close(fd);
+    return FileRead::Read;
 }
 
 } // namespace ombrel

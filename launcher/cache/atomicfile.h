@@ -14,4 +14,15 @@ namespace ombrel {
 // write to it failed on a full disk.)
 bool replaceFileContents(const QString &file, const QByteArray &contents, QString *error);
 
+enum class FileRead { Read, Missing, Failed };
+
+// Reads the whole file through one open: a file replaced meanwhile by
+// replaceFileContents() is read whole, the old one or the new one.
+// Missing only when the open itself finds no file, or a file where a
+// folder of its path should be. (Asking first whether it exists can
+// answer no while a rename replaces it: the old file is unlinked under
+// the question.) Failed, with *error the system's reason, when it cannot
+// be opened or read (a folder where the file should be included).
+FileRead readWholeFile(const QString &file, QByteArray *contents, QString *error);
+
 } // namespace ombrel

@@ -1,6 +1,7 @@
 #include "launcher/cache/listreader.h"
 
-#include <QFile>
+#include "launcher/cache/atomicfile.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -10,17 +11,21 @@ namespace ombrel {
 bool readListFile(const QString &file, QList<QJsonObject> *results, QString *error)
 {
     results->clear();
-    QFile list(file);
-    if (!list.exists())
-        return true;
     // One open, one read: a list replaced meanwhile is renamed over this
     // one, which stays whole for as long as it is open.
-    if (!list.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read the plug-in list %1 (%2)").arg(file, list.errorString());
+    QByteArray contents;
+    QString reason;
+    switch (readWholeFile(file, &contents, &reason)) {
+    case FileRead::Missing:
+        return true;
+    case FileRead::Failed:
+        *error = QStringLiteral("cannot read the plug-in list %1 (%2)").arg(file, reason);
         return false;
+    case FileRead::Read:
+        break;
     }
     QJsonParseError parse{};
-    const QJsonDocument document = QJsonDocument::fromJson(list.readAll(), &parse);
+    const QJsonDocument document = QJsonDocument::fromJson(contents, &parse);
     const QJsonObject root = document.object();
     const int version = root.value(QStringLiteral("version")).toInt();
     if (parse.error != QJsonParseError::NoError || !root.value(QStringLiteral("entries")).isObject() || version < 1) {

@@ -122,15 +122,22 @@ bool ScanCache::readCache(QHash<QString, QJsonObject> *entries, QString *problem
 {
     entries->clear();
     *version = 0;
-    QFile file(m_file);
-    if (!file.exists())
+    // Missing only when opening it says so: a file asked about first may
+    // seem gone while another run renames its list over it, and saving
+    // what was read then would empty the list.
+    QByteArray contents;
+    QString reason;
+    switch (readWholeFile(m_file, &contents, &reason)) {
+    case FileRead::Missing:
         return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        *problem = QStringLiteral("cannot read %1 (%2)").arg(m_file, file.errorString());
+    case FileRead::Failed:
+        *problem = QStringLiteral("cannot read %1 (%2)").arg(m_file, reason);
         return false;
+    case FileRead::Read:
+        break;
     }
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(contents, &error);
     const QJsonObject root = document.object();
     *version = root.value(QStringLiteral("version")).toInt();
     if (*version > kFormatVersion) {

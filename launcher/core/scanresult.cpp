@@ -28,6 +28,32 @@ const OutcomeEntry kOutcomes[] = {
     {ScanOutcome::MemoryLimit, "memory-limit"},
 };
 
+// What QDateTime::fromString(text, Qt::ISODate) gives, read directly for
+// the form toJson() writes ("2026-12-13T15:39:18Z"): Qt's parser costs
+// more than the rest of a listed result. Any other text goes to Qt.
+QDateTime isoTime(const QString &text)
+{
+    static const char kForm[] = "dddd-dd-ddTdd:dd:ddZ";
+    const auto digits = [&text](int at, int count) {
+        int value = 0;
+        for (int i = at; i < at + count; ++i)
+            value = value * 10 + (text.at(i).unicode() - '0');
+        return value;
+    };
+    bool ours = text.size() == int(sizeof kForm) - 1;
+    for (int i = 0; ours && i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        ours = kForm[i] == 'd' ? c >= '0' && c <= '9' : c == ushort(kForm[i]);
+    }
+    // Qt reads 24:00:00 as the next day's midnight, and refuses a 60th second.
+    if (ours && QDate::isValid(digits(0, 4), digits(5, 2), digits(8, 2)) && digits(11, 2) < 24 && digits(14, 2) < 60
+        && digits(17, 2) < 60) {
+        return QDateTime(QDate(digits(0, 4), digits(5, 2), digits(8, 2)),
+                         QTime(digits(11, 2), digits(14, 2), digits(17, 2)), Qt::UTC);
+    }
+    return QDateTime::fromString(text, Qt::ISODate);
+}
+
 } // namespace
 
 const QList<ScanOutcome> &allOutcomes()
@@ -123,7 +149,7 @@ bool fromJson(const QJsonObject &object, ScanResult *result)
     parsed.signal = object.value(QStringLiteral("signal")).toInt();
     parsed.exitCode = object.value(QStringLiteral("exitCode")).toInt();
     parsed.failure = object.value(QStringLiteral("reason")).toString();
-    parsed.scannedAt = QDateTime::fromString(object.value(QStringLiteral("scannedAt")).toString(), Qt::ISODate);
+    parsed.scannedAt = isoTime(object.value(QStringLiteral("scannedAt")).toString());
     for (const QJsonValue &line : object.value(QStringLiteral("lines")).toArray())
         parsed.lines << line.toString();
     parsed.binary = object.value(QStringLiteral("binary")).toString();

@@ -206,6 +206,35 @@ QStringList findCandidates(const QStringList &inputs, CandidateProblems *problem
     return candidates;
 }
 
+QStringList findCandidatesAt(const QStringList &paths, const QStringList &given, CandidateProblems *problems)
+{
+    QStringList folders;
+    QStringList files;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir() && !isBundleFolder(path))
+            folders << path;
+        else if (info.exists()
+                 && (info.isDir() || given.contains(path) || isPluginFileName(QFile::encodeName(info.fileName()))))
+            files << path;
+    }
+    CandidateProblems found;
+    QStringList candidates = findCandidates(folders, &found);
+    for (CandidateProblems::Folder &folder : found.unreadableFolders) {
+        // Found in the walk of an input unless it is one.
+        folder.given = given.contains(folder.path);
+        if (problems)
+            problems->unreadableFolders << folder;
+    }
+    if (problems)
+        problems->badNames += found.badNames;
+    for (const QString &file : files) {
+        if (!candidates.contains(file))
+            candidates << file;
+    }
+    return candidates;
+}
+
 QList<Candidate> candidatesOf(const QStringList &paths, const QStringList &formats, const QStringList &given)
 {
     QList<Candidate> candidates;

@@ -32,6 +32,14 @@ struct CandidateProblems
 // two inputs, is listed once, under its first path that is not a link.
 QStringList findCandidates(const QStringList &inputs, CandidateProblems *problems = nullptr);
 
+// What findCandidates() over the inputs would list at or under each of
+// `paths`, without walking the rest: a plug-in file or bundle itself (a
+// path in `given` whatever its name), a folder's walked; nothing for a
+// path that is gone or no plug-in's. For looking again only where
+// something changed. Exact only for paths the whole walk reaches as they
+// are spelled: with no link on the way, and no link below a folder.
+QStringList findCandidatesAt(const QStringList &paths, const QStringList &given, CandidateProblems *problems = nullptr);
+
 // A file name's bytes as text: valid UTF-8 decoded, any other byte shown
 // as \xHH.
 QString escapeFileName(const QByteArray &name);

@@ -31,8 +31,9 @@ namespace {
 // The plug-in files of the inputs, with every problem told as it is found.
 // False when a folder given cannot be read: the user named it, so nothing
 // is scanned.
-bool collectCandidates(const QStringList &given, const QStringList &formats, LibraryScanEvents *events,
-                       QList<Candidate> *candidates, CandidateProblems *problems, bool *inputNotFound)
+bool collectCandidates(const QStringList &given, const QStringList &within, const QStringList &formats,
+                       LibraryScanEvents *events, QList<Candidate> *candidates, CandidateProblems *problems,
+                       bool *inputNotFound)
 {
     // A mistyped path is the user's error, not a missing plug-in: it is
     // named, not scanned.
@@ -46,7 +47,9 @@ bool collectCandidates(const QStringList &given, const QStringList &formats, Lib
         }
         inputs << input;
     }
-    const QStringList paths = findCandidates(given.isEmpty() ? defaultPluginFolders(formats) : inputs, problems);
+    const QStringList paths = !within.isEmpty()
+        ? findCandidatesAt(within, inputs, problems)
+        : findCandidates(given.isEmpty() ? defaultPluginFolders(formats) : inputs, problems);
     *candidates = candidatesOf(paths, formats, inputs);
     bool givenUnreadable = false;
     for (const CandidateProblems::Folder &folder : problems->unreadableFolders) {
@@ -57,6 +60,9 @@ bool collectCandidates(const QStringList &given, const QStringList &formats, Lib
     }
     if (givenUnreadable)
         return false;
+    // A look at a few paths tells nothing of whole folders.
+    if (!within.isEmpty())
+        return true;
     for (const QString &input : inputs) {
         // Walked again only when no candidate came from it under its name
         // (a file reached twice is listed once, maybe under another input).
@@ -335,6 +341,44 @@ qsizetype countInCache(const QList<Candidate> &candidates, const ScanCache &cach
     });
 }
 
+// Loads the cache, telling a problem with it, and finds out now, not after
+// an hour of scanning, that it cannot be written; a look at a few paths is
+// soon over, and saves once. False with *message when it cannot be written.
+bool openCache(ScanCache *cache, const LibraryScanOptions &options, LibraryScanEvents *events, QString *message)
+{
+    cache->load(message);
+    if (!message->isEmpty())
+        events->problem(LibraryProblem::CacheUnreadable, *message);
+    message->clear();
+    return !options.within.isEmpty() || cache->save(message);
+}
+
+// Where the run looked: what a removed plug-in is missed from.
+QStringList searchedPlaces(const LibraryScanOptions &options, const QStringList &formats)
+{
+    if (!options.within.isEmpty())
+        return options.within;
+    return options.inputs.isEmpty() ? defaultPluginFolders(formats) : options.inputs;
+}
+
+QStringList resultKeys(const QList<Candidate> &candidates)
+{
+    QStringList keys;
+    for (const Candidate &candidate : candidates)
+        keys << resultKey(candidate.path, candidate.format);
+    return keys;
+}
+
+// Each result's stamp as the cache recorded it, taken before its scan.
+void takeStamps(const ScanCache &cache, LibraryScanSummary *summary)
+{
+    for (const ScanResult &result : summary->results) {
+        const QString stamp = cache.recordedStamp(result.path, result.format);
+        if (!stamp.isEmpty())
+            summary->stamps.insert(resultKey(result), stamp);
+    }
+}
+
 } // namespace
 
 QStringList scannableFormats()
@@ -405,17 +449,14 @@ LibraryScanSummary LibraryScan::run()
     ScanCache cache(m_options.cacheFile.isEmpty() ? defaultCacheFile() : m_options.cacheFile,
                     scannerSetIdentity(scanners));
     QString message;
-    cache.load(&message);
-    if (!message.isEmpty())
-        m_events->problem(LibraryProblem::CacheUnreadable, message);
-    // Find out now, not after an hour of scanning, that the cache is unusable.
-    if (!cache.save(&message))
+    if (!openCache(&cache, m_options, m_events, &message))
         return done(LibraryScanStatus::CacheNotWritten, message);
 
     QList<Candidate> candidates;
     CandidateProblems problems;
     const QStringList formats = m_options.formats.isEmpty() ? scannableFormats() : m_options.formats;
-    if (!collectCandidates(m_options.inputs, formats, m_events, &candidates, &problems, &summary.inputNotFound))
+    if (!collectCandidates(m_options.inputs, m_options.within, formats, m_events, &candidates, &problems,
+                           &summary.inputNotFound))
         return done(LibraryScanStatus::UnreadableInput);
     summary.candidates = candidates.size();
 
@@ -424,8 +465,7 @@ LibraryScanSummary LibraryScan::run()
     ListChanges *changes = cache.existed() ? &summary.changes : nullptr;
     Plan plan = planScans(candidates, problems, cache, scanners, m_options, &recorder, changes);
     const QList<ScanResult> gone
-        = forgetGone(m_options.inputs.isEmpty() ? defaultPluginFolders(formats) : m_options.inputs, formats, candidates,
-                     problems, cache, &recorder);
+        = forgetGone(searchedPlaces(m_options, formats), formats, candidates, problems, cache, &recorder);
     if (changes)
         changes->removed = gone;
     std::unique_ptr<ScanSlotFactory> ownSlots;
@@ -434,9 +474,7 @@ LibraryScanSummary LibraryScan::run()
         if (!ownSlots)
             return done(summary.status, summary.error);
     }
-    QStringList keys;
-    for (const Candidate &candidate : candidates)
-        keys << resultKey(candidate.path, candidate.format);
+    const QStringList keys = resultKeys(candidates);
     for (const ScanResult &result : inOrder(keys, plan.known))
         m_events->result(result, false);
     ScanRunner runner(m_slots ? *m_slots : *ownSlots, m_options.jobs);
@@ -463,6 +501,7 @@ LibraryScanSummary LibraryScan::run()
     if (!cache.save(&message))
         return done(LibraryScanStatus::CacheNotWritten, message);
     summary.results = inOrder(keys, plan.known);
+    takeStamps(cache, &summary);
     // Entries from this run and, under --rescan, earlier ones that still stand.
     if (interrupted)
         summary.inCache = countInCache(candidates, cache);

@@ -3,6 +3,7 @@
 #include "launcher/core/listchanges.h"
 #include "launcher/core/scanresult.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -39,6 +40,11 @@ struct LibraryScanOptions
     SandboxMode sandbox = SandboxMode::Auto;
     qint64 memoryLimitBytes = qint64(2) << 30; // per scan; 0: none
     QStringList readOnlyPaths;                 // folders a plug-in may also read in the sandbox
+    // Empty: the whole of the inputs. Else only what lies at or under these
+    // paths (files/candidates.h's findCandidatesAt(): where a watch saw a
+    // change), judged as a run over the inputs judges it; only their gone
+    // entries leave the cache, and the cache is saved once, at the end.
+    QStringList within;
 };
 
 // What went wrong with an input or the cache, without ending the run.
@@ -76,6 +82,11 @@ struct LibraryScanSummary
     qsizetype started = 0;      // scans of this run that started
     qsizetype notStarted = 0;   // scans of this run that could not start (ScanResult::notStarted)
     ListChanges changes;        // since the list's last run
+    // By resultKey(): the stamp of the file that each result stands for
+    // (files/filestamp.h), as recorded, taken before its scan; none for a
+    // result not recorded. What a watch compares later stamps with: one
+    // taken after the scan may already be a newer file's.
+    QHash<QString, QString> stamps;
 };
 
 // Told what happens during a scan, on the thread that runs it. Each member

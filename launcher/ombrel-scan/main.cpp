@@ -400,7 +400,8 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
     if (summary.started == 0 && summary.notStarted > 0)
         return ExitNoneStarted;
     if (watcher)
-        return watcher->run(std::move(summary.results), events.told()); // held no longer than needed
+        // Held no longer than needed.
+        return watcher->run(std::move(summary.results), std::move(summary.stamps), events.told());
     return summary.inputNotFound ? ExitNotFound : ExitDone;
 }
 

@@ -34,7 +34,7 @@ WatchCommand::WatchCommand(LibraryWatchOptions options, bool jsonLines)
 
 WatchCommand::~WatchCommand() = default;
 
-int WatchCommand::run(QList<ScanResult> first, const QStringList &toldProblems)
+int WatchCommand::run(QList<ScanResult> first, QHash<QString, QString> stamps, const QStringList &toldProblems)
 {
     // As during the scan: the handler only writes a byte, the event loop
     // stops the watch; close-on-exec, so no scan holds it.
@@ -50,7 +50,7 @@ int WatchCommand::run(QList<ScanResult> first, const QStringList &toldProblems)
     } else {
         printError(QStringLiteral("cannot set up signal handling; Ctrl-C ends the watch without saving the cache"));
     }
-    m_watch.run(std::move(first), toldProblems);
+    m_watch.run(std::move(first), std::move(stamps), toldProblems);
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
         std::signal(sig, SIG_DFL);
     if (!m_outputError.isEmpty()) {

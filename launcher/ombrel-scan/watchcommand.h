@@ -18,8 +18,8 @@ public:
     // Before the first scan: nothing it misses.
     void begin() { m_watch.begin(); }
 
-    // Watches from the first scan's results; the exit code.
-    int run(QList<ombrel::ScanResult> first, const QStringList &toldProblems);
+    // Watches from the first scan's results and stamps; the exit code.
+    int run(QList<ombrel::ScanResult> first, QHash<QString, QString> stamps, const QStringList &toldProblems);
 
     void problem(const QString &message) override;
     void change(ombrel::ChangeKind kind, const ombrel::ScanResult &result) override;

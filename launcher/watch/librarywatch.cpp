@@ -5,6 +5,7 @@
 #include "launcher/files/filestamp.h"
 #include "launcher/files/formats.h"
 #include "launcher/watch/inotifyset.h"
+#include "launcher/watch/rescanscope.h"
 #include "launcher/watch/settling.h"
 #include "launcher/watch/watchedfolders.h"
 
@@ -39,11 +40,17 @@ public:
     QStringList problems;
 };
 
-ListSnapshot snapshotOf(const QList<ScanResult> &results)
+// A file replaced after its scan must differ from what the list holds, so
+// each result is listed under the stamp it was recorded with; one never
+// recorded under the file's stamp now.
+ListSnapshot snapshotOf(const QList<ScanResult> &results, const QHash<QString, QString> &stamps)
 {
     ListSnapshot list;
-    for (const ScanResult &result : results)
-        list.insert(resultKey(result), {result.path, result.format, fileStamp(result.path)});
+    for (const ScanResult &result : results) {
+        const QString key = resultKey(result);
+        const auto stamp = stamps.constFind(key);
+        list.insert(key, {result.path, result.format, stamp != stamps.constEnd() ? *stamp : fileStamp(result.path)});
+    }
     return list;
 }
 
@@ -69,7 +76,7 @@ public:
         QObject::connect(&settleTimer, &QTimer::timeout, [this] { settleCheck(); });
         QObject::connect(&intervalTimer, &QTimer::timeout, [this] {
             if (!scanning)
-                rescan();
+                rescan(RescanScope{true, {}});
         });
         clock.start();
     }
@@ -107,9 +114,9 @@ public:
     void fallBack(const QString &why);
     void onEvents();
     void settleCheck();
-    void rescan();
+    void rescan(const RescanScope &where);
     void forget(const QList<ScanResult> &removed);
-    void tellNewProblems(const QStringList &problems);
+    void tellNewProblems(const QStringList &problems, bool all);
 
     // A scan of a big library parses the whole cache: an idle watch gives
     // that memory back to the system.
@@ -260,20 +267,28 @@ void LibraryWatch::Private::settleCheck()
         return;
     const qint64 now = clock.elapsed();
     if (settling.settled(now, [](const QString &path) { return path.isEmpty() ? -1 : sizeOf(path); })) {
+        const QStringList changed = settling.paths();
         settling.clear();
-        rescan();
+        rescan(rescanScope(changed, allRoots()));
     } else {
         settleTimer.start(int(qMax<qint64>(settling.wait(now), 1)));
     }
 }
 
-void LibraryWatch::Private::rescan()
+// A change is looked at where it happened (rescanscope.h), through the
+// same library scan as a run, so that what is found there is judged as a
+// run judges it; the rest of the list stands as it was.
+void LibraryWatch::Private::rescan(const RescanScope &where)
 {
+    if (!where.whole && where.within.isEmpty())
+        return; // beside a file named: nothing of the list
     scanning = true;
     QuietEvents quiet;
     LibraryScanSummary summary;
     {
-        LibraryScan scan(options.scan, &quiet);
+        LibraryScanOptions scanOptions = options.scan;
+        scanOptions.within = where.within;
+        LibraryScan scan(scanOptions, &quiet);
         current = &scan;
         summary = scan.run();
         current = nullptr;
@@ -281,10 +296,24 @@ void LibraryWatch::Private::rescan()
     scanning = false;
     if (stopping)
         return;
-    tellNewProblems(summary.error.isEmpty() ? quiet.problems : quiet.problems + QStringList{summary.error});
+    tellNewProblems(summary.error.isEmpty() ? quiet.problems : quiet.problems + QStringList{summary.error},
+                    where.whole);
     if (summary.status == LibraryScanStatus::Completed) {
         const ListSnapshot before = unpacked(list);
-        ListSnapshot after = snapshotOf(summary.results);
+        ListSnapshot after = snapshotOf(summary.results, summary.stamps);
+        summary.stamps.clear();
+        if (!where.whole) {
+            // What was not looked at stays as listed.
+            const auto lookedAt = [&where](const QString &path) {
+                return std::any_of(where.within.begin(), where.within.end(), [&path](const QString &scope) {
+                    return path == scope || path.startsWith(scope + QLatin1Char('/'));
+                });
+            };
+            for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+                if (!lookedAt(it.value().path) && !after.contains(it.key()))
+                    after.insert(it.key(), it.value());
+            }
+        }
         QHash<QString, ScanResult> byKey;
         for (const ScanResult &result : summary.results)
             byKey.insert(resultKey(result), result);
@@ -300,7 +329,10 @@ void LibraryWatch::Private::rescan()
             gone.outcome = ScanOutcome::Missing;
             removed << gone;
         }
-        forget(removed);
+        // A look at a few paths dropped their gone files from the cache
+        // itself, in its one save.
+        if (where.whole)
+            forget(removed);
         list = packed(after);
         int next = 0;
         for (const ListChange &change : changes) {
@@ -310,7 +342,10 @@ void LibraryWatch::Private::rescan()
                 events->change(change.kind, byKey.value(change.key));
         }
     }
-    watchFolders(watchedFolders(roots()));
+    // Folders made since were watched as they came; a whole look finds
+    // again those that could not be watched.
+    if (where.whole)
+        watchFolders(watchedFolders(roots()));
     watchForMissingRoots();
     giveBack();
     if (!settling.isEmpty())
@@ -336,9 +371,11 @@ void LibraryWatch::Private::forget(const QList<ScanResult> &removed)
         events->problem(error);
 }
 
-void LibraryWatch::Private::tellNewProblems(const QStringList &problems)
+// `all`: the problems of a whole look, which replace those told; a look at
+// a few paths adds to them.
+void LibraryWatch::Private::tellNewProblems(const QStringList &problems, bool all)
 {
-    QSet<QString> now;
+    QSet<QString> now = all ? QSet<QString>() : told;
     for (const QString &problem : problems) {
         if (!told.contains(problem) && !now.contains(problem))
             events->problem(problem);
@@ -363,12 +400,13 @@ void LibraryWatch::begin()
     d->openWatch();
 }
 
-void LibraryWatch::run(QList<ScanResult> first, const QStringList &toldProblems)
+void LibraryWatch::run(QList<ScanResult> first, QHash<QString, QString> stamps, const QStringList &toldProblems)
 {
     begin();
     d->scanning = false;
-    d->list = packed(snapshotOf(first));
+    d->list = packed(snapshotOf(first, stamps));
     first.clear();
+    stamps.clear();
     d->giveBack();
     d->told = QSet<QString>(toldProblems.begin(), toldProblems.end());
     if (!d->settling.isEmpty())

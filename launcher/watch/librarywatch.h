@@ -32,9 +32,10 @@ public:
 
 // Keeps a plug-in list fresh: watches every folder the scan's inputs reach
 // (inotify), waits for changes to settle (settling.h), then runs the same
-// library scan as the first, through the same cache, so only what changed
-// is scanned and results are those of a run; tells what was added, changed
-// and removed, and drops removed files from the cache. Where the system's
+// library scan as the first, through the same cache, over only where
+// something changed (rescanscope.h), so results are those of a run; tells
+// what was added, changed and removed, and drops removed files from the
+// cache. Where the system's
 // limits allow no (full) watch, it says which to raise and looks on an
 // interval instead.
 class LibraryWatch
@@ -50,9 +51,10 @@ public:
     void begin();
 
     // Watches until stop(), with an event loop of its own, starting from
-    // the first scan's results (let go of once listed: an idle watch holds
-    // only its list) and the problems it told (not told again).
-    void run(QList<ScanResult> first, const QStringList &toldProblems);
+    // the first scan's results and their stamps (LibraryScanSummary's; let
+    // go of once listed: an idle watch holds only its list) and the
+    // problems it told (not told again).
+    void run(QList<ScanResult> first, QHash<QString, QString> stamps, const QStringList &toldProblems);
 
     // Ends run() soon: a scan in flight is cancelled (its finished results
     // stay cached) and nothing more is told. From the thread running it.

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -40,6 +41,8 @@ public:
     qint64 wait(qint64 now) const;
 
     bool isEmpty() const { return m_paths.isEmpty(); }
+    // Every path noted since clear().
+    QStringList paths() const { return m_paths.keys(); }
     void clear() { m_paths.clear(); }
 
 private:

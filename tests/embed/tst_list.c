@@ -185,6 +185,50 @@ static void lists_refused(void)
     printf("PASS: lists_refused\n");
 }
 
+/* A listed result's time as a scan gave it: the time as recorded, read
+ * and written back under ISO 8601's rules (a fraction dropped, 24:00 the
+ * next day, an impossible date or second none). */
+static void scanned_at_read_back(void)
+{
+    static const struct
+    {
+        const char *recorded, *told;
+    } rows[] = {
+        {"2026-12-13T15:39:18Z", "2026-12-13T15:39:18Z"},
+        {"2024-02-29T00:00:00Z", "2024-02-29T00:00:00Z"},
+        {"9999-12-31T23:59:59Z", "9999-12-31T23:59:59Z"},
+        {"2026-12-13T24:00:00Z", "2026-12-14T00:00:00Z"},
+        {"2026-12-13T15:39:18.250Z", "2026-12-13T15:39:18Z"},
+        {"2026-12-13T15:39:18+01:00", "2026-12-13T15:39:18+01:00"},
+        {"2026-02-30T10:00:00Z", ""},
+        {"2026-12-13T15:39:60Z", ""},
+        {"0000-01-01T00:00:00Z", ""},
+    };
+    char text[4096];
+    size_t row, at;
+    ombrel_list *list = NULL;
+    at = (size_t)snprintf(text, sizeof text, "{\"version\":3,\"entries\":{");
+    for (row = 0; row < sizeof rows / sizeof *rows; ++row)
+        at += (size_t)snprintf(text + at, sizeof text - at,
+                               "%s\"/%c.so\":{\"result\":{\"path\":\"/%c.so\",\"outcome\":\"crashed\",\"signal\":11,"
+                               "\"scannedAt\":\"%s\"}}",
+                               row ? "," : "", 'a' + (int)row, 'a' + (int)row, rows[row].recorded);
+    snprintf(text + at, sizeof text - at, "}}");
+    write_file(in_work("times.json"), text);
+    CHECK(ombrel_list_open(in_work("times.json"), &list) == OMBREL_SCAN_OK
+              && ombrel_list_count(list) == sizeof rows / sizeof *rows,
+          "%s", ombrel_scan_error_message());
+    for (row = 0; row < sizeof rows / sizeof *rows; ++row) {
+        const char *told = ombrel_scan_result_scanned_at(ombrel_list_result(list, row));
+        if (strcmp(told, rows[row].told) != 0) {
+            ombrel_list_close(list);
+            CHECK(0, "%s read back as \"%s\", not \"%s\"", rows[row].recorded, told, rows[row].told);
+        }
+    }
+    ombrel_list_close(list);
+    printf("PASS: scanned_at_read_back\n");
+}
+
 static int readable(int fd, int ms)
 {
     struct pollfd wait;
@@ -218,15 +262,46 @@ static void descriptor_wakes_on_replace(void)
     printf("PASS: descriptor_wakes_on_replace\n");
 }
 
-/* A child process rescans while c.so comes and goes, so the list it saves
- * holds 2 or 3 results; the host reads it all the while, from the end of
- * the first scan (before it, the list is empty). */
+/* What a list saved by a complete scan of rewritten/ holds: a.so ok and
+ * b.so crashed, with c.so ok when it was there; NULL when it is that, or
+ * else what differs. */
+static const char *whole_list(const ombrel_list *list)
+{
+    static const struct
+    {
+        const char *name;
+        int outcome;
+    } expected[] = {{"rewritten/a.so", OMBREL_OUTCOME_OK},
+                    {"rewritten/b.so", OMBREL_OUTCOME_CRASHED},
+                    {"rewritten/c.so", OMBREL_OUTCOME_OK}};
+    static char why[600];
+    size_t i, count = ombrel_list_count(list);
+    if (count != 2 && count != 3) {
+        snprintf(why, sizeof why, "%lu results", (unsigned long)count);
+        return why;
+    }
+    for (i = 0; i < count; ++i) {
+        const ombrel_scan_result *result = ombrel_list_result(list, i);
+        if (strcmp(ombrel_scan_result_path(result), in_work(expected[i].name)) != 0
+            || ombrel_scan_result_outcome(result) != expected[i].outcome) {
+            snprintf(why, sizeof why, "result %lu is %s, %s", (unsigned long)i, ombrel_scan_result_path(result),
+                     ombrel_scan_outcome_name(ombrel_scan_result_outcome(result)));
+            return why;
+        }
+    }
+    return NULL;
+}
+
+/* A child process rescans while c.so comes and goes, so each list it saves
+ * holds a.so and b.so, and c.so every other time; the host reads it all the
+ * while, from the end of the first scan (before it there is no list), and
+ * must see one of those two lists at every read: never an error, no list,
+ * an empty one or a part of one. */
 static void reader_never_sees_half_a_list(void)
 {
     pid_t writer;
-    int status = 0, reads = 0, other = 0;
-    size_t seen = 0;
-    char why[512] = "", first;
+    int status = 0, reads = 0, other = 0, seen[4] = {0, 0, 0, 0};
+    char why[700] = "", first;
     int scanned[2];
     mkdir(in_work("rewritten"), 0700);
     copy_plugin("good_effect", "rewritten/a.so", NULL);
@@ -238,35 +313,36 @@ static void reader_never_sees_half_a_list(void)
         int i;
         close(scanned[0]);
         for (i = 0; i < 13; ++i) {
-            if (i == 1 && write(scanned[1], "x", 1) != 1)
-                _exit(1);
             if (i % 2)
                 unlink(in_work("rewritten/c.so"));
             else
                 copy_plugin("good_effect", "rewritten/c.so", NULL);
             if (strchr(scan_plugins("rewritten"), ':'))
                 _exit(1);
+            if (i == 0 && write(scanned[1], "x", 1) != 1)
+                _exit(1);
         }
         _exit(0);
     }
     close(scanned[1]);
-    if (read(scanned[0], &first, 1) != 1)
-        printf("the writer ended before its first scan\n");
+    CHECK(read(scanned[0], &first, 1) == 1, "the writer ended before its first scan");
     close(scanned[0]);
     while (waitpid(writer, &status, WNOHANG) == 0) {
         ombrel_list *list = NULL;
         const int code = ombrel_list_open(in_work("rewritten.json"), &list);
+        const char *wrong = code == OMBREL_SCAN_OK ? whole_list(list) : ombrel_scan_error_message();
         ++reads;
-        if (code != OMBREL_SCAN_OK || (ombrel_list_count(list) != 2 && ombrel_list_count(list) != 3)) {
+        if (wrong) {
             ++other;
-            seen = ombrel_list_count(list);
-            snprintf(why, sizeof why, "%s", ombrel_scan_error_message());
+            snprintf(why, sizeof why, "read %d: %s", reads, wrong);
+        } else {
+            ++seen[ombrel_list_count(list)];
         }
         ombrel_list_close(list);
     }
     CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the writer failed");
-    CHECK(other == 0 && reads > 12, "%d of %d reads saw another list (%lu results: %s)", other, reads,
-          (unsigned long)seen, why);
+    CHECK(other == 0 && seen[2] > 0 && seen[3] > 0, "%d of %d reads saw another list (%s); %d saw 2, %d saw 3", other,
+          reads, why, seen[2], seen[3]);
     printf("PASS: reader_never_sees_half_a_list (%d reads)\n", reads);
 }
 
@@ -280,6 +356,7 @@ int main(void)
     reader_never_sees_half_a_list();
     list_follows_the_scans();
     lists_refused();
+    scanned_at_read_back();
     descriptor_wakes_on_replace();
     snprintf(command, sizeof command, "rm -rf '%s'", work);
     if (system(command) != 0)

@@ -5,6 +5,7 @@
 
 #include "common/scannerrun.h"
 #include "launcher/watch/changes.h"
+#include "launcher/watch/rescanscope.h"
 #include "launcher/watch/settling.h"
 #include "launcher/watch/watchedfolders.h"
 
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ombrel;
 
@@ -181,8 +183,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<Act>("act");
         QTest::addColumn<QString>("change");
-        QTest::addColumn<QString>("file");    // under the folder
-        QTest::addColumn<QString>("name");    // the plug-in's, once scanned; empty when removed
+        QTest::addColumn<QString>("file"); // under the folder
+        QTest::addColumn<QString>("name"); // the plug-in's, once scanned; empty when removed
         QTest::newRow("copied in") << Act::CopyIn << "added"
                                    << "synth.so"
                                    << "Test Synth";
@@ -248,6 +250,58 @@ private Q_SLOTS:
         }();
         QCOMPARE(names.join(","), name);
         QCOMPARE(cachedKeys(p.cache).contains(p.folder + "/" + file), change != "removed");
+        QCOMPARE(watch.endBy(SIGINT), 0);
+    }
+
+    // A library copied in is looked at alone, and judged as a run over the
+    // whole folder judges it: by the format folders that hold it, not as a
+    // file named on the command line; a DSSI library once, not as LADSPA.
+    void judgedAsARunJudgesIt_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<QString>("variable"); // the format variable naming the watched folder
+        QTest::addColumn<QString>("listed");   // "format outcome" of each result; empty: not a candidate
+        const QString noEntry = plugin("no_entry_point");
+        const QString dssi = QStringLiteral(TEST_PLUGIN_DIR "/../dssi/dssi_plugins.so");
+        QTest::newRow("no entry point, in a VST 2 folder") << noEntry << "VST_PATH"
+                                                           << "vst2 not-a-plugin";
+        QTest::newRow("no entry point, in a folder named alone") << noEntry << ""
+                                                                 << "vst2 not-a-plugin";
+        QTest::newRow("no entry point, in a LADSPA folder: data") << noEntry << "LADSPA_PATH"
+                                                                  << "";
+        QTest::newRow("a DSSI library, not LADSPA too") << dssi << "DSSI_PATH"
+                                                        << "dssi ok,vst2 ok";
+    }
+
+    void judgedAsARunJudgesIt()
+    {
+        QFETCH(QString, library);
+        QFETCH(QString, variable);
+        QFETCH(QString, listed);
+        const Place p = place();
+        QProcessEnvironment env;
+        if (!variable.isEmpty())
+            env.insert(variable, p.folder);
+        Watch watch(p.folder, p.cache, p.home, env);
+        QVERIFY2(watch.started(), qPrintable(watch.err()));
+        // The library first; a plug-in after it marks the end of what it
+        // brought: told with it or after it, never before.
+        QVERIFY(copyFile(library, p.folder + "/a-library.so"));
+        QVERIFY(copyFile(plugin("instrument"), p.folder + "/z-marker.so"));
+        QStringList got;
+        bool marked = false;
+        for (QJsonObject told = watch.next("change"); !told.isEmpty();
+             told = watch.next("change", marked ? 500 : kChangeMs)) {
+            if (told.value("path").toString().endsWith("/z-marker.so")) {
+                marked = true;
+                continue;
+            }
+            QCOMPARE(told.value("change").toString(), QString("added"));
+            got << told.value("format").toString() + " " + told.value("outcome").toString();
+        }
+        QVERIFY2(marked, qPrintable(watch.err()));
+        got.sort();
+        QCOMPARE(got.join(","), listed);
         QCOMPARE(watch.endBy(SIGINT), 0);
     }
 
@@ -464,6 +518,74 @@ private Q_SLOTS:
         for (const QString &folder : ombrel::watchedFolders(absolute))
             got << folder.mid(base.size());
         QCOMPARE(got, watched);
+    }
+
+    // Where a watch looks after a batch: at the change, the bundle or the
+    // gone folder holding it; the whole library where a run could list it
+    // under another name.
+    void rescanScope_data()
+    {
+        // "d path", "f path", "l path=target" (a symbolic link), "h path=target" (a hard link)
+        QTest::addColumn<QStringList>("layout");
+        QTest::addColumn<QStringList>("roots");
+        QTest::addColumn<QStringList>("changed"); // "-": events were lost
+        QTest::addColumn<QString>("scope");       // "whole", or the paths looked at
+        QTest::newRow("a file copied in")
+            << QStringList{"f a/x.so"} << QStringList{"a"} << QStringList{"a/x.so"} << "a/x.so";
+        QTest::newRow("a file in a bundle: the bundle")
+            << QStringList{"f a/p.vst3/Contents/x86_64-linux/p.so"} << QStringList{"a"}
+            << QStringList{"a/p.vst3/Contents/x86_64-linux/p.so"} << "a/p.vst3";
+        QTest::newRow("a folder removed: its top, once")
+            << QStringList{"d a"} << QStringList{"a"} << QStringList{"a/v/w/x.so", "a/v/w", "a/v"} << "a/v";
+        QTest::newRow("a folder made and filled: the folder")
+            << QStringList{"f a/v/x.so", "f a/v/y.so"} << QStringList{"a"} << QStringList{"a/v/y.so", "a/v", "a/v/x.so"}
+            << "a/v";
+        QTest::newRow("beside a file named: nothing")
+            << QStringList{"f a/x.so", "f a/y.so"} << QStringList{"a/x.so"} << QStringList{"a/y.so"} << "";
+        QTest::newRow("a link to a file: whole") << QStringList{"f v/x.so", "d a", "l a/l.so=../v/x.so"}
+                                                 << QStringList{"a", "v"} << QStringList{"a/l.so"} << "whole";
+        QTest::newRow("a hard link: whole") << QStringList{"f v/x.so", "d a", "h a/h.so=v/x.so"}
+                                            << QStringList{"a", "v"} << QStringList{"a/h.so"} << "whole";
+        QTest::newRow("through a linked folder: whole")
+            << QStringList{"f v/x.so", "d a", "l a/v=../v"} << QStringList{"a"} << QStringList{"a/v/x.so"} << "whole";
+        QTest::newRow("a link inside a new folder: whole")
+            << QStringList{"d v", "d a/n", "l a/n/v=../../v"} << QStringList{"a"} << QStringList{"a/n"} << "whole";
+        QTest::newRow("a root's way made: whole")
+            << QStringList{"d a/later"} << QStringList{"a/later/vst"} << QStringList{"a/later"} << "whole";
+        QTest::newRow("events lost: whole") << QStringList{"d a"} << QStringList{"a"} << QStringList{"-"} << "whole";
+    }
+
+    void rescanScope()
+    {
+        QFETCH(QStringList, layout);
+        QFETCH(QStringList, roots);
+        QFETCH(QStringList, changed);
+        QFETCH(QString, scope);
+        // Spelled as a walk spells it, with no link on the way.
+        const QString base = QFileInfo(m_dir.path()).canonicalFilePath() + "/scope-" + QString::number(++m_count) + "/";
+        for (const QString &entry : layout) {
+            const QString path = base + entry.mid(2).section('=', 0, 0);
+            QDir().mkpath(entry.startsWith('d') ? path : QFileInfo(path).path());
+            if (entry.startsWith('f'))
+                QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+            else if (entry.startsWith('l'))
+                QVERIFY(QFile::link(entry.section('=', 1), path));
+            else if (entry.startsWith('h'))
+                QCOMPARE(::link(QFile::encodeName(base + entry.section('=', 1)).constData(),
+                                QFile::encodeName(path).constData()),
+                         0);
+        }
+        QStringList absoluteRoots;
+        for (const QString &root : roots)
+            absoluteRoots << base + root;
+        QStringList absoluteChanged;
+        for (const QString &path : changed)
+            absoluteChanged << (path == "-" ? QString() : base + path);
+        const RescanScope got = ombrel::rescanScope(absoluteChanged, absoluteRoots);
+        QStringList within;
+        for (const QString &path : got.within)
+            within << path.mid(base.size());
+        QCOMPARE(got.whole ? QString("whole") : within.join(","), scope);
     }
 
     void settling_data()

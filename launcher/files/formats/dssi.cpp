@@ -11,7 +11,7 @@ PluginFormat dssiFormat()
     format.usualFolders = QStringList{QStringLiteral("~/.dssi"), QStringLiteral("/usr/local/lib/dssi")}
         + multiarchFolders("dssi", true) + QStringList{QStringLiteral("/usr/lib/dssi")};
     format.suffix = QStringLiteral(".so");
-    format.entrySymbols = {"dssi_descriptor"};
+    format.entrySymbols = QList<QByteArray>{"dssi_descriptor"};
     format.supersedes = QStringLiteral("ladspa");
     return format;
 }

@@ -11,7 +11,7 @@ PluginFormat ladspaFormat()
     format.usualFolders = QStringList{QStringLiteral("~/.ladspa"), QStringLiteral("/usr/local/lib/ladspa")}
         + multiarchFolders("ladspa", true) + QStringList{QStringLiteral("/usr/lib/ladspa")};
     format.suffix = QStringLiteral(".so");
-    format.entrySymbols = {"ladspa_descriptor"};
+    format.entrySymbols = QList<QByteArray>{"ladspa_descriptor"};
     return format;
 }
 

@@ -26,7 +26,7 @@ PluginFormat vst2Format()
     PluginFormat format;
     format.name = QStringLiteral("vst2");
     format.pathVariable = QStringLiteral("VST_PATH");
-    format.usualFolders = {
+    format.usualFolders = QStringList{
         QStringLiteral("~/.vst"),         QStringLiteral("~/.lxvst"),           QStringLiteral("/usr/lib/vst"),
         QStringLiteral("/usr/lib/lxvst"), QStringLiteral("/usr/local/lib/vst"), QStringLiteral("/usr/local/lib/lxvst")};
     format.suffix = QStringLiteral(".so");

@@ -49,8 +49,8 @@ PluginFormat vst3Format()
     PluginFormat format;
     format.name = QStringLiteral("vst3");
     format.pathVariable = QStringLiteral("VST3_PATH");
-    format.usualFolders
-        = {QStringLiteral("~/.vst3"), QStringLiteral("/usr/lib/vst3"), QStringLiteral("/usr/local/lib/vst3")};
+    format.usualFolders = QStringList{QStringLiteral("~/.vst3"), QStringLiteral("/usr/lib/vst3"),
+                                      QStringLiteral("/usr/local/lib/vst3")};
     format.suffix = QStringLiteral(".vst3");
     // Besides bundles with Contents/<arch>-win binaries, a single-file module.
     format.windowsSuffix = QStringLiteral(".vst3");
