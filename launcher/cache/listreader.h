@@ -1,5 +1,7 @@
 #pragma once
 
+#include "launcher/cache/atomicfile.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -9,6 +11,20 @@ namespace ombrel {
 // The format of the list file ScanCache writes, in its "version" member.
 // Raised when a reader of the version before would misread it.
 constexpr int kListFormatVersion = 3;
+
+// A list file's document as read through one open, before its version is
+// judged: the host's reader and the cache's own word their refusals each
+// for their reader.
+struct ListDocument
+{
+    FileRead read = FileRead::Missing;
+    QString reason;     // why it could not be read (FileRead::Failed)
+    QString parseError; // why it is not JSON; empty when it is
+    QJsonObject root;
+    int version = 0; // its "version" member; 0 when it has none
+    bool hasEntries() const { return root.value(QStringLiteral("entries")).isObject(); }
+};
+ListDocument readListDocument(const QString &file);
 
 // The results of a list file as last saved, in the order of their keys,
 // as toJson() wrote them (a host reads them into its own objects: made

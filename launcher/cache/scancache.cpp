@@ -125,21 +125,17 @@ bool ScanCache::readCache(QHash<QString, QJsonObject> *entries, QString *problem
     // Missing only when opening it says so: a file asked about first may
     // seem gone while another run renames its list over it, and saving
     // what was read then would empty the list.
-    QByteArray contents;
-    QString reason;
-    switch (readWholeFile(m_file, &contents, &reason)) {
+    const ListDocument document = readListDocument(m_file);
+    switch (document.read) {
     case FileRead::Missing:
         return true;
     case FileRead::Failed:
-        *problem = QStringLiteral("cannot read %1 (%2)").arg(m_file, reason);
+        *problem = QStringLiteral("cannot read %1 (%2)").arg(m_file, document.reason);
         return false;
     case FileRead::Read:
         break;
     }
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(contents, &error);
-    const QJsonObject root = document.object();
-    *version = root.value(QStringLiteral("version")).toInt();
+    *version = document.version;
     if (*version > kFormatVersion) {
         // Rewriting it would lose what the newer version keeps; refused.
         *problem = QStringLiteral("%1 is a list of format %2, written by a newer version; this one reads up to %3")
@@ -148,17 +144,17 @@ bool ScanCache::readCache(QHash<QString, QJsonObject> *entries, QString *problem
                        .arg(kFormatVersion);
         return false;
     }
-    if (error.error != QJsonParseError::NoError || !document.isObject()
+    if (!document.parseError.isEmpty()
         || (*version != kFormatVersion && *version != kStampFormatVersion && *version != kEarlierFormatVersion)
-        || !root.value(QStringLiteral("entries")).isObject()) {
-        *problem = QStringLiteral("%1 is not a cache file of this version%2")
-                       .arg(m_file,
-                            error.error != QJsonParseError::NoError
-                                ? QStringLiteral(" (") + error.errorString() + QLatin1Char(')')
-                                : QString());
+        || !document.hasEntries()) {
+        *problem
+            = QStringLiteral("%1 is not a cache file of this version%2")
+                  .arg(m_file,
+                       !document.parseError.isEmpty() ? QStringLiteral(" (") + document.parseError + QLatin1Char(')')
+                                                      : QString());
         return false;
     }
-    const QJsonObject stored = root.value(QStringLiteral("entries")).toObject();
+    const QJsonObject stored = document.root.value(QStringLiteral("entries")).toObject();
     entries->reserve(int(stored.size()));
     for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
         entries->insert(it.key(), it.value().toObject());
