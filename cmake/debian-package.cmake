@@ -39,6 +39,8 @@ CMake package and the pkg-config file.")
 # Every scan runs in a bubblewrap sandbox where the system allows it.
 if(NOT OMBREL_COMPANION)
     set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS bubblewrap)
+    # Windows plug-ins are scanned under Wine; without it they are named, not scanned.
+    set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SUGGESTS "wine64, wine32")
 endif()
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
     "${OMBREL_library_PACKAGE} (= ${PROJECT_VERSION})")
