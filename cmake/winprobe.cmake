@@ -39,5 +39,6 @@ while(ombrel_mingw_targets)
         BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/ombrel-winprobe${bits}.exe)
     install(PROGRAMS ${CMAKE_BINARY_DIR}/ombrel-winprobe${bits}.exe DESTINATION ${OMBREL_SCANNERS_DIR}
         COMPONENT programs)
+    add_dependencies(ombrel_winprobes winprobe${bits})
     list(APPEND OMBREL_WINPROBE_BUILT ${bits})
 endwhile()
