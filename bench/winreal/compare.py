@@ -38,6 +38,15 @@ def shown(value):
     return text.replace("|", "\\|")
 
 
+def bridge_order(hex_id):
+    """A VST 3 class ID's 32 hex digits with bytes 0-3, 4-5 and 6-7 reversed:
+    how a bridge hands a Windows ID to a Linux host, applied to a Linux ID."""
+    if len(hex_id) != 32:
+        return None
+    b = [hex_id[i:i + 2] for i in range(0, 32, 2)]
+    return "".join(b[3::-1] + b[5:3:-1] + b[7:5:-1] + b[8:])
+
+
 def fields(result):
     """(index, field) -> value of a result's descriptions, with its outcome."""
     values = {(None, "outcome"): result.get("outcome")}
@@ -74,7 +83,10 @@ def main(argv):
                 else:
                     differ.append(field)
                     entry[1] += 1
-                    pair = (shown(a.get(slot)), shown(b.get(slot)))
+                    lin_value, win_value = shown(a.get(slot)), shown(b.get(slot))
+                    # The framework wrote the same raw bytes on both systems.
+                    same_bytes = field == "id" and format_ == "vst3" and bridge_order(lin_value) == win_value
+                    pair = (lin_value, win_value, " = the Linux bytes in bridge order" if same_bytes else "")
                     entry[2].setdefault(pair, []).append(f"{key} {format_} {label}")
             print(f"| {key} | {format_} | {label} | {lin.get('outcome')} / {win.get('outcome')} "
                   f"| {same} | {', '.join(differ) or '-'} |")
@@ -83,8 +95,8 @@ def main(argv):
     print("|---|---:|---:|---|")
     for field, (same, differs, pairs) in per_field.items():
         where = "; ".join(
-            f"`{lin}` → `{win}` ({', '.join(labels) if len(labels) <= 3 else f'{len(labels)} builds'})"
-            for (lin, win), labels in pairs.items())
+            f"`{lin}` → `{win}`{note} ({', '.join(labels) if len(labels) <= 3 else f'{len(labels)} builds'})"
+            for (lin, win, note), labels in pairs.items())
         print(f"| {field} | {same} | {differs} | {where or '-'} |")
     return 0
 
