@@ -51,4 +51,17 @@ QStringList watchedFolders(const QStringList &roots, int most)
     return walk.folders;
 }
 
+QHash<QString, QString> bridgedFiles(const QList<ScanResult> &results)
+{
+    QHash<QString, QString> files;
+    for (const ScanResult &result : results) {
+        for (const PluginDescription &description : result.descriptions) {
+            const QString real = QFileInfo(description.bridgeTarget).canonicalFilePath();
+            if (!description.bridgeTarget.isEmpty() && !real.isEmpty())
+                files.insert(real, result.path);
+        }
+    }
+    return files;
+}
+
 } // namespace ombrel
