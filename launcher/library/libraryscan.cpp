@@ -81,8 +81,6 @@ struct Plan
 {
     QMap<QString, ScanResult> known; // by resultKey()
     QList<ScanRequest> requests;
-    // By the Windows file scanned for it: the bridge a result is listed under.
-    QHash<QString, QString> bridges;
 };
 
 // What is scanned for a candidate: the file itself, or a bridge's Windows file.
@@ -297,7 +295,7 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
                                          options.timeLimitMs, candidate.format, scanner.launcher,
                                          scanner.wine,        scanner.binary};
             if (scanned != candidate.path)
-                plan.bridges.insert(scanned, candidate.path);
+                plan.requests.last().bridge = candidate.path;
         }
     }
     return plan;
@@ -355,9 +353,8 @@ void takeScanned(const ScanRequest &request, ScanResult result, Plan *plan, Reco
     const PluginFormat *format = findFormat(result.format);
     if (result.outcome == ScanOutcome::NotAPlugin && result.cause.isEmpty() && format && format->notAPluginCause)
         result.cause = format->notAPluginCause(request.path);
-    const QString bridge = plan->bridges.value(request.path);
-    if (!bridge.isEmpty())
-        listUnderBridge(&result, bridge, request.path);
+    if (!request.bridge.isEmpty())
+        listUnderBridge(&result, request.bridge, request.path);
     plan->known.insert(resultKey(result), result);
     recorder->record(result, request.stamp);
     events->result(result, true);
@@ -521,8 +518,8 @@ LibraryScanSummary LibraryScan::run()
                 ++(result.notStarted ? summary.notStarted : summary.started);
                 takeScanned(request, result, &plan, &recorder, m_events);
             },
-            [this, &plan](const ScanRequest &request) {
-                m_events->scanStarted(plan.bridges.value(request.path, request.path));
+            [this](const ScanRequest &request) {
+                m_events->scanStarted(request.bridge.isEmpty() ? request.path : request.bridge);
             });
     }
     {
