@@ -9,6 +9,7 @@
 #include "launcher/run/sandbox.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -304,6 +305,46 @@ private Q_SLOTS:
         QCOMPARE(read.exitCode, 0);
         QCOMPARE(read.at(bridge).value(QStringLiteral("cached")).toBool(), true);
         QCOMPARE(nameOf(read), nameOf(after));
+    }
+
+    // --watch over the bridge's folder sees its Windows file, in a folder
+    // outside it, replaced: the bridge changed.
+    void watchSeesTheWindowsFile()
+    {
+        const QString outside = path(QStringLiteral("installed/W.dll"));
+        const QString bridge = path(QStringLiteral("watched/W.so"));
+        QVERIFY(copy(windowsPlugin(64, QStringLiteral("good_effect.dll")), outside));
+        QVERIFY(copy(linuxCopy(), bridge));
+        QVERIFY(link(outside, path(QStringLiteral("watched/W.dll"))));
+        QProcess watch;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
+        watch.setProcessEnvironment(environment);
+        watch.start(QStringLiteral(LAUNCHER_PATH),
+                    {QStringLiteral("--watch"), QStringLiteral("--json-lines"), QStringLiteral("--scanner"),
+                     scanners() + QStringLiteral("/OmbrelPluginScanner"), QStringLiteral("--cache"),
+                     path(QStringLiteral("watch.json")), path(QStringLiteral("watched"))});
+        // The next line of this record, or an empty object after 60 s.
+        const auto next = [&watch](const QString &record) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 60000 && watch.state() != QProcess::NotRunning) {
+                while (watch.canReadLine()) {
+                    const QJsonObject line = QJsonDocument::fromJson(watch.readLine()).object();
+                    if (line.value(QStringLiteral("record")).toString() == record)
+                        return line;
+                }
+                watch.waitForReadyRead(200);
+            }
+            return QJsonObject();
+        };
+        QVERIFY(!next(QStringLiteral("summary")).isEmpty());
+        QVERIFY(copy(windowsPlugin(64, QStringLiteral("instrument.dll")), outside));
+        const QJsonObject told = next(QStringLiteral("change"));
+        watch.kill();
+        watch.waitForFinished();
+        QCOMPARE(told.value(QStringLiteral("change")).toString(), QStringLiteral("changed"));
+        QCOMPARE(told.value(QStringLiteral("path")).toString(), bridge);
     }
 
     // A Windows plug-in in the prefix's folders that a bridge links to is
