@@ -427,6 +427,14 @@ void LibraryWatch::run(QList<ScanResult> first, QHash<QString, QString> stamps, 
     begin();
     d->scanning = false;
     d->watchBridgedFiles(first);
+    // A bridge's Windows file replaced before its folder was watched (it is
+    // known only from the first scan's results) is a change all the same.
+    for (const QString &bridge : QSet<QString>(d->bridges.cbegin(), d->bridges.cend())) {
+        const auto recorded = std::find_if(first.cbegin(), first.cend(),
+                                           [&bridge](const ScanResult &result) { return result.path == bridge; });
+        if (recorded != first.cend() && stamps.value(resultKey(*recorded)) != fileStamp(bridge))
+            d->settling.note(bridge, PathEvent::Appeared, sizeOf(bridge), d->clock.elapsed());
+    }
     d->list = packed(snapshotOf(first, stamps));
     first.clear();
     stamps.clear();
