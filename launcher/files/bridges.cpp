@@ -18,14 +18,15 @@ bool endsWithSuffix(const QString &path, const QString &suffix)
     return path.size() - name > suffix.size() && path.endsWith(suffix);
 }
 
-// Where the format's convention puts the Windows file of a bridge at `path`.
-QString conventionalTarget(const PluginFormat &format, const QString &path, bool isFolder)
+// Where the format's convention puts the Windows file of a bridge at
+// `path`. Only a name of the format's is looked at on disk.
+QString conventionalTarget(const PluginFormat &format, const QString &path)
 {
-    if (isFolder)
-        return format.bundle && format.bundleBridgeTarget && endsWithSuffix(path, format.suffix)
-            ? format.bundleBridgeTarget(path)
-            : QString();
-    if (format.bundle || format.bridgeTargetSuffix.isEmpty() || !endsWithSuffix(path, format.suffix))
+    if (!endsWithSuffix(path, format.suffix))
+        return QString();
+    if (format.bundle)
+        return format.bundleBridgeTarget && QFileInfo(path).isDir() ? format.bundleBridgeTarget(path) : QString();
+    if (format.bridgeTargetSuffix.isEmpty())
         return QString();
     return path.left(path.size() - format.suffix.size()) + format.bridgeTargetSuffix;
 }
@@ -47,11 +48,10 @@ QStringList windowsFilesOf(const QString &path)
 
 Bridge bridgeAt(const QString &path, const QStringList &wanted)
 {
-    const QFileInfo info(path);
     for (const PluginFormat &format : pluginFormats()) {
         if (!wanted.isEmpty() && !wanted.contains(format.name))
             continue;
-        const QString target = conventionalTarget(format, path, info.isDir());
+        const QString target = conventionalTarget(format, path);
         // A file of the name that is no Windows library of the format (a
         // text, a Linux library) makes no bridge: the file is scanned as
         // any other.

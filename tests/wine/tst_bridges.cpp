@@ -246,8 +246,13 @@ private Q_SLOTS:
         QCOMPARE(plugin.value(QStringLiteral("bridgeTarget")).toString(), target.isEmpty() ? QString() : path(target));
         QCOMPARE(plugin.value(QStringLiteral("file")).toString(), path(file));
         QVERIFY(!plugin.value(QStringLiteral("name")).toString().isEmpty());
-        if (listed.endsWith(QLatin1String(".vst3")))
+        if (listed.endsWith(QLatin1String(".vst3"))) {
             QCOMPARE(plugin.value(QStringLiteral("bundle")).toString(), path(listed));
+            // The test plug-in's class IDs start "KTST" on Linux; a bridge
+            // hands the Windows build's over the same.
+            QVERIFY2(plugin.value(QStringLiteral("id")).toString().startsWith(QLatin1String("4B545354")),
+                     qPrintable(plugin.value(QStringLiteral("id")).toString()));
+        }
     }
 
     // Replacing the Windows file, even with its old modification time, is a

@@ -43,16 +43,17 @@ QStringList scannedFiles(const QString &bundle)
 }
 
 // A bridge's bundle holds Linux binaries and, beside them, links to the
-// Windows module: the 64-bit one where both word sizes are there.
+// Windows module: the 64-bit one where both word sizes are there. The
+// Windows folders are looked for first: most bundles have none.
 QString bridgeTarget(const QString &bundle)
 {
-    if (binaries(bundle, false).isEmpty())
-        return QString();
     for (const char *architecture : {"x86_64-win", "x86-win"}) {
         const QDir folder(bundle + QLatin1String("/Contents/") + QLatin1String(architecture));
+        if (!folder.exists())
+            continue;
         const QStringList modules = folder.entryList({QStringLiteral("*.vst3")}, QDir::Files, QDir::Name);
         if (!modules.isEmpty())
-            return folder.filePath(modules.first());
+            return binaries(bundle, false).isEmpty() ? QString() : folder.filePath(modules.first());
     }
     return QString();
 }
