@@ -102,7 +102,8 @@ QStringList withoutBridgedFiles(const QStringList &paths)
     QStringList kept;
     for (const QString &path : paths) {
         const QStringList files = bridges.contains(path) ? QStringList() : windowsFilesOf(path);
-        if (std::none_of(files.begin(), files.end(), [&targets](const QString &file) { return targets.contains(file); }))
+        if (std::none_of(files.begin(), files.end(),
+                         [&targets](const QString &file) { return targets.contains(file); }))
             kept << path;
     }
     return kept;

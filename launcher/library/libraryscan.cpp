@@ -291,9 +291,14 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
             recorder->record(result, stamps.value(result.path));
         } else {
             const InstalledScanner scanner = scannerOf.value(scanned);
-            plan.requests << ScanRequest{scanned,          scanner.path,     stamps.value(candidate.path),
-                                         options.timeLimitMs, candidate.format, scanner.launcher,
-                                         scanner.wine,        scanner.binary};
+            plan.requests << ScanRequest{scanned,
+                                         scanner.path,
+                                         stamps.value(candidate.path),
+                                         options.timeLimitMs,
+                                         candidate.format,
+                                         scanner.launcher,
+                                         scanner.wine,
+                                         scanner.binary};
             if (scanned != candidate.path)
                 plan.requests.last().bridge = candidate.path;
         }

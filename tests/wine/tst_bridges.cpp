@@ -33,8 +33,9 @@ QString windowsPlugin(int bits, const QString &relative)
 
 QString vst3Module(int bits, const QString &variant)
 {
-    return windowsPlugin(bits, QStringLiteral("vst3/%1.vst3/Contents/%2/%1.vst3")
-                                   .arg(variant, bits == 64 ? QStringLiteral("x86_64-win") : QStringLiteral("x86-win")));
+    return windowsPlugin(bits,
+                         QStringLiteral("vst3/%1.vst3/Contents/%2/%1.vst3")
+                             .arg(variant, bits == 64 ? QStringLiteral("x86_64-win") : QStringLiteral("x86-win")));
 }
 
 struct Run
@@ -83,8 +84,8 @@ private:
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(LAUNCHER_PATH),
                       QStringList{QStringLiteral("--scanner"), scanners() + QStringLiteral("/OmbrelPluginScanner"),
-                                  QStringLiteral("--cache"), path(QStringLiteral("cache.json")), QStringLiteral("--json"),
-                                  QStringLiteral("--timeout"), QStringLiteral("20")}
+                                  QStringLiteral("--cache"), path(QStringLiteral("cache.json")),
+                                  QStringLiteral("--json"), QStringLiteral("--timeout"), QStringLiteral("20")}
                           + arguments);
         Run run;
         if (!process.waitForFinished(240000)) {
@@ -282,9 +283,9 @@ private Q_SLOTS:
         struct stat before = {};
         QVERIFY(::stat(QFile::encodeName(bridge).constData(), &before) == 0);
         QVERIFY(copy(windowsPlugin(64, QStringLiteral("instrument.dll")), target + QStringLiteral(".new")));
-        QCOMPARE(QProcess::execute(QStringLiteral("touch"),
-                                   {QStringLiteral("-r"), target, target + QStringLiteral(".new")}),
-                 0);
+        QCOMPARE(
+            QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-r"), target, target + QStringLiteral(".new")}),
+            0);
         QVERIFY(::rename(QFile::encodeName(target + QStringLiteral(".new")).constData(),
                          QFile::encodeName(target).constData())
                 == 0);
@@ -366,8 +367,8 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("VST_PATH"), home.filePath(QStringLiteral(".vst")));
         for (const char *variable : {"VST3_PATH", "CLAP_PATH", "LADSPA_PATH", "DSSI_PATH", "LV2_PATH"})
             environment.insert(QLatin1String(variable), home.filePath(QStringLiteral("none")));
-        const Run run = scan({QStringLiteral("--rescan"), QStringLiteral("--format"), QStringLiteral("vst2")},
-                             environment);
+        const Run run
+            = scan({QStringLiteral("--rescan"), QStringLiteral("--format"), QStringLiteral("vst2")}, environment);
         QFile::remove(installed);
         const QStringList named = run.paths().filter(QStringLiteral("bridged-effect"));
         QCOMPARE(named, QStringList{home.filePath(QStringLiteral(".vst/bridged/bridged-effect.so"))});
