@@ -42,6 +42,7 @@ struct Run
 {
     int exitCode = -1;
     QString errors;
+    QByteArray report; // the --json document
     QJsonArray results;
 
     QJsonObject at(const QString &path) const
@@ -95,11 +96,27 @@ private:
         }
         run.exitCode = process.exitCode();
         run.errors = QString::fromUtf8(process.readAllStandardError());
-        run.results = QJsonDocument::fromJson(process.readAllStandardOutput())
-                          .object()
-                          .value(QStringLiteral("plugins"))
-                          .toArray();
+        run.report = process.readAllStandardOutput();
+        run.results = QJsonDocument::fromJson(run.report).object().value(QStringLiteral("plugins")).toArray();
         return run;
+    }
+
+    // Whether a document keeps to its schema (doc/schema): "" when it does.
+    QString schemaErrors(const QString &kind, const QByteArray &document)
+    {
+        const QString file = path(kind + QStringLiteral("-checked.json"));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(document) != document.size())
+            return QStringLiteral("cannot write ") + file;
+        out.close();
+        QProcess validator;
+        validator.start(QStringLiteral(PYTHON3),
+                        {QStringLiteral(SCHEMA_VALIDATOR), QStringLiteral(SCHEMA_DIR), kind, file});
+        if (!validator.waitForFinished(60000))
+            return QStringLiteral("the validator hung");
+        if (validator.exitCode() == 2)
+            return QString(); // no python3-jsonschema: told by the schema test
+        return QString::fromUtf8(validator.readAllStandardError());
     }
 
     static bool link(const QString &target, const QString &at)
@@ -278,6 +295,12 @@ private Q_SLOTS:
         const Run first = scan({QStringLiteral("--rescan"), folder});
         const QString effect = nameOf(first);
         QVERIFY(!effect.isEmpty());
+        // The new field keeps to the report's and the list's schemas.
+        QVERIFY(first.report.contains("bridgeTarget"));
+        QCOMPARE(schemaErrors(QStringLiteral("report"), first.report), QString());
+        QFile written(path(QStringLiteral("cache.json")));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(schemaErrors(QStringLiteral("cache"), written.readAll()), QString());
         QCOMPARE(scan({folder}).at(bridge).value(QStringLiteral("cached")).toBool(), true);
 
         struct stat before = {};
