@@ -292,6 +292,8 @@ private Q_SLOTS:
                 .value(QStringLiteral("name"))
                 .toString();
         };
+        // A list of its own: the report of a first run names nothing new.
+        QFile::remove(path(QStringLiteral("cache.json")));
         const Run first = scan({QStringLiteral("--rescan"), folder});
         const QString effect = nameOf(first);
         QVERIFY(!effect.isEmpty());
