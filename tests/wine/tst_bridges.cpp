@@ -322,6 +322,15 @@ private Q_SLOTS:
         QCOMPARE(now.st_ino, before.st_ino);
         QCOMPARE(now.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
 
+        // The table tells a musician the plug-in loads through its bridge.
+        QProcess table;
+        table.start(QStringLiteral(LAUNCHER_PATH),
+                    {QStringLiteral("--scanner"), scanners() + QStringLiteral("/OmbrelPluginScanner"),
+                     QStringLiteral("--cache"), path(QStringLiteral("cache.json")), folder});
+        QVERIFY(table.waitForFinished(60000));
+        const QByteArray shown = table.readAllStandardOutput();
+        QVERIFY2(shown.contains("vst2 via bridge"), shown.constData());
+
         // The list as an older version wrote it: no bridgeTarget anywhere.
         QFile list(path(QStringLiteral("cache.json")));
         QVERIFY(list.open(QIODevice::ReadOnly));
@@ -356,12 +365,15 @@ private Q_SLOTS:
                      scanners() + QStringLiteral("/OmbrelPluginScanner"), QStringLiteral("--cache"),
                      path(QStringLiteral("watch.json")), path(QStringLiteral("watched"))});
         // The next line of this record, or an empty object after 60 s.
-        const auto next = [&watch](const QString &record) {
+        QByteArray seen; // every line read, to show when the change is missed
+        const auto next = [&watch, &seen](const QString &record) {
             QElapsedTimer clock;
             clock.start();
             while (clock.elapsed() < 60000 && watch.state() != QProcess::NotRunning) {
                 while (watch.canReadLine()) {
-                    const QJsonObject line = QJsonDocument::fromJson(watch.readLine()).object();
+                    const QByteArray read = watch.readLine();
+                    seen += read.left(200) + '\n';
+                    const QJsonObject line = QJsonDocument::fromJson(read).object();
                     if (line.value(QStringLiteral("record")).toString() == record)
                         return line;
                 }
@@ -374,7 +386,8 @@ private Q_SLOTS:
         const QJsonObject told = next(QStringLiteral("change"));
         watch.kill();
         watch.waitForFinished();
-        QCOMPARE(told.value(QStringLiteral("change")).toString(), QStringLiteral("changed"));
+        QVERIFY2(told.value(QStringLiteral("change")).toString() == QLatin1String("changed"),
+                 (seen + watch.readAllStandardError()).constData());
         QCOMPARE(told.value(QStringLiteral("path")).toString(), bridge);
     }
 
