@@ -39,6 +39,11 @@ struct PluginDescription
     QString file;                        // the file the plug-in's code (or data) is in
     QString bundle;                      // the bundle folder, for formats that have them
     std::optional<qint64> index;         // its place among the file's plug-ins
+    // A Windows plug-in loaded through a Linux bridge (X.so beside X.dll,
+    // X.clap beside X.clap-win, a VST 3 bundle with both systems' binaries):
+    // the Windows file, by its path beside the bridge, links not resolved.
+    // `file` is then the bridge's, which a Linux host loads.
+    QString bridgeTarget;
 };
 
 // The common kinds, whatever the format calls them.
@@ -122,6 +127,7 @@ inline constexpr DescriptionField kDescriptionFields[] = {
     descriptionfield::text("file", &PluginDescription::file),
     descriptionfield::text("bundle", &PluginDescription::bundle),
     descriptionfield::number("index", &PluginDescription::index),
+    descriptionfield::text("bridgeTarget", &PluginDescription::bridgeTarget),
 };
 inline constexpr int kDescriptionFieldCount = int(sizeof kDescriptionFields / sizeof kDescriptionFields[0]);
 

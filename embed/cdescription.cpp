@@ -41,6 +41,7 @@ constexpr CField kCFields[] = {
     {OMBREL_FIELD_FILE, "file", OMBREL_FIELD_TEXT},
     {OMBREL_FIELD_BUNDLE, "bundle", OMBREL_FIELD_TEXT},
     {OMBREL_FIELD_INDEX, "index", OMBREL_FIELD_NUMBER},
+    {OMBREL_FIELD_BRIDGE_TARGET, "bridgeTarget", OMBREL_FIELD_TEXT},
 };
 
 constexpr bool sameKey(const char *a, const char *b)

@@ -1,6 +1,7 @@
 #include "launcher/files/candidates.h"
 
 #include "launcher/core/systemerror.h"
+#include "launcher/files/bridges.h"
 #include "launcher/files/formats.h"
 #include "launcher/wine/wineprefix.h"
 
@@ -203,7 +204,7 @@ QStringList findCandidates(const QStringList &inputs, CandidateProblems *problem
             candidates << file;
         }
     }
-    return candidates;
+    return withoutBridgedFiles(candidates);
 }
 
 QStringList findCandidatesAt(const QStringList &paths, const QStringList &given, CandidateProblems *problems)
@@ -229,10 +230,13 @@ QStringList findCandidatesAt(const QStringList &paths, const QStringList &given,
     if (problems)
         problems->badNames += found.badNames;
     for (const QString &file : files) {
-        if (!candidates.contains(file))
-            candidates << file;
+        // A bridge's Windows file changed: the bridge is what is listed.
+        const QString bridge = bridgeStandingFor(file);
+        const QString candidate = bridge.isEmpty() ? file : bridge;
+        if (!candidates.contains(candidate))
+            candidates << candidate;
     }
-    return candidates;
+    return withoutBridgedFiles(candidates);
 }
 
 QList<Candidate> candidatesOf(const QStringList &paths, const QStringList &formats, const QStringList &given)
@@ -242,6 +246,12 @@ QList<Candidate> candidatesOf(const QStringList &paths, const QStringList &forma
     for (int i = 0; i < paths.size(); ++i) {
         const QString &path = paths.at(i);
         const QFileInfo file(path);
+        // Its own library is never read: the Windows file says what it is.
+        const Bridge bridge = bridgeAt(path, formats);
+        if (!bridge.target.isEmpty()) {
+            candidates << Candidate{path, bridge.format, bridge.target};
+            continue;
+        }
         QStringList of = formatsOf(path, file.isDir(), formats, placing.at(i));
         // A file named on the command line is scanned even without a
         // known suffix, as a format whose scan says what it is not.

@@ -49,11 +49,15 @@ struct Candidate
 {
     QString path;
     QString format;
+    // Where `path` is a bridge (files/bridges.h): the Windows file scanned
+    // for it. Empty: the path itself is scanned.
+    QString bridgeTarget = QString();
 };
 
 // The candidates of the paths findCandidates() found, for the formats
 // wanted: a library may be one of several, and one found in a format's
-// folders is judged by those (formats.h's formatsOf). Paths in `given`
+// folders is judged by those (formats.h's formatsOf); a bridge is its
+// Windows file's, whatever its own library exports. Paths in `given`
 // were named by the user and are scanned whatever their name.
 QList<Candidate> candidatesOf(const QStringList &paths, const QStringList &formats, const QStringList &given);
 

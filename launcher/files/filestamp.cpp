@@ -1,5 +1,6 @@
 #include "launcher/files/filestamp.h"
 
+#include "launcher/files/bridges.h"
 #include "launcher/files/formats.h"
 
 #include <QDateTime>
@@ -55,12 +56,16 @@ QString fileStamp(const QString &path)
     struct stat status = {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return QString();
-    return QStringLiteral("%1:%2:%3.%4:%5")
-        .arg(qint64(status.st_size))
-        .arg(info.lastModified().toMSecsSinceEpoch())
-        .arg(qint64(status.st_ctim.tv_sec))
-        .arg(qint64(status.st_ctim.tv_nsec), 9, 10, QLatin1Char('0'))
-        .arg(quint64(status.st_ino));
+    const QString stamp = QStringLiteral("%1:%2:%3.%4:%5")
+                              .arg(qint64(status.st_size))
+                              .arg(info.lastModified().toMSecsSinceEpoch())
+                              .arg(qint64(status.st_ctim.tv_sec))
+                              .arg(qint64(status.st_ctim.tv_nsec), 9, 10, QLatin1Char('0'))
+                              .arg(quint64(status.st_ino));
+    // Every copy of a bridge is the same file: only its Windows file shows
+    // an update. (A bridge bundle's stamp holds its binaries' already.)
+    const Bridge bridge = bridgeAt(path);
+    return bridge.target.isEmpty() ? stamp : stamp + QStringLiteral(" bridged=") + fileStamp(bridge.target);
 }
 
 QString stampBeforeStatus(const QString &stamp)

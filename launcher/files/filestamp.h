@@ -10,7 +10,8 @@ namespace ombrel {
 // and inode, which change when it is replaced by a copy that kept the old
 // modification time; empty when it does not exist. Taken before a scan
 // and kept with its result, so that a file changed while it was scanned is
-// scanned again next time.
+// scanned again next time. A bridge's (files/bridges.h) holds its Windows
+// file's too.
 QString fileStamp(const QString &path);
 
 // The files whose stamps make up a bundle's: those its format names

@@ -42,6 +42,10 @@ struct PluginFormat
     // no Windows builds we scan.
     QString windowsSuffix = QString();
     QList<QByteArray> windowsEntrySymbols = {};
+    // A Linux bridge to a Windows build (files/bridges.h): a file of this
+    // format's suffix standing beside its Windows target, named as it with
+    // this suffix for the format's (X.so + X.dll). Empty: none.
+    QString bridgeTargetSuffix = QString();
 
     // The hooks; where one is null, the rule after it holds.
     // Whether a folder is one of its bundles whatever its name.
@@ -57,6 +61,11 @@ struct PluginFormat
     // file's own bytes tell; empty where they do not. Null: the scan's
     // own cause stands.
     QString (*notAPluginCause)(const QString &path) = nullptr;
+    // A bundle that is a Linux bridge: the Windows binary it holds beside
+    // its Linux ones, the one a 64-bit host's bridge loads first; empty
+    // where it holds no Linux binary or no Windows one. Null: no bundle of
+    // it is a bridge.
+    QString (*bundleBridgeTarget)(const QString &bundle) = nullptr;
 };
 
 // Every format, in the order results and --help list them.

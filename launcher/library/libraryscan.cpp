@@ -1,6 +1,7 @@
 #include "launcher/library/libraryscan.h"
 
 #include "launcher/cache/scancache.h"
+#include "launcher/files/bridges.h"
 #include "launcher/files/candidates.h"
 #include "launcher/files/formats.h"
 #include "launcher/files/filestamp.h"
@@ -81,6 +82,27 @@ struct Plan
     QMap<QString, ScanResult> known; // by resultKey()
     QList<ScanRequest> requests;
 };
+
+// What is scanned for a candidate: the file itself, or a bridge's Windows file.
+QString scannedPath(const Candidate &candidate)
+{
+    return candidate.bridgeTarget.isEmpty() ? candidate.path : candidate.bridgeTarget;
+}
+
+// A bridge's result, from its Windows file's scan: listed under the bridge,
+// each plug-in in the file a Linux host loads, with the Windows file named.
+void listUnderBridge(ScanResult *result, const QString &bridge, const QString &target)
+{
+    result->path = bridge;
+    const QString linuxFile = bridgeLinuxFile(bridge);
+    const bool bundle = QFileInfo(bridge).isDir();
+    for (PluginDescription &description : result->descriptions) {
+        description.bridgeTarget = target;
+        description.file = linuxFile;
+        if (bundle)
+            description.bundle = bridge;
+    }
+}
 
 // What the cache still holds stays; everything else is scanned, with its
 // stamp taken now: a file changed while it is scanned must not get the
@@ -242,12 +264,12 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
 {
     Plan plan;
     const QList<Candidate> toScan = selectFromCache(candidates, problems, cache, options, &plan);
-    QHash<QString, QString> stamps;
-    QStringList paths;
+    QHash<QString, QString> stamps; // by the candidate's path: a bridge's holds its Windows file's
+    QStringList paths;              // what is scanned, each once
     for (const Candidate &candidate : toScan) {
         if (!stamps.contains(candidate.path)) {
             stamps.insert(candidate.path, fileStamp(candidate.path));
-            paths << candidate.path;
+            paths << scannedPath(candidate);
         }
         if (changes)
             noteChange(candidate, stamps.value(candidate.path), cache, changes);
@@ -259,17 +281,26 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
     for (const ScanResult &result : unstarted)
         unstartedByPath.insert(result.path, result);
     for (const Candidate &candidate : toScan) {
-        if (unstartedByPath.contains(candidate.path)) {
-            ScanResult result = unstartedByPath.value(candidate.path);
+        const QString scanned = scannedPath(candidate);
+        if (unstartedByPath.contains(scanned)) {
+            ScanResult result = unstartedByPath.value(scanned);
+            result.path = candidate.path;
             result.format = candidate.format;
             result.scannedAt = QDateTime::currentDateTimeUtc();
             plan.known.insert(resultKey(result), result);
             recorder->record(result, stamps.value(result.path));
         } else {
-            const InstalledScanner scanner = scannerOf.value(candidate.path);
-            plan.requests << ScanRequest{candidate.path,      scanner.path,     stamps.value(candidate.path),
-                                         options.timeLimitMs, candidate.format, scanner.launcher,
-                                         scanner.wine,        scanner.binary};
+            const InstalledScanner scanner = scannerOf.value(scanned);
+            plan.requests << ScanRequest{scanned,
+                                         scanner.path,
+                                         stamps.value(candidate.path),
+                                         options.timeLimitMs,
+                                         candidate.format,
+                                         scanner.launcher,
+                                         scanner.wine,
+                                         scanner.binary};
+            if (scanned != candidate.path)
+                plan.requests.last().bridge = candidate.path;
         }
     }
     return plan;
@@ -326,7 +357,9 @@ void takeScanned(const ScanRequest &request, ScanResult result, Plan *plan, Reco
     // The scanner says only that it found none; the file may say why.
     const PluginFormat *format = findFormat(result.format);
     if (result.outcome == ScanOutcome::NotAPlugin && result.cause.isEmpty() && format && format->notAPluginCause)
-        result.cause = format->notAPluginCause(result.path);
+        result.cause = format->notAPluginCause(request.path);
+    if (!request.bridge.isEmpty())
+        listUnderBridge(&result, request.bridge, request.path);
     plan->known.insert(resultKey(result), result);
     recorder->record(result, request.stamp);
     events->result(result, true);
@@ -490,7 +523,9 @@ LibraryScanSummary LibraryScan::run()
                 ++(result.notStarted ? summary.notStarted : summary.started);
                 takeScanned(request, result, &plan, &recorder, m_events);
             },
-            [this](const ScanRequest &request) { m_events->scanStarted(request.path); });
+            [this](const ScanRequest &request) {
+                m_events->scanStarted(request.bridge.isEmpty() ? request.path : request.bridge);
+            });
     }
     {
         QMutexLocker lock(&m_mutex);

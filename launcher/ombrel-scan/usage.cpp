@@ -45,11 +45,26 @@ QString windowsPluginsText()
     QStringList folders;
     for (const QString &folder : ombrel::winePluginFolders(QString()))
         folders << folder.mid(1);
-    return QStringLiteral("Windows plug-ins (.dll, .vst3 and .clap files, VST 3 bundles with x86_64-win or "
+    // The suffixes and bridges from the format rows, as the folders are.
+    QStringList suffixes;
+    QStringList bridges;
+    for (const ombrel::PluginFormat &format : ombrel::pluginFormats()) {
+        if (!format.windowsSuffix.isEmpty() && !suffixes.contains(format.windowsSuffix))
+            suffixes << format.windowsSuffix;
+        if (!format.bridgeTargetSuffix.isEmpty())
+            bridges << QStringLiteral("X%1 beside X%2").arg(format.suffix, format.bridgeTargetSuffix);
+    }
+    const QString lastSuffix = suffixes.isEmpty() ? QString() : suffixes.takeLast();
+    return QStringLiteral("Windows plug-ins (%1 and %2 files, VST 3 bundles with x86_64-win or "
                           "x86-win binaries) are found in those folders and in the Wine prefix's (WINEPREFIX, "
-                          "else ~/.wine): %1. They are scanned under Wine in the sandbox, which needs the "
-                          "packages wine64, and wine32:i386 for 32-bit ones.")
-        .arg(folders.join(QStringLiteral(", ")));
+                          "else ~/.wine): %3. They are scanned under Wine in the sandbox, which needs the "
+                          "packages wine64, and wine32:i386 for 32-bit ones. A Linux bridge to a Windows "
+                          "plug-in (%4, a VST 3 bundle with both x86_64-linux and -win binaries) is listed "
+                          "once, under the bridge's path, as \"<format> via bridge\": it is described by "
+                          "scanning the Windows file, never by loading the bridge, and its description names "
+                          "that file (bridgeTarget).")
+        .arg(suffixes.join(QStringLiteral(", ")), lastSuffix, folders.join(QStringLiteral(", ")),
+             bridges.join(QStringLiteral(", ")));
 }
 
 QString usageText(const QList<QCommandLineOption> &options)

@@ -100,7 +100,9 @@ QList<TableRow> resultRows(const ScanResult &r)
     for (const PluginDescription &d : r.descriptions) {
         const auto count = [&none](const std::optional<qint64> &n) { return n ? QString::number(*n) : none; };
         rows << TableRow{{d.name.isEmpty() ? none : escapedForTerminal(d.name),
-                          d.vendor.isEmpty() ? none : escapedForTerminal(d.vendor), d.format,
+                          d.vendor.isEmpty() ? none : escapedForTerminal(d.vendor),
+                          // A Windows plug-in a host loads through its Linux bridge.
+                          d.bridgeTarget.isEmpty() ? d.format : d.format + QStringLiteral(" via bridge"),
                           d.kind.isEmpty() ? none : d.kind,
                           count(d.audioInputs) + QLatin1Char('/') + count(d.audioOutputs), word, path},
                          QString()};

@@ -29,6 +29,9 @@ struct ScanRequest
     bool wine = false;
     // What the result's binary field says of the file ("win64"); empty: nothing.
     QString binary = QString();
+    // Where the file is a Linux bridge's Windows file (files/bridges.h):
+    // the bridge, which the result is listed under. Empty: none.
+    QString bridge = QString();
 
     // What starts the scan, program first; the path follows it.
     QStringList command() const { return launcher + QStringList{scanner}; }

@@ -116,6 +116,7 @@ public:
     void settleCheck();
     void rescan(const RescanScope &where);
     void forget(const QList<ScanResult> &removed);
+    void watchBridgedFiles(const QList<ScanResult> &results);
     void tellNewProblems(const QStringList &problems, bool all);
 
     // A scan of a big library parses the whole cache: an idle watch gives
@@ -148,6 +149,8 @@ public:
     QSet<QString> toldFolders; // folders that could not be watched, told once
     QSet<QString> watched;     // folders watched for plug-ins
     QSet<QString> lookouts;    // folders watched only for a missing root to appear in them
+    // By the Windows file a bridge stands for (links resolved): the bridge.
+    QHash<QString, QString> bridges;
 };
 
 // A root that does not exist yet (a first plug-in's ~/.vst3) is watched for
@@ -267,8 +270,13 @@ void LibraryWatch::Private::settleCheck()
         return;
     const qint64 now = clock.elapsed();
     if (settling.settled(now, [](const QString &path) { return path.isEmpty() ? -1 : sizeOf(path); })) {
-        const QStringList changed = settling.paths();
+        QStringList changed = settling.paths();
         settling.clear();
+        // A bridge's Windows file changed: so did the bridge.
+        for (const QString &path : QStringList(changed)) {
+            if (bridges.contains(path))
+                changed << bridges.value(path);
+        }
         rescan(rescanScope(changed, allRoots()));
     } else {
         settleTimer.start(int(qMax<qint64>(settling.wait(now), 1)));
@@ -314,6 +322,7 @@ void LibraryWatch::Private::rescan(const RescanScope &where)
                     after.insert(it.key(), it.value());
             }
         }
+        watchBridgedFiles(summary.results);
         QHash<QString, ScanResult> byKey;
         for (const ScanResult &result : summary.results)
             byKey.insert(resultKey(result), result);
@@ -350,6 +359,19 @@ void LibraryWatch::Private::rescan(const RescanScope &where)
     giveBack();
     if (!settling.isEmpty())
         settleTimer.start(int(qMax<qint64>(settling.wait(clock.elapsed()), 1)));
+}
+
+void LibraryWatch::Private::watchBridgedFiles(const QList<ScanResult> &results)
+{
+    const QHash<QString, QString> found = bridgedFiles(results);
+    QStringList folders;
+    for (auto it = found.constBegin(); it != found.constEnd(); ++it) {
+        bridges.insert(it.key(), it.value());
+        const QString folder = QFileInfo(it.key()).path();
+        if (!watched.contains(folder) && !folders.contains(folder))
+            folders << folder;
+    }
+    watchFolders(folders);
 }
 
 void LibraryWatch::Private::forget(const QList<ScanResult> &removed)
@@ -404,6 +426,15 @@ void LibraryWatch::run(QList<ScanResult> first, QHash<QString, QString> stamps, 
 {
     begin();
     d->scanning = false;
+    d->watchBridgedFiles(first);
+    // A bridge's Windows file replaced before its folder was watched (it is
+    // known only from the first scan's results) is a change all the same.
+    for (const QString &bridge : QSet<QString>(d->bridges.cbegin(), d->bridges.cend())) {
+        const auto recorded = std::find_if(first.cbegin(), first.cend(),
+                                           [&bridge](const ScanResult &result) { return result.path == bridge; });
+        if (recorded != first.cend() && stamps.value(resultKey(*recorded)) != fileStamp(bridge))
+            d->settling.note(bridge, PathEvent::Appeared, sizeOf(bridge), d->clock.elapsed());
+    }
     d->list = packed(snapshotOf(first, stamps));
     first.clear();
     stamps.clear();

@@ -51,4 +51,29 @@ QStringList watchedFolders(const QStringList &roots, int most)
     return walk.folders;
 }
 
+// Where a path leads with every link resolved, the file itself missing
+// or not: a Windows file being replaced is gone for a moment, and its
+// folder must be watched all the same.
+static QString realPathOf(QString path)
+{
+    for (int depth = 0; depth <= kDeepest && QFileInfo(path).isSymLink(); ++depth)
+        path = QFileInfo(path).symLinkTarget();
+    const QFileInfo file(path);
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(file.fileName());
+}
+
+QHash<QString, QString> bridgedFiles(const QList<ScanResult> &results)
+{
+    QHash<QString, QString> files;
+    for (const ScanResult &result : results) {
+        for (const PluginDescription &description : result.descriptions) {
+            const QString real = description.bridgeTarget.isEmpty() ? QString() : realPathOf(description.bridgeTarget);
+            if (!real.isEmpty())
+                files.insert(real, result.path);
+        }
+    }
+    return files;
+}
+
 } // namespace ombrel

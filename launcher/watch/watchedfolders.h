@@ -1,5 +1,9 @@
 #pragma once
 
+#include "launcher/core/scanresult.h"
+
+#include <QHash>
+#include <QList>
 #include <QStringList>
 
 namespace ombrel {
@@ -11,5 +15,12 @@ namespace ombrel {
 // folder once, under the first path that reaches it; for a file root, its
 // folder alone. At most `most` folders, in the order found.
 QStringList watchedFolders(const QStringList &roots, int most = 1 << 20);
+
+// The Windows files that bridges among `results` stand for (their
+// descriptions' bridgeTarget), by their paths with every link resolved,
+// each with its bridge's path: an update of a Windows plug-in changes
+// nothing beside its bridge, so the folder really holding it is watched
+// too, and a change there is a change of the bridge.
+QHash<QString, QString> bridgedFiles(const QList<ScanResult> &results);
 
 } // namespace ombrel

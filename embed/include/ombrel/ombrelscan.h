@@ -50,9 +50,9 @@ extern "C" {
 
 /* The version of this header; ombrel_scan_version() gives the library's. */
 #define OMBREL_SCAN_VERSION_MAJOR 1
-#define OMBREL_SCAN_VERSION_MINOR 3
+#define OMBREL_SCAN_VERSION_MINOR 4
 #define OMBREL_SCAN_VERSION_PATCH 0
-#define OMBREL_SCAN_VERSION "1.3.0"
+#define OMBREL_SCAN_VERSION "1.4.0"
 /* Raised whenever a program built against an older header could break. */
 #define OMBREL_SCAN_ABI_VERSION 1
 
@@ -141,7 +141,11 @@ extern "C" {
 #define OMBREL_FIELD_FILE 22
 #define OMBREL_FIELD_BUNDLE 23
 #define OMBREL_FIELD_INDEX 24 /* number: its place among the file's plug-ins */
-#define OMBREL_FIELD_COUNT 25
+/* text (since 1.4): a Windows plug-in loaded through a Linux bridge; the
+ * Windows file by its path beside the bridge, links not resolved. The
+ * result's path and OMBREL_FIELD_FILE are then the bridge's. */
+#define OMBREL_FIELD_BRIDGE_TARGET 25
+#define OMBREL_FIELD_COUNT 26
 
 /* A field's type. */
 #define OMBREL_FIELD_TEXT 0

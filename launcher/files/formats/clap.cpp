@@ -12,6 +12,7 @@ PluginFormat clapFormat()
     format.suffix = QStringLiteral(".clap");
     format.windowsSuffix = QStringLiteral(".clap");
     format.windowsEntrySymbols = QList<QByteArray>{"clap_entry"};
+    format.bridgeTargetSuffix = QStringLiteral(".clap-win");
     // The format asks hosts to search its variable's folders and then the usual ones.
     format.variableAddsToUsual = true;
     return format;

@@ -33,6 +33,7 @@ PluginFormat vst2Format()
     format.entrySymbols = kEntrySymbols;
     format.windowsSuffix = QStringLiteral(".dll");
     format.windowsEntrySymbols = kEntrySymbols;
+    format.bridgeTargetSuffix = QStringLiteral(".dll");
     // Its folders have always reported such libraries, as the scanner hosts
     // start does: the entry point may come from a library it loads.
     format.keepsLibrariesWithoutEntry = true;

@@ -42,6 +42,22 @@ QStringList scannedFiles(const QString &bundle)
     return files;
 }
 
+// A bridge's bundle holds Linux binaries and, beside them, links to the
+// Windows module: the 64-bit one where both word sizes are there. The
+// Windows folders are looked for first: most bundles have none.
+QString bridgeTarget(const QString &bundle)
+{
+    for (const char *architecture : {"x86_64-win", "x86-win"}) {
+        const QDir folder(bundle + QLatin1String("/Contents/") + QLatin1String(architecture));
+        if (!folder.exists())
+            continue;
+        const QStringList modules = folder.entryList({QStringLiteral("*.vst3")}, QDir::Files, QDir::Name);
+        if (!modules.isEmpty())
+            return binaries(bundle, false).isEmpty() ? QString() : folder.filePath(modules.first());
+    }
+    return QString();
+}
+
 } // namespace
 
 PluginFormat vst3Format()
@@ -58,6 +74,7 @@ PluginFormat vst3Format()
     format.bundle = true;
     format.bundleBinaries = scannerBinaries;
     format.stampedFiles = scannedFiles;
+    format.bundleBridgeTarget = bridgeTarget;
     return format;
 }
 
