@@ -4,6 +4,7 @@
 #include "ombrel/ombrelscan.h"
 
 #include "embed/cguard.h"
+#include "embed/clistindex.h"
 #include "embed/cobjects.h"
 
 #include "launcher/core/systemerror.h"
@@ -41,6 +42,14 @@ namespace {
 // save it), written in place, or removed.
 constexpr uint32_t kListEvents = IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM;
 
+// The results as a reader made them before from these very list bytes,
+// when its index says so; parsing the JSON again would make the same.
+bool readIndexed(const std::string &list, const QByteArray &contents, std::vector<ombrel_scan_result> *results)
+{
+    std::string index;
+    return readListIndex(listIndexFile(list), &index) && decodeListIndex(index, contents, results);
+}
+
 } // namespace
 
 extern "C" {
@@ -55,16 +64,24 @@ int ombrel_list_open(const char *path, ombrel_list **list)
             return fail(OMBREL_SCAN_E_BAD_VALUE, "ombrel_list_open",
                         QStringLiteral("the path is empty (NULL names the user's list)"));
         const QString file = path ? QFile::decodeName(path) : defaultListFile();
-        QList<QJsonObject> results;
+        QByteArray contents;
+        bool missing = false;
         QString error;
-        if (!readPluginList(file, &results, &error))
+        if (!readPluginListBytes(file, &contents, &missing, &error))
             return fail(OMBREL_SCAN_E_LIST, "ombrel_list_open", error);
         auto opened = std::make_unique<ombrel_list>();
         opened->path = QFile::encodeName(file).toStdString();
-        opened->results.reserve(size_t(results.size()));
-        for (const QJsonObject &result : results) {
-            opened->results.push_back(resultToC(result));
-            opened->results.back().cached = 1;
+        if (!missing && !readIndexed(opened->path, contents, &opened->results)) {
+            QList<QJsonObject> results;
+            if (!parsePluginList(file, contents, &results, &error))
+                return fail(OMBREL_SCAN_E_LIST, "ombrel_list_open", error);
+            opened->results.reserve(size_t(results.size()));
+            for (const QJsonObject &result : results) {
+                opened->results.push_back(resultToC(result));
+                opened->results.back().cached = 1;
+            }
+            // For the next reader of this list, whichever host it is.
+            writeListIndex(listIndexFile(opened->path), encodeListIndex(contents, opened->results));
         }
         *list = opened.release();
         return OMBREL_SCAN_OK;

@@ -25,6 +25,8 @@ struct ListDocument
     bool hasEntries() const { return root.value(QStringLiteral("entries")).isObject(); }
 };
 ListDocument readListDocument(const QString &file);
+// The same from a list file's bytes already read (read is Read).
+ListDocument parseListDocument(const QByteArray &contents);
 
 // The results of a list file as last saved, in the order of their keys,
 // as toJson() wrote them (a host reads them into its own objects: made
@@ -35,5 +37,12 @@ ListDocument readListDocument(const QString &file);
 // naming the file and the reason, when it cannot be read or parsed, or was
 // written in a newer format than this one reads.
 bool readListFile(const QString &file, QList<QJsonObject> *results, QString *error);
+
+// The two halves of readListFile(), for a reader that looks at the bytes
+// before it parses them: the file read through one open (true with
+// *missing set when there is no file), and its bytes read as a list, with
+// the same refusals.
+bool readListBytes(const QString &file, QByteArray *contents, bool *missing, QString *error);
+bool parseListBytes(const QString &file, const QByteArray &contents, QList<QJsonObject> *results, QString *error);
 
 } // namespace ombrel

@@ -15,4 +15,19 @@ bool readPluginList(const QString &file, QList<QJsonObject> *results, QString *e
     return readListFile(file.isEmpty() ? defaultListFile() : file, results, error);
 }
 
+bool readPluginListBytes(const QString &file, QByteArray *contents, bool *missing, QString *error)
+{
+    return readListBytes(file, contents, missing, error);
+}
+
+bool parsePluginList(const QString &file, const QByteArray &contents, QList<QJsonObject> *results, QString *error)
+{
+    return parseListBytes(file, contents, results, error);
+}
+
+int pluginListFormat()
+{
+    return kListFormatVersion;
+}
+
 } // namespace ombrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -14,5 +15,16 @@ QString defaultListFile();
 // saved, without scanning, each as toJson() writes a result; see
 // cache/listreader.h for what fails.
 bool readPluginList(const QString &file, QList<QJsonObject> *results, QString *error);
+
+// The same in two steps, for a reader that looks at the bytes first: the
+// file's bytes through one open (*missing when there is none: an empty
+// list), then those bytes read as a list, refused as readPluginList()
+// refuses them. `file` names the list in messages.
+bool readPluginListBytes(const QString &file, QByteArray *contents, bool *missing, QString *error);
+bool parsePluginList(const QString &file, const QByteArray &contents, QList<QJsonObject> *results, QString *error);
+
+// The newest format of list file this version reads; a list of a newer one
+// is refused.
+int pluginListFormat();
 
 } // namespace ombrel
