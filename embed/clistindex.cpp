@@ -63,7 +63,10 @@ inline uint64_t word64(const char *at)
 class Writer
 {
 public:
-    explicit Writer(std::string *out) : m_out(out) {}
+    explicit Writer(std::string *out)
+        : m_out(out)
+    {
+    }
     void u32(uint32_t value) { m_out->append(reinterpret_cast<const char *>(&value), sizeof value); }
     void i32(int value) { m_out->append(reinterpret_cast<const char *>(&value), sizeof value); }
     void i64(int64_t value) { m_out->append(reinterpret_cast<const char *>(&value), sizeof value); }
@@ -82,7 +85,11 @@ private:
 class Reader
 {
 public:
-    Reader(const char *at, const char *end) : m_at(at), m_end(end) {}
+    Reader(const char *at, const char *end)
+        : m_at(at)
+        , m_end(end)
+    {
+    }
     bool ok() const { return m_ok; }
     bool atEnd() const { return m_at == m_end; }
     uint32_t u32() { return take<uint32_t>(); }
@@ -109,8 +116,7 @@ public:
     }
 
 private:
-    template<typename T>
-    T take()
+    template <typename T> T take()
     {
         T value{};
         if (!m_ok || size_t(m_end - m_at) < sizeof value) {
@@ -308,7 +314,9 @@ bool readListIndex(const std::string &file, std::string *index)
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat status{};
+    struct stat status
+    {
+    };
     bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     if (ok) {
         index->resize(size_t(status.st_size));
