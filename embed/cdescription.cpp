@@ -70,12 +70,14 @@ static_assert(agree(), "the OMBREL_FIELD_* numbers, keys and types are those of 
 // exactly representable as a double.
 constexpr double kMostLong = sizeof(long) >= 8 ? 9.0e18 : 2147483647.0;
 
-} // namespace
-
+// A number as the C accessors give it: through a double, as JSON holds it,
+// clamped to what a long holds (32 bits on some hosts).
 long cNumber(qint64 value)
 {
     return long(qBound(-kMostLong, double(value), kMostLong));
 }
+
+} // namespace
 
 std::string cString(const QString &text)
 {

@@ -32,11 +32,6 @@ constexpr int fieldTypeCode(DescriptionField::Type type)
 // intermediate QByteArray for the ASCII text nearly every field holds.
 std::string cString(const QString &text);
 
-// A number as the C accessors give it: through a double, as JSON holds it,
-// clamped to what a long holds (32 bits on some hosts). A number already
-// clamped for a wider long comes out as the original would.
-long cNumber(qint64 value);
-
 // Every field the description tells, by its C number: a text as UTF-8, a
 // number through a double as JSON holds it, clamped to what a long holds
 // (32 bits on some hosts), a flag as 1 or 0.

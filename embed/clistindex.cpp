@@ -30,7 +30,7 @@ struct Header
     uint32_t byteOrder;
     uint32_t indexFormat;
     uint32_t listFormat; // the newest list format its writer read
-    uint32_t longSize;   // numbers were clamped to a long of this size
+    uint32_t longSize;   // the writer's long: 32-bit hosts read some numbers otherwise
     uint32_t fieldCount;
     uint32_t reserved;
     uint64_t listSize, listDigest;
@@ -157,7 +157,7 @@ void readDescription(Reader &in, ombrel_scan_description_values *d)
         if (kDescriptionFields[i].type == DescriptionField::Type::Text)
             in.text(&d->text[i]);
         else
-            d->number[i] = cNumber(in.i64());
+            d->number[i] = long(in.i64());
     }
 }
 
@@ -227,7 +227,8 @@ void readResult(Reader &in, ombrel_scan_result *r)
 
 std::string listIndexFile(const std::string &list)
 {
-    return list + ".index";
+    // Hosts of both word sizes may read one list: each keeps its own.
+    return list + (sizeof(long) >= 8 ? ".index" : ".index32");
 }
 
 uint64_t listDigest(const char *data, size_t size)
@@ -289,7 +290,7 @@ bool decodeListIndex(const std::string &index, const QByteArray &list, std::vect
     // an index a newer version made: the JSON is read, and refused.
     if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.byteOrder != kByteOrder
         || header.indexFormat != kIndexFormat || header.listFormat > uint32_t(pluginListFormat())
-        || header.longSize < sizeof(long) || header.fieldCount != OMBREL_FIELD_COUNT
+        || header.longSize != sizeof(long) || header.fieldCount != OMBREL_FIELD_COUNT
         || header.listSize != uint64_t(list.size()) || header.bodySize != index.size() - sizeof header
         || header.listDigest != listDigest(list.constData(), size_t(list.size()))
         || header.bodyDigest != listDigest(body, size_t(header.bodySize)))

@@ -17,7 +17,9 @@
 
 namespace ombrel {
 
-// The index file of the list file `list` (in the file system's encoding).
+// The index file of the list file `list` (in the file system's encoding):
+// "<list>.index", "<list>.index32" on hosts of 32-bit longs, whose answers
+// for some numbers differ (numbers past 2^53, clamped to a long).
 std::string listIndexFile(const std::string &list);
 
 // A 64-bit digest of the bytes, the same on every host of one byte order:
@@ -29,7 +31,7 @@ std::string encodeListIndex(const QByteArray &list, const std::vector<ombrel_sca
 
 // The results in `index` when it was made from exactly the list bytes `list`
 // by a reader of this version's list format and record layout, on a host
-// whose numbers it holds; false (and *results empty) for anything else:
+// of the same word size; false (and *results empty) for anything else:
 // another list, a damaged or cut index, another layout or version.
 bool decodeListIndex(const std::string &index, const QByteArray &list, std::vector<ombrel_scan_result> *results);
 

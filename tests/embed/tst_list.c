@@ -317,23 +317,24 @@ static void index_answers_as_the_list(void)
          1},
     };
     static char parsed[1 << 16], indexed[1 << 16];
+    const char *index_name = sizeof(long) >= 8 ? "indexed.json.index" : "indexed.json.index32";
     size_t row;
     for (row = 0; row < sizeof rows / sizeof *rows; ++row) {
         ino_t made;
-        unlink(in_work("indexed.json.index"));
+        unlink(in_work(index_name));
         write_file(in_work("indexed.json"), rows[row].contents);
         open_answers("indexed.json", parsed, sizeof parsed);
-        made = inode_of(in_work("indexed.json.index"));
+        made = inode_of(in_work(index_name));
         CHECK(strtoul(parsed, NULL, 10) == rows[row].count, "%s: %.100s", rows[row].name, parsed);
         CHECK(made != 0 && (size_t)(strchr(parsed, 0) - parsed) < sizeof parsed - 1
                   && strncmp(parsed, "error", 5) != 0,
               "%s: no index made, or %s", rows[row].name, parsed);
         open_answers("indexed.json", indexed, sizeof indexed);
-        CHECK(strcmp(parsed, indexed) == 0 && inode_of(in_work("indexed.json.index")) == made,
+        CHECK(strcmp(parsed, indexed) == 0 && inode_of(in_work(index_name)) == made,
               "%s: read through the index:\n%s\nnot as parsed:\n%s", rows[row].name, indexed, parsed);
-        CHECK(truncate(in_work("indexed.json.index"), 80) == 0, "cannot cut the index");
+        CHECK(truncate(in_work(index_name), 80) == 0, "cannot cut the index");
         open_answers("indexed.json", indexed, sizeof indexed);
-        CHECK(strcmp(parsed, indexed) == 0 && inode_of(in_work("indexed.json.index")) != made,
+        CHECK(strcmp(parsed, indexed) == 0 && inode_of(in_work(index_name)) != made,
               "%s: an index cut short taken, or not made again", rows[row].name);
     }
     /* The list replaced under the index made for the one before. */
