@@ -47,7 +47,8 @@ constexpr uint32_t kListEvents = IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_M
 bool readIndexed(const std::string &list, const QByteArray &contents, std::vector<ombrel_scan_result> *results)
 {
     std::string index;
-    return readListIndex(listIndexFile(list), &index) && decodeListIndex(index, contents, results);
+    return readListIndex(listIndexFile(list), mostListIndexSize(size_t(contents.size())), &index)
+        && decodeListIndex(index, contents, results);
 }
 
 } // namespace

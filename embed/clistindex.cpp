@@ -38,6 +38,11 @@ struct Header
 };
 static_assert(sizeof(Header) == 64, "the header has no padding");
 
+// The fewest bytes a result takes below (13 texts, 7 ints, 2 counts, the
+// time): a count of results the rest could not hold is refused before
+// anything is made for it.
+constexpr size_t kLeastResult = 13 * 4 + 7 * 4 + 2 * 4 + 8;
+
 constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
 constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
 constexpr uint64_t kPrime3 = 0x165667B19E3779F9ULL;
@@ -296,7 +301,7 @@ bool decodeListIndex(const std::string &index, const QByteArray &list, std::vect
         || header.bodyDigest != listDigest(body, size_t(header.bodySize)))
         return false;
     Reader in(body, index.data() + index.size());
-    results->resize(in.count(sizeof(uint32_t)));
+    results->resize(in.count(kLeastResult));
     for (ombrel_scan_result &result : *results) {
         readResult(in, &result);
         if (!in.ok())
@@ -309,7 +314,7 @@ bool decodeListIndex(const std::string &index, const QByteArray &list, std::vect
     return true;
 }
 
-bool readListIndex(const std::string &file, std::string *index)
+bool readListIndex(const std::string &file, size_t most, std::string *index)
 {
     index->clear();
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -318,7 +323,7 @@ bool readListIndex(const std::string &file, std::string *index)
     struct stat status
     {
     };
-    bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && uint64_t(status.st_size) <= most;
     if (ok) {
         index->resize(size_t(status.st_size));
         size_t at = 0;

@@ -35,11 +35,18 @@ std::string encodeListIndex(const QByteArray &list, const std::vector<ombrel_sca
 // another list, a damaged or cut index, another layout or version.
 bool decodeListIndex(const std::string &index, const QByteArray &list, std::vector<ombrel_scan_result> *results);
 
-// The index file's bytes (false when it cannot be read), and the file
+// The index file's bytes (false when it cannot be read or is larger than
+// `most`), and the file
 // replaced whole (written beside it and renamed over it; false, leaving it
 // as it was, when that fails). An index that cannot be read or written
 // only costs the next reader a parse of the JSON.
-bool readListIndex(const std::string &file, std::string *index);
+bool readListIndex(const std::string &file, size_t most, std::string *index);
+// The most an index of a list of `listSize` bytes can take: a result's
+// values never take more than a few times the JSON they are read from.
+constexpr size_t mostListIndexSize(size_t listSize)
+{
+    return 8 * listSize + 4096;
+}
 bool writeListIndex(const std::string &file, const std::string &index);
 
 } // namespace ombrel
