@@ -316,6 +316,19 @@ static void index_answers_as_the_list(void)
                                  "\"/a.so\",\"outcome\":\"timed-out\",\"milliseconds\":5}}}}",
          1},
     };
+    static const struct
+    {
+        const char *name, *contents; /* NULL: `every` with the byte at `at` made `to` */
+        const char *at;
+        char to;
+        const char *answer, *not_in_it;
+    } damaged[] = {
+        {"another list", "{\"version\":3,\"entries\":{}}", NULL, 0, "0 results", "/x/a.so"},
+        {"cut short", "{\"version\":3,\"entries\":{\"/x/a.so\":{", NULL, 0, "is not a plug-in list", NULL},
+        {"a byte changed", NULL, ":\"ok\"", ';', "is not a plug-in list", NULL},
+        {"a newer version", NULL, "3,", '9', "written by a newer version", NULL},
+        {"a vendor renamed", NULL, "V\\u00f6x", 'W', "|W\xc3\xb6x|", "|V\xc3\xb6x|"},
+    };
     static char parsed[1 << 16], indexed[1 << 16];
     const char *index_name = sizeof(long) >= 8 ? "indexed.json.index" : "indexed.json.index32";
     size_t row;
@@ -337,18 +350,21 @@ static void index_answers_as_the_list(void)
         CHECK(strcmp(parsed, indexed) == 0 && inode_of(in_work(index_name)) != made,
               "%s: an index cut short taken, or not made again", rows[row].name);
     }
-    /* The list replaced under the index made for the one before. */
-    write_file(in_work("indexed.json"), every);
-    open_answers("indexed.json", parsed, sizeof parsed);
-    write_file(in_work("indexed.json"), "{\"version\":3,\"entries\":{}}");
-    CHECK(strstr(open_answers("indexed.json", indexed, sizeof indexed), "/x/a.so") == NULL
-              && strncmp(indexed, "error", 5) != 0,
-          "an index of another list taken: %.200s", indexed);
-    write_file(in_work("indexed.json"), every);
-    open_answers("indexed.json", parsed, sizeof parsed);
-    write_file(in_work("indexed.json"), "{\"version\":3,\"entries\":{\"/x/a.so\":{");
-    CHECK(strstr(open_answers("indexed.json", indexed, sizeof indexed), "not a plug-in list"),
-          "a list cut short beside the index of the whole: %.200s", indexed);
+    /* The list replaced under the index made for the one before: by
+     * another list, cut short, or with one byte changed. */
+    for (row = 0; row < sizeof damaged / sizeof *damaged; ++row) {
+        static char changed[sizeof every];
+        write_file(in_work("indexed.json"), every);
+        open_answers("indexed.json", parsed, sizeof parsed);
+        memcpy(changed, every, sizeof every);
+        if (damaged[row].at)
+            changed[strstr(every, damaged[row].at) - every] = damaged[row].to;
+        write_file(in_work("indexed.json"), damaged[row].contents ? damaged[row].contents : changed);
+        open_answers("indexed.json", indexed, sizeof indexed);
+        CHECK(strstr(indexed, damaged[row].answer)
+                  && (!damaged[row].not_in_it || !strstr(indexed, damaged[row].not_in_it)),
+              "%s: %.200s", damaged[row].name, indexed);
+    }
     printf("PASS: index_answers_as_the_list\n");
 }
 
