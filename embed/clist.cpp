@@ -81,7 +81,7 @@ int ombrel_list_open(const char *path, ombrel_list **list)
                 opened->results.push_back(resultToC(result));
                 opened->results.back().cached = 1;
             }
-            // For the next reader of this list, whichever host it is.
+            // For the next reader of this list on a host of this word size.
             writeListIndex(listIndexFile(opened->path), encodeListIndex(contents, opened->results));
         }
         *list = opened.release();

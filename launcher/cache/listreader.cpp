@@ -46,16 +46,6 @@ bool readListBytes(const QString &file, QByteArray *contents, bool *missing, QSt
     return true;
 }
 
-bool readListFile(const QString &file, QList<QJsonObject> *results, QString *error)
-{
-    results->clear();
-    QByteArray contents;
-    bool missing = false;
-    if (!readListBytes(file, &contents, &missing, error))
-        return false;
-    return missing || parseListBytes(file, contents, results, error);
-}
-
 bool parseListBytes(const QString &file, const QByteArray &contents, QList<QJsonObject> *results, QString *error)
 {
     results->clear();

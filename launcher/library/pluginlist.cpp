@@ -10,11 +10,6 @@ QString defaultListFile()
     return defaultCacheFile();
 }
 
-bool readPluginList(const QString &file, QList<QJsonObject> *results, QString *error)
-{
-    return readListFile(file.isEmpty() ? defaultListFile() : file, results, error);
-}
-
 bool readPluginListBytes(const QString &file, QByteArray *contents, bool *missing, QString *error)
 {
     return readListBytes(file, contents, missing, error);
