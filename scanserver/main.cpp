@@ -19,6 +19,7 @@
 #include "sandboxsetup.h"
 #include "scanjob.h"
 #include "syscallfilter.h"
+#include "systemlibraries.h"
 
 #include "contract/installedlayout.h"
 #include "contract/serverprotocol.h"
@@ -131,6 +132,9 @@ int main(int argc, char *argv[])
         for (const QByteArray &folder : privateFolders)
             setups.push_back(recordSetup(folder));
     }
+
+    // Mapped once, before any scan is forked: a scan pays only for the plug-in's own code.
+    preloadCommonLibraries();
 
     if (childSignals < 0 || ::write(STDOUT_FILENO, frame(Frame::Ready).constData(), kHeaderSize) != kHeaderSize)
         return 1;
