@@ -88,7 +88,7 @@ QList<QByteArray> loaderSearchOrder(const QList<QByteArray> &system)
 {
     QList<QByteArray> folders;
     const QDir configuration(QStringLiteral("/etc/ld.so.conf.d"));
-    const QStringList files = configuration.entryList({QStringLiteral("*.conf")}, QDir::Files, QDir::Name);
+    const QStringList files = configuration.entryList(QStringList{QStringLiteral("*.conf")}, QDir::Files, QDir::Name);
     for (const QString &name : files) {
         QFile file(configuration.filePath(name));
         if (!file.open(QIODevice::ReadOnly))

@@ -255,7 +255,7 @@ private Q_SLOTS:
             // Not root's (as a user), or open to others (as root): refused either way.
             QVERIFY2(why.contains(refusal.toUtf8()) || why.endsWith(" is not root's"), why.constData());
         }
-        const Preload preload = preloadSystemLibraries({soname}, searched, trusted);
+        const Preload preload = preloadSystemLibraries(QList<QByteArray>{soname}, searched, trusted);
         QCOMPARE(preload.loaded, refusal.isEmpty() ? QList<QByteArray>{installed} : QList<QByteArray>{});
     }
 
