@@ -21,6 +21,9 @@
 #if defined(TP_QT_WARNING_IN_OPEN)
 #include <QtGlobal>
 #endif
+#if defined(TP_CLOSED_OUTPUT)
+#include <fcntl.h>
+#endif
 
 // The variants that try to harm the user during a scan (abuse_*): what
 // they reach is next to their own folder, where the sandbox tests lay
@@ -144,7 +147,7 @@ void fill(void *buffer, const std::string &text)
         std::raise(SIGSEGV);
 #elif defined(TP_HANG_IN_OPEN)
         for (;;)
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+            std::this_thread::sleep_for(std::chrono::seconds(2));
 #elif defined(TP_END_IN_OPEN)
         TP_END_PROCESS();
 #elif defined(TP_QT_WARNING_IN_OPEN)
@@ -425,6 +428,16 @@ void abuse()
     } else {
         trace(("child " + std::to_string(child)).c_str());
     }
+#endif
+#if defined(TP_CLOSED_OUTPUT)
+    // Lets go of its output at once and takes two seconds more: the end of
+    // a scan's output is not the end of the scan.
+    if (const int null = open("/dev/null", O_WRONLY); null >= 0) {
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        close(null);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
 #endif
 #if defined(TP_ENTRY_RETURNS_NULL)
     return nullptr;
