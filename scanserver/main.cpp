@@ -8,7 +8,8 @@
 // Speaks the frames of contract/serverprotocol.h on standard input and output. Each scan
 // gets a fresh store below the base folder, a data limit and a system call
 // filter, in a child forked for it: the scanner built with this server runs
-// there as its own code, with Qt loaded once for all scans; any other
+// there as its own code, with Qt and the system libraries plug-ins commonly
+// link loaded once for all scans (systemlibraries.h); any other
 // scanner (a 32-bit one, one named by the user) is exec'd; once its scanner has ended, every other process the scan
 // started is killed, and in a sandbox its private temporary folders and
 // home are emptied, so nothing reaches the next scan. Ends when the
