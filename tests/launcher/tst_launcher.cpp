@@ -1181,8 +1181,8 @@ private Q_SLOTS:
     }
 
     // The scan server waits for a scan whose output has ended without
-    // polling that ended output over and over: the plug-in's two seconds
-    // after closing it cost next to no CPU time beyond a plain scan's.
+    // polling that ended output over and over: the plug-in's second after
+    // closing it costs next to no CPU time beyond a plain scan's.
     void serverWaitsIdleOnceTheOutputEnds()
     {
         const auto cpuOfScan = [this](const char *variant) {

@@ -147,7 +147,7 @@ void fill(void *buffer, const std::string &text)
         std::raise(SIGSEGV);
 #elif defined(TP_HANG_IN_OPEN)
         for (;;)
-            std::this_thread::sleep_for(std::chrono::seconds(2));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
 #elif defined(TP_END_IN_OPEN)
         TP_END_PROCESS();
 #elif defined(TP_QT_WARNING_IN_OPEN)
@@ -430,8 +430,9 @@ void abuse()
     }
 #endif
 #if defined(TP_CLOSED_OUTPUT)
-    // Lets go of its output at once and takes two seconds more: the end of
-    // a scan's output is not the end of the scan.
+    // Lets go of its output at once and takes a second more (within the
+    // README's sample time limit): the end of a scan's output is not the
+    // end of the scan.
     if (const int null = open("/dev/null", O_WRONLY); null >= 0) {
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
