@@ -27,23 +27,16 @@ QByteArray folderOf(const QByteArray &path)
     return slash <= 0 ? QByteArray("/") : path.left(slash);
 }
 
-// The owner root's files show here: 0, or in a user namespace that does
-// not map root, the overflow user every unmapped owner shows as.
-uid_t rootAsSeenHere()
+// The owners root's files show with here (rootOwnersFrom), from this
+// process's user namespace.
+QList<uid_t> rootOwnersHere()
 {
     QFile map(QStringLiteral("/proc/self/uid_map"));
-    if (map.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : map.readAll().split('\n')) {
-            const QList<QByteArray> words = line.simplified().split(' ');
-            if (words.size() == 3 && words.at(1).toULongLong() == 0)
-                return uid_t(words.at(0).toULongLong());
-        }
-        QFile overflow(QStringLiteral("/proc/sys/kernel/overflowuid"));
-        bool ok = false;
-        const uid_t uid = overflow.open(QIODevice::ReadOnly) ? uid_t(overflow.readAll().trimmed().toUInt(&ok)) : 0;
-        return ok ? uid : 65534;
-    }
-    return 0;
+    QFile overflow(QStringLiteral("/proc/sys/kernel/overflowuid"));
+    bool ok = false;
+    const uid_t unmapped = overflow.open(QIODevice::ReadOnly) ? uid_t(overflow.readAll().trimmed().toUInt(&ok)) : 0;
+    return rootOwnersFrom(map.open(QIODevice::ReadOnly) ? map.readAll() : QByteArray("0 0 4294967295"), ::geteuid(),
+                          ok ? unmapped : 65534);
 }
 
 // The bytes of an ELF header that say whose code a file holds: its word
@@ -106,9 +99,32 @@ QList<QByteArray> loaderSearchOrder(const QList<QByteArray> &system)
     return folders;
 }
 
+QList<uid_t> rootOwnersFrom(const QByteArray &uidMap, uid_t self, uid_t unmapped)
+{
+    QList<uid_t> owners;
+    bool initial = false;
+    for (const QByteArray &line : uidMap.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() != 3)
+            continue;
+        initial = initial || (words.at(0) == "0" && words.at(1) == "0" && words.at(2) == "4294967295");
+        // Who the parent's root is here; the user's own id never passes,
+        // but for root itself. (Where the parent is not the first
+        // namespace, its root may be a user: the system's folders are then
+        // bound read-only, as in the sandbox, or the user is root there.)
+        const uid_t inside = uid_t(words.at(0).toULongLong());
+        if (words.at(1) == "0" && (inside == 0 || inside != self))
+            owners << inside;
+    }
+    // Every owner the namespace does not map shows as one: root among them.
+    if (!initial)
+        owners << unmapped;
+    return owners;
+}
+
 bool onlyRootMayChange(const QByteArray &path, QByteArray *why)
 {
-    static const uid_t root = rootAsSeenHere();
+    static const QList<uid_t> root = rootOwnersHere();
     // Up to the top folder: "/" itself is the system's, or in a sandbox
     // the one made for this server before any plug-in ran.
     for (QByteArray at = path; at != "/"; at = folderOf(at)) {
@@ -117,7 +133,7 @@ bool onlyRootMayChange(const QByteArray &path, QByteArray *why)
             *why = at + ": " + std::strerror(errno);
             return false;
         }
-        if (info.st_uid != root) {
+        if (!root.contains(info.st_uid)) {
             *why = at + " is not root's";
             return false;
         }

@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <sys/types.h>
+
 // The libraries looked for, by the name plug-ins link them by (their
 // soname). A fixed list, not what the plug-ins of a run name: what the
 // server loads must not depend on a plug-in's file.
@@ -25,6 +27,13 @@ QList<QByteArray> systemLibraryFolders();
 // configuration names (where a library built locally may shadow the
 // system's), then `system`.
 QList<QByteArray> loaderSearchOrder(const QList<QByteArray> &system);
+
+// The owners root's files may show with in a user namespace whose map
+// (/proc/self/uid_map) is `uidMap`, for a process whose own id there is
+// `self`, where ids the map leaves out show as `unmapped`: 0 in the first
+// namespace; else `unmapped` (root is not mapped: a user's sandbox), and
+// the id the parent's root is mapped to, unless that is the user's own.
+QList<uid_t> rootOwnersFrom(const QByteArray &uidMap, uid_t self, uid_t unmapped);
 
 // Whether `path` and every folder above it can be changed by root alone:
 // owned by root (or, in a user namespace that does not map root, by an

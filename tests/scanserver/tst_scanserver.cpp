@@ -259,6 +259,29 @@ private Q_SLOTS:
         QCOMPARE(preload.loaded, refusal.isEmpty() ? QList<QByteArray>{installed} : QList<QByteArray>{});
     }
 
+    // Whose files count as root's, by the user namespace the server runs
+    // in: never the user's own, wherever the user is mapped.
+    void rootOwners_data()
+    {
+        QTest::addColumn<QByteArray>("map");
+        QTest::addColumn<uint>("self");
+        QTest::addColumn<QList<uid_t>>("owners");
+        QTest::newRow("the first namespace") << QByteArray("0 0 4294967295\n") << 1001u << QList<uid_t>{0};
+        QTest::newRow("a user's sandbox (the parent's root is the user)")
+            << QByteArray("      1001          0          1\n") << 1001u << QList<uid_t>{65534};
+        QTest::newRow("root's sandbox") << QByteArray("0 0 1\n") << 0u << QList<uid_t>{0, 65534};
+        QTest::newRow("a container whose root is a user")
+            << QByteArray("0 1000 1\n1 100000 65536\n") << 0u << QList<uid_t>{65534};
+    }
+
+    void rootOwners()
+    {
+        QFETCH(QByteArray, map);
+        QFETCH(uint, self);
+        QFETCH(QList<uid_t>, owners);
+        QCOMPARE(rootOwnersFrom(map, uid_t(self), 65534), owners);
+    }
+
     // The whole list, as the server loads it, in a child of its own: every
     // installed one loads, and none starts a thread, which a fork would
     // not carry over into a scan.
