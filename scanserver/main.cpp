@@ -8,7 +8,8 @@
 // Speaks the frames of contract/serverprotocol.h on standard input and output. Each scan
 // gets a fresh store below the base folder, a data limit and a system call
 // filter, in a child forked for it: the scanner built with this server runs
-// there as its own code, with Qt loaded once for all scans; any other
+// there as its own code, with Qt and the system libraries plug-ins commonly
+// link loaded once for all scans (systemlibraries.h); any other
 // scanner (a 32-bit one, one named by the user) is exec'd; once its scanner has ended, every other process the scan
 // started is killed, and in a sandbox its private temporary folders and
 // home are emptied, so nothing reaches the next scan. Ends when the
@@ -19,6 +20,7 @@
 #include "sandboxsetup.h"
 #include "scanjob.h"
 #include "syscallfilter.h"
+#include "systemlibraries.h"
 
 #include "contract/installedlayout.h"
 #include "contract/serverprotocol.h"
@@ -131,6 +133,9 @@ int main(int argc, char *argv[])
         for (const QByteArray &folder : privateFolders)
             setups.push_back(recordSetup(folder));
     }
+
+    // Mapped once, before any scan is forked: a scan pays only for the plug-in's own code.
+    preloadCommonLibraries();
 
     if (childSignals < 0 || ::write(STDOUT_FILENO, frame(Frame::Ready).constData(), kHeaderSize) != kHeaderSize)
         return 1;

@@ -192,7 +192,10 @@ bool relayScan(RunningScan *scan, const Reaper &reaper, int requests, int reply,
         // Once the scanner has ended, whatever else holds its output goes.
         if (scan->reaped)
             reaper.killAll(scan->scanner, &scan->status, &scan->usage, &scan->reaped);
-        struct pollfd fds[3] = {{scan->output, POLLIN, 0}, {childSignals, POLLIN, 0}, {requests, POLLIN, 0}};
+        // A closed output stays readable (at its end): once read to there,
+        // it is left out, or the wait for the scanner's end would spin.
+        struct pollfd fds[3]
+            = {{outputOpen ? scan->output : -1, POLLIN, 0}, {childSignals, POLLIN, 0}, {requests, POLLIN, 0}};
         if (::poll(fds, outputOpen ? 3 : 2, -1) < 0 && errno != EINTR)
             break;
         if (outputOpen && fds[0].revents) {

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace ombrel;
@@ -1177,6 +1178,30 @@ private Q_SLOTS:
         const qint64 child = lines.mid(at + 6, lines.indexOf('\n', at) - at - 6).toLongLong();
         QVERIFY(child > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!running(child), 5000);
+    }
+
+    // The scan server waits for a scan whose output has ended without
+    // polling that ended output over and over: the plug-in's second after
+    // closing it costs next to no CPU time beyond a plain scan's.
+    void serverWaitsIdleOnceTheOutputEnds()
+    {
+        const auto cpuOfScan = [this](const char *variant) {
+            const auto seconds = [](const struct rusage &u) {
+                return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+                    + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+            };
+            struct rusage before = {};
+            struct rusage after = {};
+            ::getrusage(RUSAGE_CHILDREN, &before);
+            const Run run
+                = launch({"--json", "--sandbox", "off", "--cache", cacheFile(variant), testPluginPath(variant)});
+            ::getrusage(RUSAGE_CHILDREN, &after);
+            return run.exitCode == 0 ? seconds(after) - seconds(before) : -1.0;
+        };
+        const double plain = cpuOfScan("good_effect");
+        const double lingering = cpuOfScan("closed_output");
+        QVERIFY(plain >= 0 && lingering >= 0);
+        QVERIFY2(lingering - plain < 0.2, qPrintable(QStringLiteral("%1 s against %2 s").arg(lingering).arg(plain)));
     }
 
     void everyFileIsAccountedFor()
