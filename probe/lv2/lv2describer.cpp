@@ -1,6 +1,5 @@
 #include "lv2describer.h"
 
-#include "lv2keptworld.h"
 #include "lv2plugin.h"
 #include "lv2world.h"
 #include "turtlecheck.h"
@@ -25,12 +24,8 @@ int describeLv2(const QString &path, FileDescription *description, const Descrip
         return OutcomeNoName;
     }
 
-    const LilvNode *bundleUri = nullptr;
-    Lv2World &world = Lv2KeptWorld::instance().open(bundle.absoluteFilePath(), &bundleUri);
-    const struct Closer
-    {
-        ~Closer() { Lv2KeptWorld::instance().close(); }
-    } closer;
+    Lv2World world;
+    const LilvNode *bundleUri = world.loadBundle(bundle.absoluteFilePath());
     const LilvPlugins *plugins = lilv_world_get_all_plugins(world.world());
     QStringList defects;
     qint64 index = 0;

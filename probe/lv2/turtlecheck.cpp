@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <serd/serd.h>
 
@@ -29,7 +28,6 @@ struct TypeSink
 {
     SerdEnv *env;
     QStringList types;
-    QSet<QString> subjects;
 };
 
 SerdStatus setBase(void *handle, const SerdNode *uri)
@@ -54,13 +52,10 @@ QString expanded(SerdEnv *env, const SerdNode *node)
     return text;
 }
 
-SerdStatus keepType(void *handle, SerdStatementFlags, const SerdNode *, const SerdNode *subject,
-                    const SerdNode *predicate, const SerdNode *object, const SerdNode *, const SerdNode *)
+SerdStatus keepType(void *handle, SerdStatementFlags, const SerdNode *, const SerdNode *, const SerdNode *predicate,
+                    const SerdNode *object, const SerdNode *, const SerdNode *)
 {
     auto *sink = static_cast<TypeSink *>(handle);
-    const QString named = expanded(sink->env, subject);
-    if (!named.isEmpty())
-        sink->subjects.insert(named);
     // A manifest names a few subjects; a file past this is no manifest.
     if (sink->types.size() < 1024
         && expanded(sink->env, predicate) == QLatin1String("http://www.w3.org/1999/02/22-rdf-syntax-ns#type")) {
@@ -78,36 +73,18 @@ SerdStatus ignoreError(void *, const SerdError *)
 
 } // namespace
 
-namespace {
-
-TypeSink readNames(const QString &file, bool *read)
+QStringList turtleTypes(const QString &file)
 {
     const QByteArray path = QFile::encodeName(QFileInfo(file).absoluteFilePath());
     SerdNode uri = serd_node_new_file_uri(reinterpret_cast<const uint8_t *>(path.constData()), nullptr, nullptr, true);
-    TypeSink sink{serd_env_new(&uri), {}, {}};
+    TypeSink sink{serd_env_new(&uri), {}};
     SerdReader *reader = serd_reader_new(SERD_TURTLE, &sink, nullptr, setBase, setPrefix, keepType, nullptr);
     serd_reader_set_error_sink(reader, ignoreError, nullptr);
     const SerdStatus status = serd_reader_read_file(reader, uri.buf);
     serd_reader_free(reader);
     serd_env_free(sink.env);
     serd_node_free(&uri);
-    *read = status == SERD_SUCCESS;
-    return sink;
-}
-
-} // namespace
-
-QStringList turtleTypes(const QString &file)
-{
-    bool read = false;
-    const TypeSink names = readNames(file, &read);
-    return read ? names.types : QStringList();
-}
-
-QSet<QString> turtleSubjects(const QString &file)
-{
-    bool read = false;
-    return readNames(file, &read).subjects;
+    return status == SERD_SUCCESS ? sink.types : QStringList();
 }
 
 QString turtleError(const QString &file)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +11,3 @@ QString turtleError(const QString &file);
 // The classes a Turtle file gives its subjects (the objects of rdf:type,
 // prefixes expanded), each once; empty when it holds none or does not read.
 QStringList turtleTypes(const QString &file);
-
-// The subjects a Turtle file names by URI (prefixes and relative URIs
-// expanded), as far as it reads.
-QSet<QString> turtleSubjects(const QString &file);
