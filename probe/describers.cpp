@@ -7,6 +7,7 @@
 #include "vst3/vst3describer.h"
 #if defined(OMBREL_HAVE_LILV)
 #include "lv2/lv2describer.h"
+#include "lv2/lv2world.h"
 #endif
 
 namespace {
@@ -53,6 +54,15 @@ bool describerRunsNoCode(const QString &format)
 {
     const FormatEntry *entry = entryFor(format);
     return entry && entry->code == Code::RunsNone;
+}
+
+void prepareDescribers(const QString &folder)
+{
+#if defined(OMBREL_HAVE_LILV)
+    seedCoreSpecification(folder);
+#else
+    Q_UNUSED(folder);
+#endif
 }
 
 void announceRead(const DescriptionRead &read, const FileDescription &description)

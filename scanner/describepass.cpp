@@ -31,6 +31,7 @@ int runDescribePass(const QString &program, int requests, int replies, const QSt
     QCoreApplication::setApplicationName(storeApplicationName());
     QCoreApplication::setOrganizationName(storeOrganizationName());
     const QString storeFile = storeFileIn(storeFolder);
+    prepareDescribers(storeFolder);
     FrameReader reader;
     Frame type;
     QByteArray payload;
