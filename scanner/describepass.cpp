@@ -40,6 +40,12 @@ int runDescribePass(const QString &program, int requests, int replies, const QSt
         if (type != Frame::Scan || !decode(payload, &scan))
             return 2; // not the server this pass was forked by
         const QString descriptionFile = storeFolder + QStringLiteral("/description.json");
+        // The peak memory told at a crash is to be this scan's own, not an
+        // earlier, larger bundle's (the kernel's "reset peak RSS").
+        QFile peak(QStringLiteral("/proc/self/clear_refs"));
+        if (peak.open(QIODevice::WriteOnly))
+            peak.write("5");
+        peak.close();
         EndedFrame ended;
         ended.number = scanIntoStore({program, scan.path}, storeFile, DescribeRequest{descriptionFile, scan.format});
         std::fflush(stdout);

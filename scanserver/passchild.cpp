@@ -72,6 +72,7 @@ bool PassChild::start(const ScanJob &job, QByteArray *why)
         *why = QByteArray("cannot set up the scan: ") + QByteArray(std::strerror(errno));
         for (int fd : {requests[0], requests[1], replies[0], replies[1], output[0], output[1]})
             closeFd(&fd);
+        end();
         return false;
     }
     const QByteArray program = QFile::encodeName(job.scan.command.first());
@@ -166,13 +167,17 @@ bool PassChild::run(const ScanJob &job, int requests, int reply, int childSignal
     FrameReader frames;
     char buffer[65536];
     QByteArray frame;
+    bool outputOpen = true;
     while (launcherThere && childThere && !answered) {
-        struct pollfd fds[4]
-            = {{m_output, POLLIN, 0}, {m_replies, POLLIN, 0}, {childSignals, POLLIN, 0}, {requests, POLLIN, 0}};
+        // A negative descriptor is left out: an output that has ended is not polled again.
+        struct pollfd fds[4] = {{outputOpen ? m_output : -1, POLLIN, 0},
+                                {m_replies, POLLIN, 0},
+                                {childSignals, POLLIN, 0},
+                                {requests, POLLIN, 0}};
         if (::poll(fds, 4, -1) < 0 && errno != EINTR)
             break;
         if (fds[0].revents)
-            drain(m_output, reply, &launcherThere);
+            outputOpen = drain(m_output, reply, &launcherThere);
         if (fds[1].revents) {
             const ssize_t n = ::read(m_replies, buffer, sizeof buffer);
             if (n > 0) {
