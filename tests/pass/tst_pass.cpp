@@ -3,6 +3,7 @@
 // bundle, each bundle read alone, and a bundle that breaks the describer
 // failing alone while the others are described.
 
+#include "common/scannerrun.h"
 #include "contract/serverprotocol.h"
 
 #include <QDir>
@@ -218,6 +219,10 @@ private Q_SLOTS:
         for (const auto &row : rows)
             arguments << row.first;
         QProcess launcher;
+        // A sanitizer's fault handler would turn the crash into an exit.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ASAN_OPTIONS", asanOptions("handle_segv=0").value("ASAN_OPTIONS"));
+        launcher.setProcessEnvironment(env);
         launcher.start(QStringLiteral(LAUNCHER_PATH), arguments);
         QVERIFY(launcher.waitForFinished(120000));
         const QJsonArray results = QJsonDocument::fromJson(launcher.readAllStandardOutput())["plugins"].toArray();
