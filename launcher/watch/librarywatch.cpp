@@ -294,6 +294,8 @@ void LibraryWatch::Private::rescan(const RescanScope &where)
         current = nullptr;
     }
     scanning = false;
+    const bool saved
+        = summary.status == LibraryScanStatus::Completed || summary.status == LibraryScanStatus::Interrupted;
     if (stopping)
         return;
     tellNewProblems(summary.error.isEmpty() ? quiet.problems : quiet.problems + QStringList{summary.error},
@@ -342,6 +344,8 @@ void LibraryWatch::Private::rescan(const RescanScope &where)
                 events->change(change.kind, byKey.value(change.key));
         }
     }
+    if (saved)
+        events->listSaved();
     // Folders made since were watched as they came; a whole look finds
     // again those that could not be watched.
     if (where.whole)
