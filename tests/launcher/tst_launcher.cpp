@@ -736,9 +736,9 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(launcher) || QFile::copy(LAUNCHER_PATH, launcher));
         }
         const QString cache = cacheFile(installed ? "indexed" : "not-indexed");
-        const Run run = launch({"--json", "--sandbox=off", "--timeout", "5", "--scanner", SCANNER_PATH, "--cache",
-                                cache, folder},
-                               QProcessEnvironment(), QString(), {launcher});
+        const Run run
+            = launch({"--json", "--sandbox=off", "--timeout", "5", "--scanner", SCANNER_PATH, "--cache", cache, folder},
+                     QProcessEnvironment(), QString(), {launcher});
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.report.value("scanned").toInt(), 2);
