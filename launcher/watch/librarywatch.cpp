@@ -294,8 +294,6 @@ void LibraryWatch::Private::rescan(const RescanScope &where)
         current = nullptr;
     }
     scanning = false;
-    const bool saved
-        = summary.status == LibraryScanStatus::Completed || summary.status == LibraryScanStatus::Interrupted;
     if (stopping)
         return;
     tellNewProblems(summary.error.isEmpty() ? quiet.problems : quiet.problems + QStringList{summary.error},
@@ -344,7 +342,7 @@ void LibraryWatch::Private::rescan(const RescanScope &where)
                 events->change(change.kind, byKey.value(change.key));
         }
     }
-    if (saved)
+    if (summary.status == LibraryScanStatus::Completed || summary.status == LibraryScanStatus::Interrupted)
         events->listSaved();
     // Folders made since were watched as they came; a whole look finds
     // again those that could not be watched.
