@@ -99,8 +99,11 @@ static const char *scan_plugins(const char *folder)
     return said;
 }
 
+static ino_t inode_of(const char *path);
+
 /* Each row changes the plug-ins' folder, scans it, and reads the list: the
- * summary's counts and the list's count and ok results after it. */
+ * summary's counts and the list's count and ok results after it; the index
+ * the scan left with the list, which the read takes as it is. */
 static void list_follows_the_scans(void)
 {
     static const struct
@@ -123,6 +126,7 @@ static void list_follows_the_scans(void)
         ombrel_list *list = NULL;
         const char *counts;
         int code;
+        ino_t indexed;
         if (row == 2)
             copy_plugin("good_effect", "plugins/c.so", NULL);
         if (row == 3)
@@ -131,8 +135,12 @@ static void list_follows_the_scans(void)
             unlink(in_work("plugins/b.so"));
         counts = scan_plugins("plugins");
         CHECK(strcmp(counts, rows[row].counts) == 0, "%s: %s, not %s", rows[row].change, counts, rows[row].counts);
+        indexed = inode_of(in_work(sizeof(long) >= 8 ? "plugins.json.index" : "plugins.json.index32"));
         code = ombrel_list_open(in_work("plugins.json"), &list);
         CHECK(code == OMBREL_SCAN_OK, "%s: %s", rows[row].change, ombrel_scan_error_message());
+        CHECK(indexed != 0
+                  && inode_of(in_work(sizeof(long) >= 8 ? "plugins.json.index" : "plugins.json.index32")) == indexed,
+              "%s: no index saved with the list, or not the list's", rows[row].change);
         for (i = 0, ok = 0; i < ombrel_list_count(list); ++i) {
             const ombrel_scan_result *result = ombrel_list_result(list, i);
             if (ombrel_scan_result_outcome(result) == OMBREL_OUTCOME_OK

@@ -1,6 +1,7 @@
 // ombrel-scan over a folder of test plug-ins that crash, hang, are banned,
 // are no libraries and are reached twice, as a person or a host runs it.
 
+#include "common/listindex.h"
 #include "common/scannerrun.h"
 #include "contract/installedlayout.h"
 #include "launcher/core/scanresult.h"
@@ -708,6 +709,46 @@ private Q_SLOTS:
                      .report.value("new")
                      .toInt(-1),
                  0);
+    }
+
+    // After a run saved the list, the C library's program leaves its index
+    // beside it, which a host's read then takes; a run that finds no such
+    // program installed is the same run, without the index.
+    void indexFollowsTheSave_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("indexer installed") << true;
+        QTest::newRow("no indexer installed") << false;
+    }
+
+    void indexFollowsTheSave()
+    {
+        QFETCH(bool, installed);
+        const QString folder = m_dir.path() + "/indexed";
+        if (!QFileInfo::exists(folder)) {
+            copyPlugin("good_effect", "a.so", folder);
+            copyPlugin("crash_in_open", "b.so", folder);
+        }
+        QString launcher = LAUNCHER_PATH;
+        if (!installed) {
+            // Alone in its folder: nothing beside it, no ../libexec/ombrel.
+            QVERIFY(QDir().mkpath(m_dir.path() + "/alone/bin"));
+            launcher = m_dir.path() + "/alone/bin/ombrel-scan";
+            QVERIFY(QFile::exists(launcher) || QFile::copy(LAUNCHER_PATH, launcher));
+        }
+        const QString cache = cacheFile(installed ? "indexed" : "not-indexed");
+        const Run run
+            = launch({"--json", "--sandbox=off", "--timeout", "5", "--scanner", SCANNER_PATH, "--cache", cache, folder},
+                     QProcessEnvironment(), QString(), {launcher});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.report.value("scanned").toInt(), 2);
+        if (installed) {
+            QVERIFY(awaitListIndex(cache, 0, 30000) != 0);
+            QVERIFY(indexTakenAsItIs(cache));
+        } else {
+            QVERIFY(!QFileInfo::exists(listIndexFile(cache)));
+        }
     }
 
     void corruptCacheIsRebuilt_data()
