@@ -11,8 +11,12 @@ by run so that drift hits all alike; medians out.
   apart: the same library without one bundle (--apart NAME), to show
            what that bundle alone decides.
 
+  also: other builds of ombrel-scan (--also NAME=PATH), taken in the same
+           turns, to compare a change.
+
 Usage: formats.py --launcher L --scanner S --peer P --peer-libs D
                   --vst3 FOLDER --clap FILE --vst2 FILE [--runs N] [--apart NAME]
+                  [--also NAME=PATH ...]
 """
 import argparse
 import glob
@@ -70,15 +74,19 @@ def scanner_once(scanner, path, fmt):
 
 def library(args, folder, label):
     bundles = sorted(glob.glob(os.path.join(folder, "*.vst3")))
-    ours, peer = [], []
+    launchers = [("", args.launcher)] + [tuple(item.split("=", 1)) for item in args.also]
+    ours, peer = {name: [] for name, _ in launchers}, []
     for _ in range(args.runs):
-        ours.append(ours_library(args.launcher, folder))
+        for name, launcher in launchers:
+            ours[name].append(ours_library(launcher, folder))
         peer.append(peer_library(args.peer, args.peer_libs, bundles))
-    o, p = statistics.median(ours), statistics.median(peer)
+    p = statistics.median(peer)
     print(f"{len(bundles)} VST 3 bundles{label}, {args.runs} alternating runs, median wall time")
-    print(f"{'ombrel-scan -j 1 (sandbox)':<34} {o * 1e3:>8.0f} ms")
+    for name, _ in launchers:
+        o = statistics.median(ours[name])
+        print(f"{'ombrel-scan -j 1 (sandbox)' + (', ' + name if name else ''):<34} {o * 1e3:>8.0f} ms"
+              f"   ratio {o / p:.2f}")
     print(f"{'peer, one process per bundle':<34} {p * 1e3:>8.0f} ms")
-    print(f"{'ratio':<34} {o / p:>8.2f}")
 
 
 def main():
@@ -87,6 +95,7 @@ def main():
         parser.add_argument("--" + option, required=True)
     parser.add_argument("--runs", type=int, default=11)
     parser.add_argument("--apart")
+    parser.add_argument("--also", action="append", default=[], help="NAME=another ombrel-scan, taken in turns")
     args = parser.parse_args()
     library(args, args.vst3, "")
     if args.apart:

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QList>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace ombrel::scanserver {
 
 namespace {
@@ -99,6 +102,38 @@ bool decode(const QByteArray &payload, NotRunFrame *notRun)
 {
     notRun->why = QString::fromLocal8Bit(payload);
     return true;
+}
+
+bool writeFrames(int fd, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool readFrame(int fd, FrameReader *reader, Frame *type, QByteArray *payload)
+{
+    char buffer[65536];
+    for (;;) {
+        bool broken = false;
+        if (reader->next(type, payload, &broken))
+            return true;
+        if (broken)
+            return false;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        reader->append(QByteArray(buffer, int(n)));
+    }
 }
 
 } // namespace ombrel::scanserver

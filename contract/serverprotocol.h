@@ -124,4 +124,13 @@ private:
     QByteArray m_buffer;
 };
 
+// Writes the bytes of frames whole to `fd` (EINTR retried); false when
+// they could not be (the other end went away).
+bool writeFrames(int fd, const QByteArray &bytes);
+
+// Reads from `fd` (blocking, EINTR retried) until `reader` holds a whole
+// frame. False at the end of the stream, on a read error, or when the
+// stream is no stream of frames.
+bool readFrame(int fd, FrameReader *reader, Frame *type, QByteArray *payload);
+
 } // namespace ombrel::scanserver

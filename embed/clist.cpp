@@ -4,6 +4,8 @@
 #include "ombrel/ombrelscan.h"
 
 #include "embed/cguard.h"
+#include "embed/clist.h"
+#include "embed/clistindex.h"
 #include "embed/cobjects.h"
 
 #include "launcher/core/systemerror.h"
@@ -41,7 +43,38 @@ namespace {
 // save it), written in place, or removed.
 constexpr uint32_t kListEvents = IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM;
 
+// The results as a reader made them before from these very list bytes,
+// when its index says so; parsing the JSON again would make the same.
+bool readIndexed(const std::string &list, const QByteArray &contents, std::vector<ombrel_scan_result> *results)
+{
+    std::string index;
+    return readListIndex(listIndexFile(list), mostListIndexSize(size_t(contents.size())), &index)
+        && decodeListIndex(index, contents, results);
+}
+
 } // namespace
+
+bool ombrel::readListResults(const QString &file, std::vector<ombrel_scan_result> *results, QString *error)
+{
+    QByteArray contents;
+    bool missing = false;
+    if (!readPluginListBytes(file, &contents, &missing, error))
+        return false;
+    const std::string path = QFile::encodeName(file).toStdString();
+    if (missing || readIndexed(path, contents, results))
+        return true;
+    QList<QJsonObject> parsed;
+    if (!parsePluginList(file, contents, &parsed, error))
+        return false;
+    results->reserve(size_t(parsed.size()));
+    for (const QJsonObject &result : parsed) {
+        results->push_back(resultToC(result));
+        results->back().cached = 1;
+    }
+    // For the next reader of this list on a host of this word size.
+    writeListIndex(listIndexFile(path), encodeListIndex(contents, *results));
+    return true;
+}
 
 extern "C" {
 
@@ -55,17 +88,11 @@ int ombrel_list_open(const char *path, ombrel_list **list)
             return fail(OMBREL_SCAN_E_BAD_VALUE, "ombrel_list_open",
                         QStringLiteral("the path is empty (NULL names the user's list)"));
         const QString file = path ? QFile::decodeName(path) : defaultListFile();
-        QList<QJsonObject> results;
-        QString error;
-        if (!readPluginList(file, &results, &error))
-            return fail(OMBREL_SCAN_E_LIST, "ombrel_list_open", error);
         auto opened = std::make_unique<ombrel_list>();
         opened->path = QFile::encodeName(file).toStdString();
-        opened->results.reserve(size_t(results.size()));
-        for (const QJsonObject &result : results) {
-            opened->results.push_back(resultToC(result));
-            opened->results.back().cached = 1;
-        }
+        QString error;
+        if (!readListResults(file, &opened->results, &error))
+            return fail(OMBREL_SCAN_E_LIST, "ombrel_list_open", error);
         *list = opened.release();
         return OMBREL_SCAN_OK;
     });

@@ -1,7 +1,10 @@
 #include "embed/embeddedscan.h"
 
+#include "embed/clist.h"
 #include "embed/libraryplace.h"
 #include "embed/qtruntime.h"
+
+#include "launcher/library/pluginlist.h"
 
 #include <QEventLoop>
 #include <QMap>
@@ -189,6 +192,8 @@ void EmbeddedScan::runScan()
         // the scan's timers need it from the start.
         QEventLoop dispatcher;
         summary = m_scan->run();
+        if (summary.status == LibraryScanStatus::Completed || summary.status == LibraryScanStatus::Interrupted)
+            indexSavedList();
         end = endCode(summary);
         switch (summary.status) {
         case LibraryScanStatus::Completed:
@@ -241,6 +246,15 @@ void EmbeddedScan::runScan()
         m_scanEnded = true;
     }
     m_wake.notify_one();
+}
+
+void EmbeddedScan::indexSavedList() const
+{
+    // Read as a host reads it, which leaves the index; a list that cannot
+    // be read or indexed only costs the next host a parse.
+    std::vector<ombrel_scan_result> results;
+    QString error;
+    readListResults(options.cacheFile.isEmpty() ? defaultListFile() : options.cacheFile, &results, &error);
 }
 
 void EmbeddedScan::post(std::function<void()> callback)

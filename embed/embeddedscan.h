@@ -69,6 +69,9 @@ private:
     class Events;
 
     void runScan();
+    // The list just saved, its index made beside it before the host hears
+    // the scan ended: a host that reads it then reads it fast.
+    void indexSavedList() const;
     void deliverCallbacks();
     void post(std::function<void()> callback);
     void joinThreads();

@@ -7,34 +7,62 @@
 #include "vst3/vst3describer.h"
 #if defined(OMBREL_HAVE_LILV)
 #include "lv2/lv2describer.h"
+#include "lv2/lv2world.h"
 #endif
 
 namespace {
+
+enum class Code {
+    Runs,     // the file's code is loaded and run
+    RunsNone, // only data is read: nothing the file holds ever runs
+};
 
 struct FormatEntry
 {
     const char *format;
     FormatDescriber describe;
+    Code code;
 };
 
 // One line per format this scanner reads.
 const FormatEntry kFormats[] = {
-    {"vst2", describeVst2},     {"vst3", describeVst3}, {"clap", describeClap},
-    {"ladspa", describeLadspa}, {"dssi", describeDssi},
+    {"vst2", describeVst2, Code::Runs},     {"vst3", describeVst3, Code::Runs}, {"clap", describeClap, Code::Runs},
+    {"ladspa", describeLadspa, Code::Runs}, {"dssi", describeDssi, Code::Runs},
 #if defined(OMBREL_HAVE_LILV)
-    {"lv2", describeLv2},
+    {"lv2", describeLv2, Code::RunsNone},
 #endif
 };
+
+const FormatEntry *entryFor(const QString &format)
+{
+    for (const FormatEntry &entry : kFormats) {
+        if (entry.describe && format == QLatin1String(entry.format))
+            return &entry;
+    }
+    return nullptr;
+}
 
 } // namespace
 
 FormatDescriber describerFor(const QString &format)
 {
-    for (const FormatEntry &entry : kFormats) {
-        if (entry.describe && format == QLatin1String(entry.format))
-            return entry.describe;
-    }
-    return nullptr;
+    const FormatEntry *entry = entryFor(format);
+    return entry ? entry->describe : nullptr;
+}
+
+bool describerRunsNoCode(const QString &format)
+{
+    const FormatEntry *entry = entryFor(format);
+    return entry && entry->code == Code::RunsNone;
+}
+
+void prepareDescribers(const QString &folder)
+{
+#if defined(OMBREL_HAVE_LILV)
+    seedCoreSpecification(folder);
+#else
+    Q_UNUSED(folder);
+#endif
 }
 
 void announceRead(const DescriptionRead &read, const FileDescription &description)

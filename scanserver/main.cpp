@@ -8,21 +8,27 @@
 // Speaks the frames of contract/serverprotocol.h on standard input and output. Each scan
 // gets a fresh store below the base folder, a data limit and a system call
 // filter, in a child forked for it: the scanner built with this server runs
-// there as its own code, with Qt loaded once for all scans; any other
+// there as its own code, with Qt and the system libraries plug-ins commonly
+// link loaded once for all scans (systemlibraries.h); any other
 // scanner (a 32-bit one, one named by the user) is exec'd; once its scanner has ended, every other process the scan
 // started is killed, and in a sandbox its private temporary folders and
-// home are emptied, so nothing reaches the next scan. Ends when the
+// home are emptied, so nothing reaches the next scan. Scans that run no
+// code of the file they read (LV2) go instead to one child kept for them
+// (passchild.h), ended before any scan that runs code. Ends when the
 // launcher closes its standard input, or with the launcher.
 
 #include "emptyfolder.h"
+#include "passchild.h"
 #include "reaper.h"
 #include "sandboxsetup.h"
 #include "scanjob.h"
 #include "syscallfilter.h"
 #include "wineview.h"
+#include "systemlibraries.h"
 
 #include "contract/installedlayout.h"
 #include "contract/serverprotocol.h"
+#include "scanner/describepass.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -42,24 +48,6 @@
 using namespace ombrel::scanserver;
 
 namespace {
-
-bool readFrame(int fd, FrameReader *reader, Frame *type, QByteArray *payload)
-{
-    char buffer[65536];
-    for (;;) {
-        bool broken = false;
-        if (reader->next(type, payload, &broken))
-            return true;
-        if (broken)
-            return false;
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        reader->append(QByteArray(buffer, int(n)));
-    }
-}
 
 // The tasks (processes and threads) one scan may start; real plug-ins
 // start a few threads, a fork storm ends here.
@@ -147,8 +135,12 @@ int main(int argc, char *argv[])
             setups.push_back(recordSetup(folder));
     }
 
+    // Mapped once, before any scan is forked: a scan pays only for the plug-in's own code.
+    preloadCommonLibraries();
+
     if (childSignals < 0 || ::write(STDOUT_FILENO, frame(Frame::Ready).constData(), kHeaderSize) != kHeaderSize)
         return 1;
+    PassChild pass(storeBase, reaper, filter);
     FrameReader reader;
     Frame type;
     QByteArray payload;
@@ -159,7 +151,7 @@ int main(int argc, char *argv[])
         if (!decode(payload, &job.scan)) {
             // Not the launcher this server was built with: that scan fails, saying so.
             const QByteArray notRun = encode(NotRunFrame{QStringLiteral("the scan server cannot read the scan asked")});
-            if (::write(STDOUT_FILENO, notRun.constData(), size_t(notRun.size())) != notRun.size())
+            if (!writeFrames(STDOUT_FILENO, notRun))
                 return 1;
             continue;
         }
@@ -175,9 +167,18 @@ int main(int argc, char *argv[])
                 return 0;
             continue;
         }
-        if (!runScanJob(job, storeBase, reaper, filter, STDIN_FILENO, STDOUT_FILENO, childSignals))
-            return 0;
-        if (namespaceInit) {
+        // A scan of the pass that ended with its child may have left
+        // something too; one that its child answered ran only our describer.
+        bool leftSomething = true;
+        if (job.builtIn && describesWithoutCode(job.scan.format)) {
+            if (!pass.run(job, STDIN_FILENO, STDOUT_FILENO, childSignals, &leftSomething))
+                return 0;
+        } else {
+            pass.end();
+            if (!runScanJob(job, storeBase, reaper, filter, STDIN_FILENO, STDOUT_FILENO, childSignals))
+                return 0;
+        }
+        if (namespaceInit && leftSomething) {
             for (const QByteArray &folder : privateFolders)
                 emptyFolder(folder);
             for (const SandboxSetup &setup : setups)

@@ -1,6 +1,7 @@
 #include "scanjob.h"
 
 #include "reaper.h"
+#include "scanchild.h"
 #include "syscallfilter.h"
 
 #include "contract/filedescription.h"
@@ -29,20 +30,6 @@ using namespace ombrel::scanserver;
 
 namespace {
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // In the forked child: becomes the scanner, or tells why not on `failure`.
 [[noreturn]] void becomeScanner(const ScanJob &job, const QByteArray &store, const QByteArray &descriptionFile,
                                 std::vector<char *> &arguments, int output, int failure, const SyscallFilter &filter)
@@ -64,28 +51,8 @@ bool writeAll(int fd, const QByteArray &bytes)
     // An exec'd scanner is asked to describe through its environment.
     ::setenv(descriptionFileVariable(), descriptionFile.constData(), 1);
     ::setenv(scanFormatVariable(), job.scan.format.toUtf8().constData(), 1);
-    const char *step = "cannot limit the scan's memory";
-    bool ready = true;
-#if !defined(OMBREL_SANITIZED) // a sanitizer's shadow memory alone is past any limit
-    // A limit past what the word size can say is no limit.
-    if (job.scan.memoryLimit > 0 && quint64(job.scan.memoryLimit) < quint64(RLIM_INFINITY)) {
-        const struct rlimit limit = {rlim_t(job.scan.memoryLimit), rlim_t(job.scan.memoryLimit)};
-        ready = ::setrlimit(RLIMIT_DATA, &limit) == 0;
-    }
-#endif
-    if (ready && job.taskLimit > 0) {
-        // A fork storm ends at the limit, as this scan's failure. Below
-        // the limit already in force, if that is lower: only root may raise it.
-        step = "cannot limit the scan's processes";
-        struct rlimit tasks = {};
-        ready = ::getrlimit(RLIMIT_NPROC, &tasks) == 0;
-        tasks.rlim_cur = tasks.rlim_max = qMin<quint64>(job.taskLimit, tasks.rlim_max);
-        ready = ready && ::setrlimit(RLIMIT_NPROC, &tasks) == 0;
-    }
-    if (ready && filter.ready()) {
-        step = "cannot load the system call filter";
-        ready = filter.load();
-    }
+    const char *step = limitScan(job.scan.memoryLimit, job.taskLimit, filter);
+    const bool ready = step == nullptr;
     if (ready && job.builtIn) {
         // No exec closes what the server holds: the failure pipe (which
         // the server waits on until exec), its side of the output, its
@@ -107,25 +74,6 @@ bool writeAll(int fd, const QByteArray &bytes)
     const QByteArray why = QByteArray(step) + QByteArray(": ") + QByteArray(std::strerror(errno));
     [[maybe_unused]] const ssize_t told = ::write(failure, why.constData(), size_t(why.size()));
     ::_exit(127);
-}
-
-// What the scan left, as the launcher is to read it: the file's bytes as
-// they are; none where it left none, or more than a frame can carry (then
-// the scan reads as one that left no result).
-QByteArray readDescription(const QByteArray &file)
-{
-    QFile in(QFile::decodeName(file));
-    if (!in.open(QIODevice::ReadOnly) || in.size() >= qint64(kMaxPayload / 2))
-        return QByteArray();
-    return in.readAll();
-}
-
-// An abnormal end with most of the allowed memory in use: the limit ended
-// it (an allocation failed, and the plug-in aborted or faulted on it).
-bool hitMemoryLimit(int status, const struct rusage &usage, qint64 limit)
-{
-    const bool abnormal = WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
-    return limit > 0 && abnormal && qint64(usage.ru_maxrss) * 1024 >= limit / 4 * 3;
 }
 
 // One scan's processes and pipes, from its fork to its end.
@@ -192,13 +140,16 @@ bool relayScan(RunningScan *scan, const Reaper &reaper, int requests, int reply,
         // Once the scanner has ended, whatever else holds its output goes.
         if (scan->reaped)
             reaper.killAll(scan->scanner, &scan->status, &scan->usage, &scan->reaped);
-        struct pollfd fds[3] = {{scan->output, POLLIN, 0}, {childSignals, POLLIN, 0}, {requests, POLLIN, 0}};
+        // A closed output stays readable (at its end): once read to there,
+        // it is left out, or the wait for the scanner's end would spin.
+        struct pollfd fds[3]
+            = {{outputOpen ? scan->output : -1, POLLIN, 0}, {childSignals, POLLIN, 0}, {requests, POLLIN, 0}};
         if (::poll(fds, outputOpen ? 3 : 2, -1) < 0 && errno != EINTR)
             break;
         if (outputOpen && fds[0].revents) {
             const ssize_t n = ::read(scan->output, buffer, sizeof buffer);
             if (n > 0)
-                launcherThere = writeAll(reply, encode(OutputFrame{QByteArray(buffer, int(n))}));
+                launcherThere = writeFrames(reply, encode(OutputFrame{QByteArray(buffer, int(n))}));
             else if (n == 0 || errno != EINTR)
                 outputOpen = false;
         }
@@ -245,10 +196,10 @@ bool runScanJob(const ScanJob &job, const QByteArray &storeBase, const Reaper &r
 {
     RunningScan scan;
     if (!startScan(job, storeBase, filter, &scan))
-        return writeAll(reply, encode(NotRunFrame{QString::fromLocal8Bit(scan.why)}));
+        return writeFrames(reply, encode(NotRunFrame{QString::fromLocal8Bit(scan.why)}));
     const bool launcherThere = relayScan(&scan, reaper, requests, reply, childSignals);
     const QByteArray frame = scan.why.isEmpty() ? encode(endedFrame(scan, job.scan.memoryLimit))
                                                 : encode(NotRunFrame{QString::fromLocal8Bit(scan.why)});
     QDir(QFile::decodeName(scan.store)).removeRecursively();
-    return launcherThere && writeAll(reply, frame);
+    return launcherThere && writeFrames(reply, frame);
 }

@@ -37,6 +37,11 @@ int main(int argc, char **argv)
 {
     const bool list = argc > 1 && std::strcmp(argv[1], "--list") == 0;
     LilvWorld *world = lilv_world_new();
+    // As ombrel-scan reads them: a dynamic manifest's code is not run (some
+    // abort in a host's process, naspro's bridges among them).
+    LilvNode *no = lilv_new_bool(world, false);
+    lilv_world_set_option(world, LILV_OPTION_DYN_MANIFEST, no);
+    lilv_node_free(no);
     lilv_world_load_all(world);
     LilvNode *audio = lilv_new_uri(world, LILV_URI_AUDIO_PORT);
     LilvNode *atom = lilv_new_uri(world, LILV_URI_ATOM_PORT);

@@ -12,11 +12,19 @@ ListDocument readListDocument(const QString &file)
 {
     // One open, one read: a list replaced meanwhile is renamed over this
     // one, which stays whole for as long as it is open.
-    ListDocument document;
     QByteArray contents;
-    document.read = readWholeFile(file, &contents, &document.reason);
-    if (document.read != FileRead::Read)
-        return document;
+    QString reason;
+    const FileRead read = readWholeFile(file, &contents, &reason);
+    ListDocument document = read == FileRead::Read ? parseListDocument(contents) : ListDocument{};
+    document.read = read;
+    document.reason = reason;
+    return document;
+}
+
+ListDocument parseListDocument(const QByteArray &contents)
+{
+    ListDocument document;
+    document.read = FileRead::Read;
     QJsonParseError parse{};
     document.root = QJsonDocument::fromJson(contents, &parse).object();
     if (parse.error != QJsonParseError::NoError)
@@ -25,19 +33,23 @@ ListDocument readListDocument(const QString &file)
     return document;
 }
 
-bool readListFile(const QString &file, QList<QJsonObject> *results, QString *error)
+bool readListBytes(const QString &file, QByteArray *contents, bool *missing, QString *error)
+{
+    QString reason;
+    contents->clear();
+    const FileRead read = readWholeFile(file, contents, &reason);
+    *missing = read == FileRead::Missing;
+    if (read == FileRead::Failed) {
+        *error = QStringLiteral("cannot read the plug-in list %1 (%2)").arg(file, reason);
+        return false;
+    }
+    return true;
+}
+
+bool parseListBytes(const QString &file, const QByteArray &contents, QList<QJsonObject> *results, QString *error)
 {
     results->clear();
-    const ListDocument document = readListDocument(file);
-    switch (document.read) {
-    case FileRead::Missing:
-        return true;
-    case FileRead::Failed:
-        *error = QStringLiteral("cannot read the plug-in list %1 (%2)").arg(file, document.reason);
-        return false;
-    case FileRead::Read:
-        break;
-    }
+    const ListDocument document = parseListDocument(contents);
     if (!document.parseError.isEmpty() || !document.hasEntries() || document.version < 1) {
         *error = QStringLiteral("%1 is not a plug-in list%2")
                      .arg(file,

@@ -10,9 +10,19 @@ QString defaultListFile()
     return defaultCacheFile();
 }
 
-bool readPluginList(const QString &file, QList<QJsonObject> *results, QString *error)
+bool readPluginListBytes(const QString &file, QByteArray *contents, bool *missing, QString *error)
 {
-    return readListFile(file.isEmpty() ? defaultListFile() : file, results, error);
+    return readListBytes(file, contents, missing, error);
+}
+
+bool parsePluginList(const QString &file, const QByteArray &contents, QList<QJsonObject> *results, QString *error)
+{
+    return parseListBytes(file, contents, results, error);
+}
+
+int pluginListFormat()
+{
+    return kListFormatVersion;
 }
 
 } // namespace ombrel

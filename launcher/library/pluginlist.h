@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -10,9 +11,16 @@ namespace ombrel {
 // C library save their results in, unless told another.
 QString defaultListFile();
 
-// The results of the list `file` (empty: defaultListFile()) as it was last
-// saved, without scanning, each as toJson() writes a result; see
-// cache/listreader.h for what fails.
-bool readPluginList(const QString &file, QList<QJsonObject> *results, QString *error);
+// The list `file` (defaultListFile() for the user's) as it was last saved,
+// without scanning, in two steps, for a reader that looks at the bytes
+// first: the file's bytes through one open (*missing when there is none:
+// an empty list), then its results, each as toJson() writes a result. See
+// cache/listreader.h for what fails; `file` names the list in messages.
+bool readPluginListBytes(const QString &file, QByteArray *contents, bool *missing, QString *error);
+bool parsePluginList(const QString &file, const QByteArray &contents, QList<QJsonObject> *results, QString *error);
+
+// The newest format of list file this version reads; a list of a newer one
+// is refused.
+int pluginListFormat();
 
 } // namespace ombrel

@@ -11,6 +11,7 @@
 
 #include "errors.h"
 #include "exitcodes.h"
+#include "listindexer.h"
 #include "logcommand.h"
 #include "manpage.h"
 #include "options.h"
@@ -385,6 +386,8 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
             table += nothingFoundNote(searchedFolders(scanOptions.formats), width);
         events.writeLine(table.toUtf8());
     }
+    // The list was saved: its index follows, once the output is out.
+    indexListInBackground(scanOptions.cacheFile);
     if (!events.outputError().isEmpty()) {
         printError(events.outputError());
         return ExitOutput;

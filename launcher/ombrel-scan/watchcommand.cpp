@@ -2,8 +2,10 @@
 
 #include "errors.h"
 #include "exitcodes.h"
+#include "listindexer.h"
 #include "reportwriter.h"
 
+#include "launcher/cache/scancache.h"
 #include "launcher/watch/changeline.h"
 
 #include <QSocketNotifier>
@@ -27,7 +29,8 @@ void onStopSignal(int)
 } // namespace
 
 WatchCommand::WatchCommand(LibraryWatchOptions options, bool jsonLines)
-    : m_watch(std::move(options), this)
+    : m_watch(options, this)
+    , m_listFile(options.scan.cacheFile.isEmpty() ? defaultCacheFile() : options.scan.cacheFile)
     , m_jsonLines(jsonLines)
 {
 }
@@ -51,6 +54,8 @@ int WatchCommand::run(QList<ScanResult> first, QHash<QString, QString> stamps, c
         printError(QStringLiteral("cannot set up signal handling; Ctrl-C ends the watch without saving the cache"));
     }
     m_watch.run(std::move(first), std::move(stamps), toldProblems);
+    // A scan the stop cut short saved the list too.
+    indexListInBackground(m_listFile);
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
         std::signal(sig, SIG_DFL);
     if (!m_outputError.isEmpty()) {
@@ -71,4 +76,9 @@ void WatchCommand::change(ChangeKind kind, const ScanResult &result)
     // Nobody reads the changes any more: the watch has no purpose.
     if (m_outputError.isEmpty() && !writeStandardOutput(line, &m_outputError))
         m_watch.stop();
+}
+
+void WatchCommand::listSaved()
+{
+    indexListInBackground(m_listFile);
 }

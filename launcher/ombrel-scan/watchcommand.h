@@ -23,9 +23,11 @@ public:
 
     void problem(const QString &message) override;
     void change(ombrel::ChangeKind kind, const ombrel::ScanResult &result) override;
+    void listSaved() override;
 
 private:
     ombrel::LibraryWatch m_watch;
+    QString m_listFile;
     bool m_jsonLines;
     QString m_outputError;
 };

@@ -351,6 +351,8 @@ void LibraryWatch::Private::rescan(const RescanScope &where)
                 events->change(change.kind, byKey.value(change.key));
         }
     }
+    if (summary.status == LibraryScanStatus::Completed || summary.status == LibraryScanStatus::Interrupted)
+        events->listSaved();
     // Folders made since were watched as they came; a whole look finds
     // again those that could not be watched.
     if (where.whole)

@@ -28,6 +28,9 @@ public:
     // Each change as it is known. For Removed, the result is the missing
     // file's (path, format, ScanOutcome::Missing); it has left the cache.
     virtual void change(ChangeKind kind, const ScanResult &result) = 0;
+    // The list was saved again (after the scan of a change and what it
+    // dropped): what is made from it may follow. The watch knows no more of it.
+    virtual void listSaved() { }
 };
 
 // Keeps a plug-in list fresh: watches every folder the scan's inputs reach

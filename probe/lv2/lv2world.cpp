@@ -38,6 +38,65 @@ const LilvNode *Lv2World::uri(const char *uri)
     return m_nodes.last();
 }
 
+namespace {
+
+QString coreFolder()
+{
+    for (const QString &lv2 : lv2Folders()) {
+        const QFileInfo core(lv2 + QStringLiteral("/core.lv2"));
+        if (core.isDir())
+            return core.absoluteFilePath();
+    }
+    return QString();
+}
+
+// A core specification, and the bundle of its classes loaded in its place.
+QString seededCore;
+QString coreSeed;
+
+QByteArray turtleString(const QString &text)
+{
+    QByteArray escaped;
+    for (const char c : text.toUtf8()) {
+        if (c == '"' || c == '\\')
+            escaped += '\\';
+        escaped += c == '\n' ? QByteArray("\\n") : QByteArray(1, c);
+    }
+    return '"' + escaped + '"';
+}
+
+} // namespace
+
+bool seedCoreSpecification(const QString &folder)
+{
+    const QString core = coreFolder();
+    if (core.isEmpty())
+        return false;
+    QByteArray classes = "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
+    {
+        Lv2World world;
+        world.loadBundle(core);
+        const LilvPluginClasses *all = lilv_world_get_plugin_classes(world.world());
+        for (LilvIter *i = lilv_plugin_classes_begin(all); !lilv_plugin_classes_is_end(all, i);
+             i = lilv_plugin_classes_next(all, i)) {
+            const LilvPluginClass *pluginClass = lilv_plugin_classes_get(all, i);
+            classes += '<' + QByteArray(lilv_node_as_uri(lilv_plugin_class_get_uri(pluginClass))) + "> a rdfs:Class";
+            if (const LilvNode *parent = lilv_plugin_class_get_parent_uri(pluginClass))
+                classes += " ; rdfs:subClassOf <" + QByteArray(lilv_node_as_uri(parent)) + '>';
+            if (const LilvNode *label = lilv_plugin_class_get_label(pluginClass))
+                classes += " ; rdfs:label " + turtleString(QString::fromUtf8(lilv_node_as_string(label)));
+            classes += " .\n";
+        }
+    }
+    const QString seed = folder + QStringLiteral("/core.lv2");
+    QFile manifest(seed + QStringLiteral("/manifest.ttl"));
+    if (!QDir().mkpath(seed) || !manifest.open(QIODevice::WriteOnly) || manifest.write(classes) != classes.size())
+        return false;
+    seededCore = core;
+    coreSeed = seed;
+    return true;
+}
+
 const LilvNode *Lv2World::loadBundle(const QString &folder)
 {
     const auto bundleNode = [this](const QString &path) {
@@ -48,14 +107,9 @@ const LilvNode *Lv2World::loadBundle(const QString &folder)
     const LilvNode *bundle = bundleNode(folder);
     // The class names and their tree are in the core specification; without
     // it a plug-in's class is told by its URI alone.
-    for (const QString &lv2 : lv2Folders()) {
-        const QFileInfo core(lv2 + QStringLiteral("/core.lv2"));
-        if (core.isDir()) {
-            if (core.absoluteFilePath() != folder)
-                lilv_world_load_bundle(m_world, bundleNode(core.absoluteFilePath()));
-            break;
-        }
-    }
+    const QString core = coreFolder();
+    if (!core.isEmpty() && core != folder)
+        lilv_world_load_bundle(m_world, bundleNode(core == seededCore ? coreSeed : core));
     lilv_world_load_bundle(m_world, bundle);
     lilv_world_load_specifications(m_world);
     lilv_world_load_plugin_classes(m_world);

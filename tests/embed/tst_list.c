@@ -99,8 +99,11 @@ static const char *scan_plugins(const char *folder)
     return said;
 }
 
+static ino_t inode_of(const char *path);
+
 /* Each row changes the plug-ins' folder, scans it, and reads the list: the
- * summary's counts and the list's count and ok results after it. */
+ * summary's counts and the list's count and ok results after it; the index
+ * the scan left with the list, which the read takes as it is. */
 static void list_follows_the_scans(void)
 {
     static const struct
@@ -123,6 +126,7 @@ static void list_follows_the_scans(void)
         ombrel_list *list = NULL;
         const char *counts;
         int code;
+        ino_t indexed;
         if (row == 2)
             copy_plugin("good_effect", "plugins/c.so", NULL);
         if (row == 3)
@@ -131,8 +135,12 @@ static void list_follows_the_scans(void)
             unlink(in_work("plugins/b.so"));
         counts = scan_plugins("plugins");
         CHECK(strcmp(counts, rows[row].counts) == 0, "%s: %s, not %s", rows[row].change, counts, rows[row].counts);
+        indexed = inode_of(in_work(sizeof(long) >= 8 ? "plugins.json.index" : "plugins.json.index32"));
         code = ombrel_list_open(in_work("plugins.json"), &list);
         CHECK(code == OMBREL_SCAN_OK, "%s: %s", rows[row].change, ombrel_scan_error_message());
+        CHECK(indexed != 0
+                  && inode_of(in_work(sizeof(long) >= 8 ? "plugins.json.index" : "plugins.json.index32")) == indexed,
+              "%s: no index saved with the list, or not the list's", rows[row].change);
         for (i = 0, ok = 0; i < ombrel_list_count(list); ++i) {
             const ombrel_scan_result *result = ombrel_list_result(list, i);
             if (ombrel_scan_result_outcome(result) == OMBREL_OUTCOME_OK
@@ -227,6 +235,145 @@ static void scanned_at_read_back(void)
     }
     ombrel_list_close(list);
     printf("PASS: scanned_at_read_back\n");
+}
+
+/* Every answer the C interface gives about each result of the list, as
+ * one text. */
+static void answers(const ombrel_list *list, char *out, size_t size)
+{
+    size_t r, d, i, at = 0;
+    int f;
+#define PUT(...) (at += (size_t)snprintf(out + at, at < size ? size - at : 0, __VA_ARGS__))
+    PUT("%lu results\n", (unsigned long)ombrel_list_count(list));
+    for (r = 0; r <= ombrel_list_count(list); ++r) {
+        const ombrel_scan_result *x = ombrel_list_result(list, r);
+        PUT("[%s|%d|%s|%s|%s|%d|%d|%d|%s|%s|%s|%s|%s|%lu|", ombrel_scan_result_path(x), ombrel_scan_result_outcome(x),
+            ombrel_scan_result_outcome_name(x), ombrel_scan_result_name(x), ombrel_scan_result_vendor(x),
+            ombrel_scan_result_instrument(x), ombrel_scan_result_inputs(x), ombrel_scan_result_outputs(x),
+            ombrel_scan_result_type(x), ombrel_scan_result_pluginfn(x), ombrel_scan_result_format(x),
+            ombrel_scan_result_note(x), ombrel_scan_result_unloadable(x),
+            (unsigned long)ombrel_scan_result_description_count(x));
+        for (d = 0; d <= ombrel_scan_result_description_count(x); ++d)
+            for (f = -1; f <= OMBREL_FIELD_COUNT; ++f)
+                PUT("%d:%s:%ld,", ombrel_scan_result_has(x, d, f), ombrel_scan_result_text(x, d, f),
+                    ombrel_scan_result_number(x, d, f));
+        PUT("|%d|%d|%s|%lu|", ombrel_scan_result_exit_code(x), ombrel_scan_result_signal(x),
+            ombrel_scan_result_reason(x), (unsigned long)ombrel_scan_result_line_count(x));
+        for (i = 0; i <= ombrel_scan_result_line_count(x); ++i)
+            PUT("%s;", ombrel_scan_result_line(x, i) ? ombrel_scan_result_line(x, i) : "(null)");
+        PUT("|%s|%s|%d|%ld|%s|%s]\n", ombrel_scan_result_scanner(x), ombrel_scan_result_binary(x),
+            ombrel_scan_result_cached(x), ombrel_scan_result_milliseconds(x), ombrel_scan_result_scanned_at(x),
+            ombrel_scan_result_protection(x));
+    }
+#undef PUT
+}
+
+/* The answers of the list work/<name> as that text, or why it did not open. */
+static const char *open_answers(const char *name, char *out, size_t size)
+{
+    ombrel_list *list = NULL;
+    if (ombrel_list_open(in_work(name), &list) != OMBREL_SCAN_OK) {
+        snprintf(out, size, "error: %s", ombrel_scan_error_message());
+        return out;
+    }
+    answers(list, out, size);
+    ombrel_list_close(list);
+    return out;
+}
+
+static ino_t inode_of(const char *path)
+{
+    struct stat status;
+    return stat(path, &status) == 0 ? status.st_ino : 0;
+}
+
+/* A list read through the index beside it answers what reading its JSON
+ * does, for every field and odd values (texts beyond ASCII and with
+ * escapes, numbers past what a long or a double holds, fields missing or of
+ * another type, results dropped or left empty), in this format and the one
+ * before; a damaged index or one of another list is not taken. */
+static void index_answers_as_the_list(void)
+{
+    static const char every[]
+        = "{\"version\":3,\"entries\":{"
+          "\"/x/a.so\":{\"stamp\":\"1\",\"result\":{\"path\":\"/x/a.so\",\"outcome\":\"ok\",\"format\":\"vst2\","
+          "\"milliseconds\":12345678901,\"scannedAt\":\"2026-12-13T15:39:18Z\",\"scanner\":\"/s\",\"exitCode\":0,"
+          "\"lines\":[\"one\",\"t\\u00e9l\\u00e9 \\\"quoted\\\"\\n\\ttab\",\"\"],\"protection\":\"sandboxed\","
+          "\"note\":\"n\\u2713\",\"descriptions\":[{\"format\":\"vst2\",\"id\":\"1234\",\"fourcc\":\"Ab\\u00e7d\","
+          "\"label\":\"l\",\"name\":\"Caf\\u00e9 \\\\ \\\"Gain\\\" \\ud83c\\udfb9\",\"vendor\":\"V\\u00f6x\","
+          "\"version\":\"1.2\",\"category\":\"Fx\",\"kind\":\"instrument\",\"audioInputs\":2,"
+          "\"audioOutputs\":99999999999999999999,\"audioInputsAll\":-3000000000,\"audioOutputsAll\":2147483648,"
+          "\"midiInputs\":1.5,\"midiOutputs\":-1,\"editor\":true,\"parameters\":1e300,\"programs\":\"7\","
+          "\"replacing\":false,\"vendorVersion\":9007199254740993,\"copyright\":\"(c)\",\"description\":\"d\","
+          "\"file\":\"/x/a.so\",\"bundle\":\"/x\",\"index\":0},{\"name\":\"second\",\"editor\":1}]}},"
+          "\"/x/b.so\":{\"result\":{\"path\":\"/x/b.so\",\"outcome\":\"crashed\",\"signal\":11,\"reason\":\"r\","
+          "\"scanner\":\"/s\",\"exitCode\":3,\"scannedAt\":\"2026-12-13T15:39:18+01:00\"}},"
+          "\"/x/c.so\":{\"result\":{\"path\":\"/x/c.so\",\"outcome\":\"ok\",\"unloadable\":\"arm64\","
+          "\"descriptions\":[{\"format\":\"lv2\",\"name\":\"n\"}]}},"
+          "\"/x/d.so\":{\"result\":{\"path\":\"/x/d.so\",\"outcome\":\"ok\",\"descriptions\":[]}},"
+          "\"/x/e.so\":{\"result\":{\"path\":\"/x/e.so\",\"outcome\":\"foreign\",\"binary\":\"PE\"}},"
+          "\"/x/f.so\":{\"result\":{\"path\":\"/x/f.so\",\"outcome\":\"no such outcome\"}},"
+          "\"/x/g.so\":{\"result\":{\"outcome\":\"ok\"}},\"/x/h.so\":{}}}";
+    static const struct
+    {
+        const char *name, *contents;
+        size_t count;
+    } rows[] = {
+        {"every field, odd values", every, 6},
+        {"of the format before", "{\"version\":2,\"entries\":{\"/a.so\":{\"stamp\":\"1:1\",\"result\":{\"path\":"
+                                 "\"/a.so\",\"outcome\":\"timed-out\",\"milliseconds\":5}}}}",
+         1},
+    };
+    static const struct
+    {
+        const char *name, *contents; /* NULL: `every` with the byte at `at` made `to` */
+        const char *at;
+        char to;
+        const char *answer, *not_in_it;
+    } damaged[] = {
+        {"another list", "{\"version\":3,\"entries\":{}}", NULL, 0, "0 results", "/x/a.so"},
+        {"cut short", "{\"version\":3,\"entries\":{\"/x/a.so\":{", NULL, 0, "is not a plug-in list", NULL},
+        {"a byte changed", NULL, ":\"ok\"", ';', "is not a plug-in list", NULL},
+        {"a newer version", NULL, "3,", '9', "written by a newer version", NULL},
+        {"a vendor renamed", NULL, "V\\u00f6x", 'W', "|W\xc3\xb6x|", "|V\xc3\xb6x|"},
+    };
+    static char parsed[1 << 16], indexed[1 << 16];
+    const char *index_name = sizeof(long) >= 8 ? "indexed.json.index" : "indexed.json.index32";
+    size_t row;
+    for (row = 0; row < sizeof rows / sizeof *rows; ++row) {
+        ino_t made;
+        unlink(in_work(index_name));
+        write_file(in_work("indexed.json"), rows[row].contents);
+        open_answers("indexed.json", parsed, sizeof parsed);
+        made = inode_of(in_work(index_name));
+        CHECK(strtoul(parsed, NULL, 10) == rows[row].count, "%s: %.100s", rows[row].name, parsed);
+        CHECK(made != 0 && (size_t)(strchr(parsed, 0) - parsed) < sizeof parsed - 1
+                  && strncmp(parsed, "error", 5) != 0,
+              "%s: no index made, or %s", rows[row].name, parsed);
+        open_answers("indexed.json", indexed, sizeof indexed);
+        CHECK(strcmp(parsed, indexed) == 0 && inode_of(in_work(index_name)) == made,
+              "%s: read through the index:\n%s\nnot as parsed:\n%s", rows[row].name, indexed, parsed);
+        CHECK(truncate(in_work(index_name), 80) == 0, "cannot cut the index");
+        open_answers("indexed.json", indexed, sizeof indexed);
+        CHECK(strcmp(parsed, indexed) == 0 && inode_of(in_work(index_name)) != made,
+              "%s: an index cut short taken, or not made again", rows[row].name);
+    }
+    /* The list replaced under the index made for the one before: by
+     * another list, cut short, or with one byte changed. */
+    for (row = 0; row < sizeof damaged / sizeof *damaged; ++row) {
+        static char changed[sizeof every];
+        write_file(in_work("indexed.json"), every);
+        open_answers("indexed.json", parsed, sizeof parsed);
+        memcpy(changed, every, sizeof every);
+        if (damaged[row].at)
+            changed[strstr(every, damaged[row].at) - every] = damaged[row].to;
+        write_file(in_work("indexed.json"), damaged[row].contents ? damaged[row].contents : changed);
+        open_answers("indexed.json", indexed, sizeof indexed);
+        CHECK(strstr(indexed, damaged[row].answer)
+                  && (!damaged[row].not_in_it || !strstr(indexed, damaged[row].not_in_it)),
+              "%s: %.200s", damaged[row].name, indexed);
+    }
+    printf("PASS: index_answers_as_the_list\n");
 }
 
 static int readable(int fd, int ms)
@@ -357,6 +504,7 @@ int main(void)
     list_follows_the_scans();
     lists_refused();
     scanned_at_read_back();
+    index_answers_as_the_list();
     descriptor_wakes_on_replace();
     snprintf(command, sizeof command, "rm -rf '%s'", work);
     if (system(command) != 0)

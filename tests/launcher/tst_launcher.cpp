@@ -1,6 +1,7 @@
 // ombrel-scan over a folder of test plug-ins that crash, hang, are banned,
 // are no libraries and are reached twice, as a person or a host runs it.
 
+#include "common/listindex.h"
 #include "common/scannerrun.h"
 #include "contract/installedlayout.h"
 #include "launcher/core/scanresult.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace ombrel;
@@ -709,6 +711,46 @@ private Q_SLOTS:
                  0);
     }
 
+    // After a run saved the list, the C library's program leaves its index
+    // beside it, which a host's read then takes; a run that finds no such
+    // program installed is the same run, without the index.
+    void indexFollowsTheSave_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("indexer installed") << true;
+        QTest::newRow("no indexer installed") << false;
+    }
+
+    void indexFollowsTheSave()
+    {
+        QFETCH(bool, installed);
+        const QString folder = m_dir.path() + "/indexed";
+        if (!QFileInfo::exists(folder)) {
+            copyPlugin("good_effect", "a.so", folder);
+            copyPlugin("crash_in_open", "b.so", folder);
+        }
+        QString launcher = LAUNCHER_PATH;
+        if (!installed) {
+            // Alone in its folder: nothing beside it, no ../libexec/ombrel.
+            QVERIFY(QDir().mkpath(m_dir.path() + "/alone/bin"));
+            launcher = m_dir.path() + "/alone/bin/ombrel-scan";
+            QVERIFY(QFile::exists(launcher) || QFile::copy(LAUNCHER_PATH, launcher));
+        }
+        const QString cache = cacheFile(installed ? "indexed" : "not-indexed");
+        const Run run
+            = launch({"--json", "--sandbox=off", "--timeout", "5", "--scanner", SCANNER_PATH, "--cache", cache, folder},
+                     QProcessEnvironment(), QString(), {launcher});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.report.value("scanned").toInt(), 2);
+        if (installed) {
+            QVERIFY(awaitListIndex(cache, 0, 30000) != 0);
+            QVERIFY(indexTakenAsItIs(cache));
+        } else {
+            QVERIFY(!QFileInfo::exists(listIndexFile(cache)));
+        }
+    }
+
     void corruptCacheIsRebuilt_data()
     {
         // clang-format off
@@ -1177,6 +1219,30 @@ private Q_SLOTS:
         const qint64 child = lines.mid(at + 6, lines.indexOf('\n', at) - at - 6).toLongLong();
         QVERIFY(child > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!running(child), 5000);
+    }
+
+    // The scan server waits for a scan whose output has ended without
+    // polling that ended output over and over: the plug-in's second after
+    // closing it costs next to no CPU time beyond a plain scan's.
+    void serverWaitsIdleOnceTheOutputEnds()
+    {
+        const auto cpuOfScan = [this](const char *variant) {
+            const auto seconds = [](const struct rusage &u) {
+                return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+                    + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+            };
+            struct rusage before = {};
+            struct rusage after = {};
+            ::getrusage(RUSAGE_CHILDREN, &before);
+            const Run run
+                = launch({"--json", "--sandbox", "off", "--cache", cacheFile(variant), testPluginPath(variant)});
+            ::getrusage(RUSAGE_CHILDREN, &after);
+            return run.exitCode == 0 ? seconds(after) - seconds(before) : -1.0;
+        };
+        const double plain = cpuOfScan("good_effect");
+        const double lingering = cpuOfScan("closed_output");
+        QVERIFY(plain >= 0 && lingering >= 0);
+        QVERIFY2(lingering - plain < 0.2, qPrintable(QStringLiteral("%1 s against %2 s").arg(lingering).arg(plain)));
     }
 
     void everyFileIsAccountedFor()

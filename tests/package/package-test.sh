@@ -129,8 +129,13 @@ libdir=./usr/lib/$multiarch
 soname=$(objdump -p "$work/root/$libdir/libombrelscan.so.1" | awk '$1 == "SONAME" { print $2 }')
 [ "$soname" = libombrelscan.so.1 ] || fail "the library's soname is ${soname:-none}, not libombrelscan.so.1"
 [ "$(dpkg-deb -f "$lib" Package)" = libombrelscan1 ] || fail "$(basename "$lib") is not named after libombrelscan.so.1"
-others=$(files "$lib" | grep -v -e "^$libdir/libombrelscan\.so\.1" -e '^./usr/share/doc/libombrelscan1/' || true)
+# And the library's program that leaves a list's index, where ombrel-scan looks for it.
+others=$(files "$lib" | grep -v -e "^$libdir/libombrelscan\.so\.1" -e '^./usr/share/doc/libombrelscan1/' \
+    -e "^\./usr/$libexec/ombrel-list-index\$" || true)
 [ -z "$others" ] || fail "the library package also ships: $others"
+rm -f "$work/cache.json.index"
+LD_LIBRARY_PATH=$work/root/$libdir "$work/root/usr/$libexec/ombrel-list-index" "$work/cache.json" \
+    && [ -s "$work/cache.json.index" ] || fail "the installed ombrel-list-index left no index"
 for file in "$libdir/libombrelscan.so" ./usr/include/ombrel/ombrelscan.h \
     "$libdir/cmake/OmbrelScan/OmbrelScanConfig.cmake" "$libdir/pkgconfig/ombrelscan.pc"; do
     files "$dev" | grep -qxF "$file" || fail "no $file in the -dev package"

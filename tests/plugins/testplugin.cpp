@@ -21,6 +21,9 @@
 #if defined(TP_QT_WARNING_IN_OPEN)
 #include <QtGlobal>
 #endif
+#if defined(TP_CLOSED_OUTPUT)
+#include <fcntl.h>
+#endif
 
 // The variants that try to harm the user during a scan (abuse_*): what
 // they reach is next to their own folder, where the sandbox tests lay
@@ -531,6 +534,17 @@ void windowsAtEntry()
     } else {
         trace(("child " + std::to_string(child)).c_str());
     }
+#endif
+#if defined(TP_CLOSED_OUTPUT)
+    // Lets go of its output at once and takes a second more (within the
+    // README's sample time limit): the end of a scan's output is not the
+    // end of the scan.
+    if (const int null = open("/dev/null", O_WRONLY); null >= 0) {
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        close(null);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
 #endif
 #if defined(TP_ENTRY_RETURNS_NULL)
     return nullptr;

@@ -1,9 +1,11 @@
 // The scan server's own units: emptying a sandbox's private folders after
-// a scan, and the system call filter every scan runs under.
+// a scan, the system call filter every scan runs under, and the system
+// libraries it maps before forking its scans.
 
 #include "scanserver/emptyfolder.h"
 #include "scanserver/sandboxsetup.h"
 #include "scanserver/syscallfilter.h"
+#include "scanserver/systemlibraries.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -193,6 +195,116 @@ private Q_SLOTS:
         QVERIFY(WIFEXITED(status));
         if (WEXITSTATUS(status) == 77)
             QSKIP("no mount namespace can be had here");
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+
+    // Only a system library that root alone may change is ever loaded in
+    // the server: never one from a folder a plug-in or its user can write,
+    // even one named a system folder, nor one shadowing the system's.
+    void preloadTakesOnlySystemFiles_data()
+    {
+        QTest::addColumn<QString>("layout");  // what is made in the folder searched
+        QTest::addColumn<QString>("refusal"); // what the refusal says; empty: loaded
+        QTest::newRow("the system's own") << "system" << QString();
+        QTest::newRow("a copy in a folder anyone may write") << "open folder"
+                                                             << "/lib may be changed by others than root";
+        QTest::newRow("a copy anyone may write") << "open file"
+                                                 << "/lib/libz.so.1 may be changed by others than root";
+        QTest::newRow("a link from a folder to a copy elsewhere") << "link"
+                                                                  << "lies outside the system's";
+        QTest::newRow("a copy searched before the system's") << "shadow"
+                                                             << "lies outside the system's";
+        QTest::newRow("none of that name") << "missing"
+                                           << "is not installed";
+    }
+
+    void preloadTakesOnlySystemFiles()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, refusal);
+        const QByteArray soname = "libz.so.1"; // what this build links itself, so installed
+        const QList<QByteArray> system = systemLibraryFolders();
+        QByteArray why;
+        const QByteArray installed = trustedLibrary(soname, loaderSearchOrder(system), system, &why);
+        QVERIFY2(!installed.isEmpty(), why.constData());
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QByteArray folder = QFile::encodeName(base.path()) + "/lib";
+        const QByteArray copy = QFile::encodeName(base.path()) + "/elsewhere/" + soname;
+        QVERIFY(QDir().mkpath(QFile::decodeName(folder)) && QDir().mkpath(QFileInfo(QFile::decodeName(copy)).path()));
+        QVERIFY(QFile::copy(QFile::decodeName(installed), QFile::decodeName(copy)));
+        if (layout == "link")
+            QVERIFY(QFile::link(QFile::decodeName(copy), QFile::decodeName(folder + '/' + soname)));
+        else if (layout != "missing")
+            QVERIFY(QFile::copy(QFile::decodeName(installed), QFile::decodeName(folder + '/' + soname)));
+        if (layout == "open folder")
+            QVERIFY(::chmod(folder.constData(), 0777) == 0);
+        if (layout == "open file")
+            QVERIFY(::chmod((folder + '/' + soname).constData(), 0666) == 0);
+        // The test's folder taken for a system folder, but for the shadow
+        // and the system's own.
+        const QList<QByteArray> searched = layout == "system" ? loaderSearchOrder(system)
+            : layout == "shadow"                              ? QList<QByteArray>{folder} + system
+                                                              : QList<QByteArray>{folder};
+        const QList<QByteArray> trusted = layout == "system" || layout == "shadow" ? system : QList<QByteArray>{folder};
+        const QByteArray found = trustedLibrary(soname, searched, trusted, &why);
+        if (refusal.isEmpty()) {
+            QVERIFY(installed.startsWith("/usr/lib/") || installed.startsWith("/lib/"));
+        } else {
+            QVERIFY2(found.isEmpty(), found.constData());
+            // Not root's (as a user), or open to others (as root): refused either way.
+            QVERIFY2(why.contains(refusal.toUtf8()) || why.endsWith(" is not root's"), why.constData());
+        }
+        const Preload preload = preloadSystemLibraries(QList<QByteArray>{soname}, searched, trusted);
+        QCOMPARE(preload.loaded, refusal.isEmpty() ? QList<QByteArray>{installed} : QList<QByteArray>{});
+    }
+
+    // Whose files count as root's, by the user namespace the server runs
+    // in: never the user's own, wherever the user is mapped.
+    void rootOwners_data()
+    {
+        QTest::addColumn<QByteArray>("map");
+        QTest::addColumn<uint>("self");
+        QTest::addColumn<QList<uid_t>>("owners");
+        QTest::newRow("the first namespace") << QByteArray("0 0 4294967295\n") << 1001u << QList<uid_t>{0};
+        QTest::newRow("a user's sandbox (the parent's root is the user)")
+            << QByteArray("      1001          0          1\n") << 1001u << QList<uid_t>{65534};
+        QTest::newRow("root's sandbox") << QByteArray("0 0 1\n") << 0u << QList<uid_t>{0, 65534};
+        QTest::newRow("a container whose root is a user")
+            << QByteArray("0 1000 1\n1 100000 65536\n") << 0u << QList<uid_t>{65534};
+    }
+
+    void rootOwners()
+    {
+        QFETCH(QByteArray, map);
+        QFETCH(uint, self);
+        QFETCH(QList<uid_t>, owners);
+        QCOMPARE(rootOwnersFrom(map, uid_t(self), 65534), owners);
+    }
+
+    // The whole list, as the server loads it, in a child of its own: every
+    // installed one loads, and none starts a thread, which a fork would
+    // not carry over into a scan.
+    void preloadLoadsTheListWithoutThreads()
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const auto threads = [] {
+                return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+            };
+            const int before = threads();
+            const Preload preload = preloadCommonLibraries();
+            for (const QByteArray &why : preload.skipped) {
+                if (!why.endsWith(" is not installed")) {
+                    std::fprintf(stderr, "%s\n", why.constData());
+                    ::_exit(1);
+                }
+            }
+            ::_exit(preload.loaded.isEmpty() ? 2 : threads() != before ? 3 : 0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 0);
     }
 

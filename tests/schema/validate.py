@@ -28,11 +28,24 @@ def outcomes(document):
             yield from outcomes(value)
 
 
+def unique_keys(pairs):
+    """A key written twice in a schema silently drops the first rule."""
+    keys = [key for key, _ in pairs]
+    twice = sorted({key for key in keys if keys.count(key) > 1})
+    if twice:
+        raise ValueError(f"a key written twice: {', '.join(twice)}")
+    return dict(pairs)
+
+
 def main():
     folder, kind, files = pathlib.Path(sys.argv[1]), sys.argv[2], sys.argv[3:]
     schemas = {}
     for path in folder.glob("*.schema.json"):
-        schema = json.loads(path.read_text())
+        try:
+            schema = json.loads(path.read_text(), object_pairs_hook=unique_keys)
+        except ValueError as error:
+            print(f"{path.name}: {error}", file=sys.stderr)
+            sys.exit(1)
         jsonschema.Draft7Validator.check_schema(schema)
         schemas[schema["$id"]] = schema
     root = next(s for s in schemas.values() if s["$id"].endswith(f"ombrel-scan-{kind}.schema.json"))

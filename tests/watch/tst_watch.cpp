@@ -3,6 +3,7 @@
 // the system's inotify limits, and the signals that end it; and the two
 // decisions under it, settling and telling changes apart, as tables.
 
+#include "common/listindex.h"
 #include "common/scannerrun.h"
 #include "launcher/watch/changes.h"
 #include "launcher/watch/rescanscope.h"
@@ -250,6 +251,23 @@ private Q_SLOTS:
         }();
         QCOMPARE(names.join(","), name);
         QCOMPARE(cachedKeys(p.cache).contains(p.folder + "/" + file), change != "removed");
+        QCOMPARE(watch.endBy(SIGINT), 0);
+    }
+
+    // Each save of the watch's list, after its first scan and after a
+    // change, is followed by the list's index, which a host's read takes.
+    void indexFollowsEachSave()
+    {
+        const Place p = place();
+        Watch watch(p.folder, p.cache, p.home);
+        QVERIFY2(watch.started(), qPrintable(watch.err()));
+        const unsigned long long first = awaitListIndex(p.cache, 0, kChangeMs);
+        QVERIFY(first != 0);
+        QVERIFY(indexTakenAsItIs(p.cache));
+        QVERIFY(copyFile(plugin("instrument"), p.folder + "/synth.so"));
+        QCOMPARE(watch.next("change").value("change").toString(), QStringLiteral("added"));
+        QVERIFY(awaitListIndex(p.cache, first, kChangeMs) != 0);
+        QVERIFY(indexTakenAsItIs(p.cache));
         QCOMPARE(watch.endBy(SIGINT), 0);
     }
 

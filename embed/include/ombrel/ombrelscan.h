@@ -338,7 +338,13 @@ typedef struct ombrel_list ombrel_list;
 /* Reads the list at path, or the user's when path is NULL, into *list (the
  * host's until ombrel_list_close()). A list not written yet is empty.
  * Fails with OMBREL_SCAN_E_LIST when the file cannot be read or parsed, or
- * was written by a newer version in a format this one does not read. */
+ * was written by a newer version in a format this one does not read.
+ * The first read of a list leaves "<path>.index" (".index32" in 32-bit
+ * hosts) beside it when it may (the results it made, tied to the list's
+ * exact bytes): later reads of the same list take their results from it,
+ * the same to the byte, without parsing the list again. ombrel_scan() and
+ * ombrel-scan leave it right after each save, so that even the first read
+ * after a scan takes it. */
 OMBREL_SCAN_API int ombrel_list_open(const char *path, ombrel_list **list);
 /* NULL is allowed. Closes the descriptor of ombrel_list_changed_fd(). */
 OMBREL_SCAN_API void ombrel_list_close(ombrel_list *list);

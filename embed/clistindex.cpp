@@ -1,0 +1,368 @@
+#include "embed/clistindex.h"
+
+#include "launcher/library/pluginlist.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ombrel {
+
+namespace {
+
+// Raised whenever a record below is laid out otherwise or its values are
+// made under other rules, so that an index of one version is never read
+// as another's.
+constexpr uint32_t kIndexFormat = 1;
+constexpr char kMagic[8] = {'o', 'm', 'b', 'r', 'e', 'l', 'i', 'x'};
+// Written in the host's byte order: a host of the other order reads
+// another number and parses the JSON.
+constexpr uint32_t kByteOrder = 0x01020304;
+
+static_assert(OMBREL_FIELD_COUNT <= 32, "a description's present fields fit one 32-bit mask");
+
+struct Header
+{
+    char magic[8];
+    uint32_t byteOrder;
+    uint32_t indexFormat;
+    uint32_t listFormat; // the newest list format its writer read
+    uint32_t longSize;   // the writer's long: 32-bit hosts read some numbers otherwise
+    uint32_t fieldCount;
+    uint32_t reserved;
+    uint64_t listSize, listDigest;
+    uint64_t bodySize, bodyDigest;
+};
+static_assert(sizeof(Header) == 64, "the header has no padding");
+
+// The fewest bytes a result takes below (13 texts, 7 ints, 2 counts, the
+// time): a count of results the rest could not hold is refused before
+// anything is made for it.
+constexpr size_t kLeastResult = 13 * 4 + 7 * 4 + 2 * 4 + 8;
+
+constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
+constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
+constexpr uint64_t kPrime3 = 0x165667B19E3779F9ULL;
+
+inline uint64_t rotate(uint64_t value, int bits)
+{
+    return (value << bits) | (value >> (64 - bits));
+}
+
+inline uint64_t mix(uint64_t lane, uint64_t word)
+{
+    return rotate(lane + word * kPrime2, 31) * kPrime1;
+}
+
+inline uint64_t word64(const char *at)
+{
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Appends the values of a record in the host's byte order.
+class Writer
+{
+public:
+    explicit Writer(std::string *out)
+        : m_out(out)
+    {
+    }
+    void u32(uint32_t value) { m_out->append(reinterpret_cast<const char *>(&value), sizeof value); }
+    void i32(int value) { m_out->append(reinterpret_cast<const char *>(&value), sizeof value); }
+    void i64(int64_t value) { m_out->append(reinterpret_cast<const char *>(&value), sizeof value); }
+    void text(const std::string &value)
+    {
+        u32(uint32_t(value.size()));
+        m_out->append(value);
+    }
+
+private:
+    std::string *m_out;
+};
+
+// Reads them back; once anything runs past the end, every read gives
+// nothing and ok() is false.
+class Reader
+{
+public:
+    Reader(const char *at, const char *end)
+        : m_at(at)
+        , m_end(end)
+    {
+    }
+    bool ok() const { return m_ok; }
+    bool atEnd() const { return m_at == m_end; }
+    uint32_t u32() { return take<uint32_t>(); }
+    int i32() { return take<int>(); }
+    int64_t i64() { return take<int64_t>(); }
+    void text(std::string *value)
+    {
+        const uint32_t size = u32();
+        if (!m_ok || size > uint64_t(m_end - m_at)) {
+            m_ok = false;
+            return;
+        }
+        value->assign(m_at, size);
+        m_at += size;
+    }
+    // A count of items each at least `least` bytes long, or 0 when the
+    // rest could not hold that many.
+    uint32_t count(size_t least)
+    {
+        const uint32_t n = u32();
+        if (m_ok && uint64_t(n) * least > uint64_t(m_end - m_at))
+            m_ok = false;
+        return m_ok ? n : 0;
+    }
+
+private:
+    template <typename T> T take()
+    {
+        T value{};
+        if (!m_ok || size_t(m_end - m_at) < sizeof value) {
+            m_ok = false;
+            return value;
+        }
+        std::memcpy(&value, m_at, sizeof value);
+        m_at += sizeof value;
+        return value;
+    }
+    const char *m_at, *m_end;
+    bool m_ok = true;
+};
+
+void writeDescription(Writer &out, const ombrel_scan_description_values &d)
+{
+    uint32_t present = 0;
+    for (int i = 0; i < OMBREL_FIELD_COUNT; ++i)
+        present |= d.present[i] ? 1u << i : 0u;
+    out.u32(present);
+    for (int i = 0; i < OMBREL_FIELD_COUNT; ++i) {
+        if (!d.present[i])
+            continue;
+        if (kDescriptionFields[i].type == DescriptionField::Type::Text)
+            out.text(d.text[i]);
+        else
+            out.i64(int64_t(d.number[i]));
+    }
+}
+
+void readDescription(Reader &in, ombrel_scan_description_values *d)
+{
+    const uint32_t present = in.u32();
+    for (int i = 0; i < OMBREL_FIELD_COUNT && in.ok(); ++i) {
+        d->present[i] = (present >> i) & 1u;
+        if (!d->present[i])
+            continue;
+        if (kDescriptionFields[i].type == DescriptionField::Type::Text)
+            in.text(&d->text[i]);
+        else
+            d->number[i] = long(in.i64());
+    }
+}
+
+void writeResult(Writer &out, const ombrel_scan_result &r)
+{
+    out.text(r.path);
+    out.i32(r.outcome);
+    out.text(r.name);
+    out.text(r.vendor);
+    out.text(r.type);
+    out.text(r.pluginfn);
+    out.i32(r.instrument);
+    out.i32(r.inputs);
+    out.i32(r.outputs);
+    out.text(r.format);
+    out.text(r.note);
+    out.text(r.unloadable);
+    out.u32(uint32_t(r.descriptions.size()));
+    for (const ombrel_scan_description_values &d : r.descriptions)
+        writeDescription(out, d);
+    out.i32(r.exitCode);
+    out.i32(r.signal);
+    out.text(r.reason);
+    out.u32(uint32_t(r.lines.size()));
+    for (const std::string &line : r.lines)
+        out.text(line);
+    out.text(r.scanner);
+    out.text(r.binary);
+    out.i32(r.cached);
+    out.i64(r.milliseconds);
+    out.text(r.scannedAt);
+    out.text(r.protection);
+}
+
+void readResult(Reader &in, ombrel_scan_result *r)
+{
+    in.text(&r->path);
+    r->outcome = in.i32();
+    in.text(&r->name);
+    in.text(&r->vendor);
+    in.text(&r->type);
+    in.text(&r->pluginfn);
+    r->instrument = in.i32();
+    r->inputs = in.i32();
+    r->outputs = in.i32();
+    in.text(&r->format);
+    in.text(&r->note);
+    in.text(&r->unloadable);
+    r->descriptions.resize(in.count(sizeof(uint32_t)));
+    for (ombrel_scan_description_values &d : r->descriptions)
+        readDescription(in, &d);
+    r->exitCode = in.i32();
+    r->signal = in.i32();
+    in.text(&r->reason);
+    r->lines.resize(in.count(sizeof(uint32_t)));
+    for (std::string &line : r->lines)
+        in.text(&line);
+    in.text(&r->scanner);
+    in.text(&r->binary);
+    r->cached = in.i32();
+    r->milliseconds = in.i64();
+    in.text(&r->scannedAt);
+    in.text(&r->protection);
+}
+
+} // namespace
+
+std::string listIndexFile(const std::string &list)
+{
+    // Hosts of both word sizes may read one list: each keeps its own.
+    return list + (sizeof(long) >= 8 ? ".index" : ".index32");
+}
+
+uint64_t listDigest(const char *data, size_t size)
+{
+    // Four lanes over 32-byte blocks, so that the multiplications overlap:
+    // the list's 8 MiB of 10,000 plug-ins in about a millisecond.
+    uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+    size_t at = 0;
+    for (; at + 32 <= size; at += 32) {
+        for (int i = 0; i < 4; ++i)
+            lanes[i] = mix(lanes[i], word64(data + at + 8 * i));
+    }
+    uint64_t digest = rotate(lanes[0], 1) + rotate(lanes[1], 7) + rotate(lanes[2], 12) + rotate(lanes[3], 18);
+    for (; at + 8 <= size; at += 8)
+        digest = rotate(digest ^ mix(0, word64(data + at)), 27) * kPrime1 + kPrime3;
+    for (; at < size; ++at)
+        digest = rotate(digest ^ (uint64_t(uint8_t(data[at])) * kPrime3), 11) * kPrime1;
+    digest ^= uint64_t(size);
+    digest ^= digest >> 33;
+    digest *= kPrime2;
+    digest ^= digest >> 29;
+    digest *= kPrime3;
+    return digest ^ (digest >> 32);
+}
+
+std::string encodeListIndex(const QByteArray &list, const std::vector<ombrel_scan_result> &results)
+{
+    std::string index(sizeof(Header), '\0');
+    // Most of a result is its texts: a guess that spares most regrowth.
+    index.reserve(sizeof(Header) + results.size() * 512);
+    Writer out(&index);
+    out.u32(uint32_t(results.size()));
+    for (const ombrel_scan_result &result : results)
+        writeResult(out, result);
+    Header header{};
+    std::memcpy(header.magic, kMagic, sizeof kMagic);
+    header.byteOrder = kByteOrder;
+    header.indexFormat = kIndexFormat;
+    header.listFormat = uint32_t(pluginListFormat());
+    header.longSize = uint32_t(sizeof(long));
+    header.fieldCount = OMBREL_FIELD_COUNT;
+    header.listSize = uint64_t(list.size());
+    header.listDigest = listDigest(list.constData(), size_t(list.size()));
+    header.bodySize = uint64_t(index.size() - sizeof(Header));
+    header.bodyDigest = listDigest(index.data() + sizeof(Header), size_t(header.bodySize));
+    std::memcpy(&index[0], &header, sizeof header);
+    return index;
+}
+
+bool decodeListIndex(const std::string &index, const QByteArray &list, std::vector<ombrel_scan_result> *results)
+{
+    results->clear();
+    Header header;
+    if (index.size() < sizeof header)
+        return false;
+    std::memcpy(&header, index.data(), sizeof header);
+    const char *body = index.data() + sizeof header;
+    // A list of a newer format than this version reads is not taken from
+    // an index a newer version made: the JSON is read, and refused.
+    if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.byteOrder != kByteOrder
+        || header.indexFormat != kIndexFormat || header.listFormat > uint32_t(pluginListFormat())
+        || header.longSize != sizeof(long) || header.fieldCount != OMBREL_FIELD_COUNT
+        || header.listSize != uint64_t(list.size()) || header.bodySize != index.size() - sizeof header
+        || header.listDigest != listDigest(list.constData(), size_t(list.size()))
+        || header.bodyDigest != listDigest(body, size_t(header.bodySize)))
+        return false;
+    Reader in(body, index.data() + index.size());
+    results->resize(in.count(kLeastResult));
+    for (ombrel_scan_result &result : *results) {
+        readResult(in, &result);
+        if (!in.ok())
+            break;
+    }
+    if (!in.ok() || !in.atEnd()) {
+        results->clear();
+        return false;
+    }
+    return true;
+}
+
+bool readListIndex(const std::string &file, size_t most, std::string *index)
+{
+    index->clear();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status
+    {
+    };
+    bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && uint64_t(status.st_size) <= most;
+    if (ok) {
+        index->resize(size_t(status.st_size));
+        size_t at = 0;
+        while (ok && at < index->size()) {
+            const ssize_t n = ::read(fd, &(*index)[at], index->size() - at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            at += n > 0 ? size_t(n) : 0;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool writeListIndex(const std::string &file, const std::string &index)
+{
+    char unique[48];
+    std::snprintf(unique, sizeof unique, ".%ld.%llx", long(::getpid()),
+                  static_cast<unsigned long long>(listDigest(index.data(), index.size())));
+    const std::string temporary = file + unique;
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    size_t at = 0;
+    bool ok = true;
+    while (ok && at < index.size()) {
+        const ssize_t n = ::write(fd, index.data() + at, index.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        at += n > 0 ? size_t(n) : 0;
+    }
+    // Not flushed to the disk: an index a crash left cut short or empty
+    // fails its digest and is made again.
+    ok = ::close(fd) == 0 && ok && ::rename(temporary.c_str(), file.c_str()) == 0;
+    if (!ok)
+        ::unlink(temporary.c_str());
+    return ok;
+}
+
+} // namespace ombrel

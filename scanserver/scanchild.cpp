@@ -1,0 +1,50 @@
+#include "scanchild.h"
+
+#include "syscallfilter.h"
+
+#include "contract/serverprotocol.h"
+
+#include <QFile>
+
+#include <sys/wait.h>
+
+const char *limitScan(qint64 memoryLimit, quint64 taskLimit, const SyscallFilter &filter)
+{
+#if !defined(OMBREL_SANITIZED) // a sanitizer's shadow memory alone is past any limit
+    // A limit past what the word size can say is no limit.
+    if (memoryLimit > 0 && quint64(memoryLimit) < quint64(RLIM_INFINITY)) {
+        const struct rlimit limit = {rlim_t(memoryLimit), rlim_t(memoryLimit)};
+        if (::setrlimit(RLIMIT_DATA, &limit) != 0)
+            return "cannot limit the scan's memory";
+    }
+#else
+    Q_UNUSED(memoryLimit);
+#endif
+    if (taskLimit > 0) {
+        // A fork storm ends at the limit, as this scan's failure. Below
+        // the limit already in force, if that is lower: only root may raise it.
+        struct rlimit tasks = {};
+        bool set = ::getrlimit(RLIMIT_NPROC, &tasks) == 0;
+        tasks.rlim_cur = tasks.rlim_max = qMin<quint64>(taskLimit, tasks.rlim_max);
+        set = set && ::setrlimit(RLIMIT_NPROC, &tasks) == 0;
+        if (!set)
+            return "cannot limit the scan's processes";
+    }
+    if (filter.ready() && !filter.load())
+        return "cannot load the system call filter";
+    return nullptr;
+}
+
+QByteArray readDescription(const QByteArray &file)
+{
+    QFile in(QFile::decodeName(file));
+    if (!in.open(QIODevice::ReadOnly) || in.size() >= qint64(ombrel::scanserver::kMaxPayload / 2))
+        return QByteArray();
+    return in.readAll();
+}
+
+bool hitMemoryLimit(int status, const struct rusage &usage, qint64 limit)
+{
+    const bool abnormal = WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    return limit > 0 && abnormal && qint64(usage.ru_maxrss) * 1024 >= limit / 4 * 3;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <sys/resource.h>
+
+class SyscallFilter;
+
+// What every process the server forks to read plug-ins shares: a scan's
+// child and a describing pass alike.
+
+// In the forked child, before anything of a scan runs: the data limit
+// (`memoryLimit` bytes, 0 none), the task limit (RLIMIT_NPROC, 0 none) and
+// the system call filter. Null when all are in force, else the step that
+// failed (errno says why).
+const char *limitScan(qint64 memoryLimit, quint64 taskLimit, const SyscallFilter &filter);
+
+// What a scan left, as the launcher is to read it: the file's bytes as
+// they are; none where it left none, or more than a frame can carry (then
+// the scan reads as one that left no result).
+QByteArray readDescription(const QByteArray &file);
+
+// An abnormal end with most of the allowed memory in use: the limit ended
+// it (an allocation failed, and the plug-in aborted or faulted on it).
+bool hitMemoryLimit(int status, const struct rusage &usage, qint64 limit);
