@@ -19,6 +19,7 @@
 #include "sandboxsetup.h"
 #include "scanjob.h"
 #include "syscallfilter.h"
+#include "winesession.h"
 #include "wineview.h"
 
 #include "contract/installedlayout.h"
@@ -108,6 +109,19 @@ bool writeFrame(const QByteArray &bytes)
     return true;
 }
 
+// Before a Windows scan: the Wine session kept warm, started now where
+// none runs; where none can be had, the private prefix's registry copied
+// afresh for a Wine that boots and ends with the scan. Empty when the
+// scan can go on, else why not.
+QByteArray prepareWine(WineSession *wine, const ScanJob &job, const SyscallFilter &filter)
+{
+    if (wine->running())
+        return QByteArray();
+    if (!wine->failed() && wine->start(job.scan.command, job.taskLimit, filter).isEmpty())
+        return QByteArray();
+    return refreshWineView();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -129,7 +143,7 @@ int main(int argc, char *argv[])
     sigaddset(&childSignal, SIGCHLD);
     ::sigprocmask(SIG_BLOCK, &childSignal, nullptr);
     const int childSignals = ::signalfd(-1, &childSignal, SFD_CLOEXEC | SFD_NONBLOCK);
-    const Reaper reaper(namespaceInit);
+    Reaper reaper(namespaceInit);
     const SyscallFilter filter;
     const QByteArray home = qgetenv("HOME");
     // The scanner built with this server lies beside it.
@@ -139,6 +153,7 @@ int main(int argc, char *argv[])
     QDir().mkpath(QFile::decodeName(storeBase));
     const QList<QByteArray> privateFolders = {QByteArray("/tmp"), QByteArray("/var/tmp"), QByteArray("/dev/shm"), home};
     std::vector<SandboxSetup> setups;
+    WineSession wine;
     // Where relative plug-in paths start: made again after emptying if it
     // lies in a private folder, and entered again, since the old one is gone.
     const QByteArray workingFolder = QFile::encodeName(QDir::currentPath());
@@ -168,14 +183,24 @@ int main(int argc, char *argv[])
             = job.scan.command.size() == 1 && QFileInfo(job.scan.command.first()).canonicalFilePath() == builtInScanner;
         // Wine outside the sandbox would reach the user's prefix and wineserver.
         const QByteArray wineProblem = !job.scan.wine ? QByteArray()
-            : namespaceInit                           ? refreshWineView()
+            : namespaceInit                           ? prepareWine(&wine, job, filter)
                                                       : QByteArray("Windows plug-ins are scanned only in the sandbox");
         if (!wineProblem.isEmpty()) {
             if (!writeFrame(encode(NotRunFrame{QString::fromUtf8(wineProblem)})))
                 return 0;
             continue;
         }
-        if (!runScanJob(job, storeBase, reaper, filter, STDIN_FILENO, STDOUT_FILENO, childSignals))
+        reaper.spare(wine.processes());
+        // A Windows scan finds the session's wineserver by its TMPDIR.
+        ::setenv("TMPDIR", job.scan.wine && wine.running() ? WineSession::tmpFolder().constData() : "/tmp", 1);
+        const bool launcherThere
+            = runScanJob(job, storeBase, reaper, filter, STDIN_FILENO, STDOUT_FILENO, childSignals);
+        ::setenv("TMPDIR", "/tmp", 1);
+        if (!wine.unchanged(reaper)) {
+            wine.end();
+            reaper.spare({});
+        }
+        if (!launcherThere)
             return 0;
         if (namespaceInit) {
             for (const QByteArray &folder : privateFolders)

@@ -54,7 +54,7 @@ QString pristineWinePrefix()
 QStringList wineEnvironment()
 {
     // winedbg off: a crash ends the process instead of opening a dialog.
-    return {QStringLiteral("WINEDEBUG=-all"), QStringLiteral("WINEDLLOVERRIDES=mscoree,mshtml=;winedbg.exe=d")};
+    return {QStringLiteral("WINEDEBUG=-all"), QStringLiteral("WINEDLLOVERRIDES=mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d")};
 }
 
 WinePrefix prepareWinePrefix(const WineInstall &wine, const std::function<void(const QString &)> &announce)
