@@ -53,7 +53,7 @@ private:
     }
 
     Run scan(const QStringList &paths, const QProcessEnvironment &extra = QProcessEnvironment(),
-             const QString &scanners = QString())
+             const QString &scanners = QString(), const QString &jobs = QStringLiteral("2"))
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -68,7 +68,7 @@ private:
                                  QStringLiteral("--rescan"),
                                  QStringLiteral("--json"),
                                  QStringLiteral("-j"),
-                                 QStringLiteral("2")};
+                                 jobs};
         for (const QString &path : paths)
             arguments << m_dir.filePath(QStringLiteral("plugins/") + path);
         process.start(QStringLiteral(LAUNCHER_PATH), arguments);
@@ -315,6 +315,36 @@ private Q_SLOTS:
                 left << pid;
         }
         QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+    }
+
+    // One slot's scans share a warm Wine while none changes it: what a
+    // plug-in wrote to the registry (or tried to write to drive C) is not
+    // seen by the next plug-in of that slot, which refuses to load if it is.
+    void nextScanOfTheSlotSeesNoWrite_data()
+    {
+        QTest::addColumn<QStringList>("variants"); // scanned in this order, in one slot
+        QTest::newRow("after a write") << QStringList{"vst2_writes_prefix", "vst2_refuses_marked"};
+        QTest::newRow("after a clean scan and a write")
+            << QStringList{"vst2", "vst2_writes_prefix", "vst2_refuses_marked", "vst2_refuses_marked"};
+    }
+
+    void nextScanOfTheSlotSeesNoWrite()
+    {
+        QFETCH(QStringList, variants);
+        if (!wineRuns() || !ombrel::checkSandbox().available)
+            QSKIP("needs Wine (wine64) and the sandbox");
+        QStringList names;
+        for (const QString &variant : variants) {
+            names << QStringLiteral("slot/%1-%2.dll").arg(names.size()).arg(variant);
+            place(64, variant, names.last());
+        }
+        const Run run = scan({QStringLiteral("slot")}, QProcessEnvironment(), QString(), QStringLiteral("1"));
+        QDir(m_dir.filePath(QStringLiteral("plugins/slot"))).removeRecursively();
+        QCOMPARE(run.byName.size(), names.size());
+        for (const QString &name : names) {
+            const QJsonObject result = run.byName.value(QFileInfo(name).fileName());
+            QVERIFY2(result.value("outcome").toString() == QLatin1String("ok"), QJsonDocument(result).toJson().constData());
+        }
     }
 
     // A crash ends the scan at once: no crash dialog or debugger waits.

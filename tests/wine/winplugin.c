@@ -2,7 +2,8 @@
  * variants: ENTRY_VST2, ENTRY_VST3 or ENTRY_CLAP picks the entry point it
  * exports; WRITES_PREFIX writes to drive C and the registry when loaded;
  * LEAVES_PROCESS starts a Windows process that outlives the scan; CRASHES
- * writes through a null pointer. */
+ * writes through a null pointer; REFUSES_MARKED refuses to load where
+ * WRITES_PREFIX's registry key or file is seen. */
 #include <windows.h>
 
 #if defined(ENTRY_VST2)
@@ -34,6 +35,13 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\OmbrelPluginWasHere", 0, 0, 0, KEY_WRITE, 0, &key, 0)
         == ERROR_SUCCESS)
         RegCloseKey(key);
+#endif
+#if defined(REFUSES_MARKED)
+    HKEY marked;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\OmbrelPluginWasHere", 0, KEY_READ, &marked) == ERROR_SUCCESS)
+        return FALSE;
+    if (GetFileAttributesA("C:\\ombrel-plugin-was-here.txt") != INVALID_FILE_ATTRIBUTES)
+        return FALSE;
 #endif
 #if defined(CRASHES)
     *(volatile int *)0 = 1;
