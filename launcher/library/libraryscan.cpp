@@ -10,6 +10,7 @@
 #include "launcher/run/scanrunner.h"
 #include "launcher/run/serverslot.h"
 #include "launcher/wine/wineprefix.h"
+#include "launcher/wine/winestamp.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -231,7 +232,7 @@ void noteChange(const Candidate &candidate, const QString &stamp, const ScanCach
     const QString key = resultKey(candidate.path, candidate.format);
     if (recorded.isNull())
         changes->added.insert(key);
-    else if (recorded != stamp && recorded != stampBeforeStatus(stamp))
+    else if (withoutWineStamp(recorded) != stamp && recorded != stampBeforeStatus(stamp))
         changes->changed.insert(key);
 }
 
@@ -267,7 +268,9 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
             recorder->record(result, stamps.value(result.path));
         } else {
             const InstalledScanner scanner = scannerOf.value(candidate.path);
-            plan.requests << ScanRequest{candidate.path,      scanner.path,     stamps.value(candidate.path),
+            // A Windows result stands on the Wine registry too (winestamp.h).
+            const QString stamp = scanner.wine ? withWineStamp(stamps.value(candidate.path)) : stamps.value(candidate.path);
+            plan.requests << ScanRequest{candidate.path,      scanner.path,     stamp,
                                          options.timeLimitMs, candidate.format, scanner.launcher,
                                          scanner.wine,        scanner.binary};
         }
