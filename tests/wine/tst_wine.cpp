@@ -20,6 +20,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -53,7 +55,7 @@ private:
     }
 
     Run scan(const QStringList &paths, const QProcessEnvironment &extra = QProcessEnvironment(),
-             const QString &scanners = QString(), const QString &jobs = QStringLiteral("2"))
+             const QString &scanners = QString(), const QString &jobs = QStringLiteral("2"), bool rescan = true)
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -65,10 +67,11 @@ private:
                                  (scanners.isEmpty() ? bin() : scanners) + QStringLiteral("/OmbrelPluginScanner"),
                                  QStringLiteral("--cache"),
                                  m_dir.filePath(QStringLiteral("cache.json")),
-                                 QStringLiteral("--rescan"),
                                  QStringLiteral("--json"),
                                  QStringLiteral("-j"),
                                  jobs};
+        if (rescan)
+            arguments << QStringLiteral("--rescan");
         for (const QString &path : paths)
             arguments << m_dir.filePath(QStringLiteral("plugins/") + path);
         process.start(QStringLiteral(LAUNCHER_PATH), arguments);
@@ -345,6 +348,37 @@ private Q_SLOTS:
             const QJsonObject result = run.byName.value(QFileInfo(name).fileName());
             QVERIFY2(result.value("outcome").toString() == QLatin1String("ok"), QJsonDocument(result).toJson().constData());
         }
+    }
+
+    // A Windows result from the cache stands until the prefix's registry is
+    // written back (a licence installed later); a file written to drive C
+    // alone does not scan again.
+    void cacheFollowsTheRegistry()
+    {
+        if (!wineRuns() || !ombrel::checkSandbox().available)
+            QSKIP("needs Wine (wine64) and the sandbox");
+        place(64, QStringLiteral("vst2"), QStringLiteral("cached.dll"));
+        const auto cached = [this] {
+            const QJsonObject result = scan({QStringLiteral("cached.dll")}, QProcessEnvironment(), QString(),
+                                            QStringLiteral("1"), false)
+                                           .byName.value(QStringLiteral("cached.dll"));
+            return result.value("outcome").toString() + QLatin1Char(' ') + (result.value("cached").toBool() ? "cached" : "scanned");
+        };
+        const QString userReg = m_prefix + QStringLiteral("/user.reg");
+        const QString log = m_prefix + QStringLiteral("/drive_c/host-log.txt");
+        const std::pair<const char *, std::function<void()>> steps[] = {
+            {"ok scanned", [] {}},
+            {"ok cached", [] {}},
+            {"ok cached", [&] { QFile file(log); QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1); }},
+            // As a wineserver writes it back: a new file renamed over the old.
+            {"ok scanned", [&] { QVERIFY(QFile::copy(userReg, userReg + ".new") && ::rename(QFile::encodeName(userReg + ".new"), QFile::encodeName(userReg)) == 0); }},
+            {"ok cached", [] {}},
+        };
+        for (const auto &[expected, change] : steps) {
+            change();
+            QCOMPARE(cached(), QString::fromLatin1(expected));
+        }
+        QFile::remove(log);
     }
 
     // A crash ends the scan at once: no crash dialog or debugger waits.
