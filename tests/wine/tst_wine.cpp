@@ -513,6 +513,17 @@ private Q_SLOTS:
             if (first)
                 QVERIFY2(told.first().contains(QStringLiteral("(once; about 10-30 s)")), qPrintable(told.first()));
         }
+        // Made by another Wine version: updated once, before the scans, and said so.
+        const QString stamp = home.filePath(QStringLiteral(".cache/Kestrune/wine-prefix/.update-timestamp"));
+        QFile older(stamp);
+        QVERIFY(older.open(QIODevice::WriteOnly) && older.write("1\n") == 2);
+        older.close();
+        for (const bool first : {true, false}) {
+            const Run run = scan({QStringLiteral("a.dll")}, environment);
+            QCOMPARE(run.byName.value("a.dll").value("outcome").toString(), QStringLiteral("ok"));
+            const QStringList told = run.errors.split(QLatin1Char('\n')).filter(QStringLiteral("after a Wine upgrade"));
+            QCOMPARE(told.size(), first ? 1 : 0);
+        }
     }
 };
 
