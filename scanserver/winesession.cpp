@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -106,8 +107,8 @@ QByteArray listing(const QString &folder, bool below)
         struct stat status = {};
         if (::lstat(path.constData(), &status) != 0)
             continue;
-        list += path + ' ' + QByteArray::number(quint64(status.st_ino)) + ' ' + QByteArray::number(qint64(status.st_size))
-            + ' ' + QByteArray::number(qint64(status.st_mtim.tv_sec)) + '.'
+        list += path + ' ' + QByteArray::number(quint64(status.st_ino)) + ' '
+            + QByteArray::number(qint64(status.st_size)) + ' ' + QByteArray::number(qint64(status.st_mtim.tv_sec)) + '.'
             + QByteArray::number(qint64(status.st_mtim.tv_nsec)) + '\n';
     }
     return list;

@@ -262,8 +262,7 @@ bool ScanCache::lookupCurrent(const QString &path, const QString &format, ScanRe
     // A Windows result stands on the Wine registry too.
     const QString recorded = entry.value(QStringLiteral("stamp")).toString();
     const QString stamp = hasWineStamp(recorded) ? withWineStamp(fileStamp(path)) : fileStamp(path);
-    if (stamp.isEmpty() || recorded != stamp
-        || entry.value(QStringLiteral("scanner")).toString() != m_identity)
+    if (stamp.isEmpty() || recorded != stamp || entry.value(QStringLiteral("scanner")).toString() != m_identity)
         return false;
     ScanResult cached;
     if (!fromJson(entry.value(QStringLiteral("result")).toObject(), &cached) || cached.path != path

@@ -269,10 +269,10 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
         } else {
             const InstalledScanner scanner = scannerOf.value(candidate.path);
             // A Windows result stands on the Wine registry too (winestamp.h).
-            const QString stamp = scanner.wine ? withWineStamp(stamps.value(candidate.path)) : stamps.value(candidate.path);
-            plan.requests << ScanRequest{candidate.path,      scanner.path,     stamp,
-                                         options.timeLimitMs, candidate.format, scanner.launcher,
-                                         scanner.wine,        scanner.binary};
+            const QString stamp
+                = scanner.wine ? withWineStamp(stamps.value(candidate.path)) : stamps.value(candidate.path);
+            plan.requests << ScanRequest{candidate.path,   scanner.path,     stamp,        options.timeLimitMs,
+                                         candidate.format, scanner.launcher, scanner.wine, scanner.binary};
         }
     }
     return plan;

@@ -55,7 +55,8 @@ QString pristineWinePrefix()
 QStringList wineEnvironment()
 {
     // winedbg off: a crash ends the process instead of opening a dialog.
-    return {QStringLiteral("WINEDEBUG=-all"), QStringLiteral("WINEDLLOVERRIDES=mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d")};
+    return {QStringLiteral("WINEDEBUG=-all"),
+            QStringLiteral("WINEDLLOVERRIDES=mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d")};
 }
 
 namespace {
@@ -130,7 +131,9 @@ WinePrefix prepareWinePrefix(const WineInstall &wine, const std::function<void(c
                                 "(once; about 10-20 s)")
                      .arg(prefix));
         const QString failure = runWineboot(wine, prefix, QStringLiteral("--update"));
-        return {prefix, failure.isEmpty() ? QString() : QStringLiteral("cannot update the Wine prefix in %1: %2").arg(prefix, failure)};
+        return {prefix,
+                failure.isEmpty() ? QString()
+                                  : QStringLiteral("cannot update the Wine prefix in %1: %2").arg(prefix, failure)};
     }
     announce(QStringLiteral("making a Wine prefix for Windows plug-ins in %1 (once; about 10-30 s)").arg(prefix));
     const QString making = prefix + QStringLiteral(".making");

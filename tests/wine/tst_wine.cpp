@@ -346,7 +346,8 @@ private Q_SLOTS:
         QCOMPARE(run.byName.size(), names.size());
         for (const QString &name : names) {
             const QJsonObject result = run.byName.value(QFileInfo(name).fileName());
-            QVERIFY2(result.value("outcome").toString() == QLatin1String("ok"), QJsonDocument(result).toJson().constData());
+            QVERIFY2(result.value("outcome").toString() == QLatin1String("ok"),
+                     QJsonDocument(result).toJson().constData());
         }
     }
 
@@ -359,19 +360,28 @@ private Q_SLOTS:
             QSKIP("needs Wine (wine64) and the sandbox");
         place(64, QStringLiteral("vst2"), QStringLiteral("cached.dll"));
         const auto cached = [this] {
-            const QJsonObject result = scan({QStringLiteral("cached.dll")}, QProcessEnvironment(), QString(),
-                                            QStringLiteral("1"), false)
-                                           .byName.value(QStringLiteral("cached.dll"));
-            return result.value("outcome").toString() + QLatin1Char(' ') + (result.value("cached").toBool() ? "cached" : "scanned");
+            const QJsonObject result
+                = scan({QStringLiteral("cached.dll")}, QProcessEnvironment(), QString(), QStringLiteral("1"), false)
+                      .byName.value(QStringLiteral("cached.dll"));
+            return result.value("outcome").toString() + QLatin1Char(' ')
+                + (result.value("cached").toBool() ? "cached" : "scanned");
         };
         const QString userReg = m_prefix + QStringLiteral("/user.reg");
         const QString log = m_prefix + QStringLiteral("/drive_c/host-log.txt");
         const std::pair<const char *, std::function<void()>> steps[] = {
             {"ok scanned", [] {}},
             {"ok cached", [] {}},
-            {"ok cached", [&] { QFile file(log); QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1); }},
+            {"ok cached",
+             [&] {
+                 QFile file(log);
+                 QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+             }},
             // As a wineserver writes it back: a new file renamed over the old.
-            {"ok scanned", [&] { QVERIFY(QFile::copy(userReg, userReg + ".new") && ::rename(QFile::encodeName(userReg + ".new"), QFile::encodeName(userReg)) == 0); }},
+            {"ok scanned",
+             [&] {
+                 QVERIFY(QFile::copy(userReg, userReg + ".new")
+                         && ::rename(QFile::encodeName(userReg + ".new"), QFile::encodeName(userReg)) == 0);
+             }},
             {"ok cached", [] {}},
         };
         for (const auto &[expected, change] : steps) {
