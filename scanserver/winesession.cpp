@@ -26,7 +26,7 @@ namespace {
 
 // Wine boots in 1-5 s on a busy machine; past this it will not.
 constexpr int kBootMs = 60000;
-constexpr int kAnswerMs = 10000;
+constexpr int kAnswerMs = 3000; // a hung wineserver ends the session, not the next scan
 
 // Reads one line from `fd` within `ms`, without its end ("\n" or, from a
 // C library's text mode, "\r\n"); empty on silence or the pipe's end.
