@@ -11,7 +11,9 @@
 // there as its own code, with Qt loaded once for all scans; any other
 // scanner (a 32-bit one, one named by the user) is exec'd; once its scanner has ended, every other process the scan
 // started is killed, and in a sandbox its private temporary folders and
-// home are emptied, so nothing reaches the next scan. Ends when the
+// home are emptied, so nothing reaches the next scan. Windows scans run
+// only in a sandbox, against Wine booted once and kept while no scan
+// changes it (winesession.h). Ends when the
 // launcher closes its standard input, or with the launcher.
 
 #include "emptyfolder.h"
@@ -154,6 +156,7 @@ int main(int argc, char *argv[])
     const QList<QByteArray> privateFolders = {QByteArray("/tmp"), QByteArray("/var/tmp"), QByteArray("/dev/shm"), home};
     std::vector<SandboxSetup> setups;
     WineSession wine;
+    const QByteArray tmpdir = qgetenv("TMPDIR"); // the sandbox's: /tmp
     // Where relative plug-in paths start: made again after emptying if it
     // lies in a private folder, and entered again, since the old one is gone.
     const QByteArray workingFolder = QFile::encodeName(QDir::currentPath());
@@ -192,10 +195,13 @@ int main(int argc, char *argv[])
         }
         reaper.spare(wine.processes());
         // A Windows scan finds the session's wineserver by its TMPDIR.
-        ::setenv("TMPDIR", job.scan.wine && wine.running() ? WineSession::tmpFolder().constData() : "/tmp", 1);
+        const bool inSession = job.scan.wine && wine.running();
+        if (inSession)
+            ::setenv("TMPDIR", WineSession::tmpFolder().constData(), 1);
         const bool launcherThere
             = runScanJob(job, storeBase, reaper, filter, STDIN_FILENO, STDOUT_FILENO, childSignals);
-        ::setenv("TMPDIR", "/tmp", 1);
+        if (inSession)
+            ::setenv("TMPDIR", tmpdir.constData(), 1);
         if (!wine.unchanged(reaper)) {
             wine.end();
             reaper.spare({});
