@@ -149,7 +149,7 @@ QByteArray WineSession::start(const QStringList &command, quint64 taskLimit, con
     int in[2] = {-1, -1};
     int out[2] = {-1, -1};
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-        return QByteArray("cannot make its pipes: ") + std::strerror(errno);
+        return QByteArray("cannot make its pipes: ") + QByteArray(std::strerror(errno));
     m_watcher = ::fork();
     if (m_watcher == 0) {
         // As a scan's processes are: limited and filtered, but not in a
