@@ -321,7 +321,7 @@ private Q_SLOTS:
     }
 
     // One slot's scans share a warm Wine while none changes it: what a
-    // plug-in wrote to the registry (or tried to write to drive C) is not
+    // plug-in wrote to the registry or the prefix's folder (or tried on drive C) is not
     // seen by the next plug-in of that slot, which refuses to load if it is.
     void nextScanOfTheSlotSeesNoWrite_data()
     {
