@@ -122,23 +122,6 @@ QByteArray sessionFolders()
         + listing(QFile::decodeName(WineSession::tmpFolder()), true);
 }
 
-// The private prefix as a fresh session finds it: what an earlier scan
-// left beside the registry files goes; drive C and the drive links are
-// read-only mounts of the user's.
-void clearPrivatePrefix()
-{
-    QDir prefix(qEnvironmentVariable("WINEPREFIX"));
-    for (const QFileInfo &entry :
-         prefix.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (entry.fileName() == QLatin1String("drive_c") || entry.fileName() == QLatin1String("dosdevices"))
-            continue;
-        if (entry.isDir() && !entry.isSymLink())
-            QDir(entry.filePath()).removeRecursively();
-        else
-            QFile::remove(entry.filePath());
-    }
-}
-
 } // namespace
 
 QByteArray WineSession::tmpFolder()
@@ -149,7 +132,6 @@ QByteArray WineSession::tmpFolder()
 QByteArray WineSession::start(const QStringList &command, quint64 taskLimit, const SyscallFilter &filter)
 {
     end();
-    clearPrivatePrefix();
     const QByteArray view = refreshWineView();
     if (!view.isEmpty())
         return view;
