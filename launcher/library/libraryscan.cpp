@@ -377,8 +377,9 @@ void takeStamps(const ScanCache &cache, LibraryScanSummary *summary)
 {
     for (const ScanResult &result : summary->results) {
         const QString stamp = cache.recordedStamp(result.path, result.format);
+        // The file's own: the watch compares it with the file's stamp now.
         if (!stamp.isEmpty())
-            summary->stamps.insert(resultKey(result), stamp);
+            summary->stamps.insert(resultKey(result), withoutWineStamp(stamp));
     }
 }
 
