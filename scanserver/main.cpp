@@ -14,7 +14,9 @@
 // started is killed, and in a sandbox its private temporary folders and
 // home are emptied, so nothing reaches the next scan. Scans that run no
 // code of the file they read (LV2) go instead to one child kept for them
-// (passchild.h), ended before any scan that runs code. Ends when the
+// (passchild.h), ended before any scan that runs code. Windows scans run
+// only in a sandbox, against Wine booted once and kept while no scan
+// changes it (winesession.h). Ends when the
 // launcher closes its standard input, or with the launcher.
 
 #include "emptyfolder.h"
@@ -23,6 +25,7 @@
 #include "sandboxsetup.h"
 #include "scanjob.h"
 #include "syscallfilter.h"
+#include "winesession.h"
 #include "wineview.h"
 #include "systemlibraries.h"
 
@@ -96,6 +99,19 @@ bool writeFrame(const QByteArray &bytes)
     return true;
 }
 
+// Before a Windows scan: the Wine session kept warm, started now where
+// none runs; where none can be had, the private prefix's registry copied
+// afresh for a Wine that boots and ends with the scan. Empty when the
+// scan can go on, else why not.
+QByteArray prepareWine(WineSession *wine, const ScanJob &job, const SyscallFilter &filter)
+{
+    if (wine->running())
+        return QByteArray();
+    if (!wine->failed() && wine->start(job.scan.command, job.taskLimit, filter).isEmpty())
+        return QByteArray();
+    return refreshWineView();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -117,7 +133,7 @@ int main(int argc, char *argv[])
     sigaddset(&childSignal, SIGCHLD);
     ::sigprocmask(SIG_BLOCK, &childSignal, nullptr);
     const int childSignals = ::signalfd(-1, &childSignal, SFD_CLOEXEC | SFD_NONBLOCK);
-    const Reaper reaper(namespaceInit);
+    Reaper reaper(namespaceInit);
     const SyscallFilter filter;
     const QByteArray home = qgetenv("HOME");
     // The scanner built with this server lies beside it.
@@ -127,6 +143,8 @@ int main(int argc, char *argv[])
     QDir().mkpath(QFile::decodeName(storeBase));
     const QList<QByteArray> privateFolders = {QByteArray("/tmp"), QByteArray("/var/tmp"), QByteArray("/dev/shm"), home};
     std::vector<SandboxSetup> setups;
+    WineSession wine;
+    const QByteArray tmpdir = qgetenv("TMPDIR"); // the sandbox's: /tmp
     // Where relative plug-in paths start: made again after emptying if it
     // lies in a private folder, and entered again, since the old one is gone.
     const QByteArray workingFolder = QFile::encodeName(QDir::currentPath());
@@ -160,7 +178,7 @@ int main(int argc, char *argv[])
             = job.scan.command.size() == 1 && QFileInfo(job.scan.command.first()).canonicalFilePath() == builtInScanner;
         // Wine outside the sandbox would reach the user's prefix and wineserver.
         const QByteArray wineProblem = !job.scan.wine ? QByteArray()
-            : namespaceInit                           ? refreshWineView()
+            : namespaceInit                           ? prepareWine(&wine, job, filter)
                                                       : QByteArray("Windows plug-ins are scanned only in the sandbox");
         if (!wineProblem.isEmpty()) {
             if (!writeFrame(encode(NotRunFrame{QString::fromUtf8(wineProblem)})))
@@ -170,14 +188,27 @@ int main(int argc, char *argv[])
         // A scan of the pass that ended with its child may have left
         // something too; one that its child answered ran only our describer.
         bool leftSomething = true;
+        bool launcherThere = true;
+        reaper.spare(wine.processes());
         if (job.builtIn && describesWithoutCode(job.scan.format)) {
-            if (!pass.run(job, STDIN_FILENO, STDOUT_FILENO, childSignals, &leftSomething))
-                return 0;
+            launcherThere = pass.run(job, STDIN_FILENO, STDOUT_FILENO, childSignals, &leftSomething);
         } else {
             pass.end();
-            if (!runScanJob(job, storeBase, reaper, filter, STDIN_FILENO, STDOUT_FILENO, childSignals))
-                return 0;
+            // A Windows scan finds the session's wineserver by its TMPDIR.
+            const bool inSession = job.scan.wine && wine.running();
+            if (inSession)
+                ::setenv("TMPDIR", WineSession::tmpFolder().constData(), 1);
+            launcherThere = runScanJob(job, storeBase, reaper, filter, STDIN_FILENO, STDOUT_FILENO, childSignals);
+            if (inSession)
+                ::setenv("TMPDIR", tmpdir.constData(), 1);
         }
+        if (!wine.unchanged(reaper)) {
+            pass.end(); // ending the session kills every process but init
+            wine.end();
+            reaper.spare({});
+        }
+        if (!launcherThere)
+            return 0;
         if (namespaceInit && leftSomething) {
             for (const QByteArray &folder : privateFolders)
                 emptyFolder(folder);

@@ -1,8 +1,12 @@
 #include "reaper.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <string>
 #include <sys/prctl.h>
 #include <ctime>
@@ -26,7 +30,53 @@ std::vector<pid_t> children()
     return pids;
 }
 
+// A process's parent, from /proc/<pid>/stat; 0 when it cannot be read.
+// *dead: it has ended and waits to be reaped.
+pid_t parentOf(pid_t pid, bool *dead)
+{
+    char stat[512] = {};
+    FILE *file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
+    const size_t n = file ? std::fread(stat, 1, sizeof stat - 1, file) : 0;
+    if (file)
+        std::fclose(file);
+    // The name may hold spaces and brackets: the fields follow its last ')'.
+    const char *end = n > 0 ? std::strrchr(stat, ')') : nullptr;
+    *dead = end && end[1] == ' ' && end[2] == 'Z';
+    return end && end[1] == ' ' && end[2] ? pid_t(std::atol(end + 4)) : 0;
+}
+
 } // namespace
+
+bool Reaper::killUnspared() const
+{
+    bool found = false;
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return false;
+    const pid_t self = ::getpid();
+    while (const struct dirent *entry = ::readdir(proc)) {
+        const pid_t pid = pid_t(std::atol(entry->d_name));
+        if (pid <= 0 || pid == self || std::find(m_spared.begin(), m_spared.end(), pid) != m_spared.end())
+            continue;
+        bool dead = false;
+        const pid_t parent = parentOf(pid, &dead);
+        if (std::find(m_spared.begin(), m_spared.end(), parent) != m_spared.end())
+            m_sparedParentSeen = true;
+        ::kill(pid, SIGKILL);
+        // One ended and not yet reaped by a spared parent is no longer
+        // waited for; those of ours are reaped by the caller.
+        found = found || !dead || parent == self || parent == 0;
+    }
+    ::closedir(proc);
+    return found;
+}
+
+bool Reaper::takeSparedParentSeen() const
+{
+    const bool seen = m_sparedParentSeen;
+    m_sparedParentSeen = false;
+    return seen;
+}
 
 Reaper::Reaper(bool namespaceInit)
     : m_namespaceInit(namespaceInit)
@@ -38,7 +88,11 @@ Reaper::Reaper(bool namespaceInit)
 void Reaper::killAll(pid_t scanner, int *status, struct rusage *usage, bool *scannerReaped) const
 {
     for (;;) {
-        if (m_namespaceInit) {
+        const bool sparing = m_namespaceInit && !m_spared.empty();
+        bool othersLeft = true;
+        if (sparing) {
+            othersLeft = killUnspared();
+        } else if (m_namespaceInit) {
             // Everything in the namespace but its init.
             ::kill(-1, SIGKILL);
         } else {
@@ -58,6 +112,8 @@ void Reaper::killAll(pid_t scanner, int *status, struct rusage *usage, bool *sca
                 continue;
             if (pid < 0 && errno == ECHILD)
                 return;
+            if (pid <= 0 && sparing && !othersLeft)
+                return; // only the spared ones run on
             if (pid <= 0)
                 break;
             if (pid == scanner) {

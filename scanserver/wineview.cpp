@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 QByteArray refreshWineView()
 {
@@ -9,6 +10,17 @@ QByteArray refreshWineView()
     const QString source = qEnvironmentVariable("OMBREL_WINE_REGISTRY");
     if (prefix.isEmpty() || source.isEmpty())
         return "no Wine prefix to scan against (ombrel-scan said why before the scans)";
+    // What an earlier scan left beside the registry files goes; drive C
+    // and the drive links are read-only mounts of the user's.
+    for (const QFileInfo &entry :
+         QDir(prefix).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() == QLatin1String("drive_c") || entry.fileName() == QLatin1String("dosdevices"))
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
     for (const char *name : {"system.reg", "user.reg", "userdef.reg"}) {
         const QString from = source + QLatin1Char('/') + QLatin1String(name);
         const QString to = prefix + QLatin1Char('/') + QLatin1String(name);

@@ -4,6 +4,7 @@
 // describes a Linux one.
 //
 // Usage: ombrel-winprobe64.exe <plug-in path>
+//        ombrel-winprobe64.exe --watch-registry   (registrywatch.h)
 //   the path is a Unix path (translated by Wine) or a DOS path; a VST 2
 //   .dll, a CLAP .clap, a VST 3 bundle folder or single-file .vst3.
 // Environment:
@@ -32,6 +33,7 @@
 #include "exitguard.h"
 #include "outcomes.h"
 #include "paths.h"
+#include "registrywatch.h"
 #include "scan.h"
 #include "text.h"
 
@@ -122,6 +124,8 @@ const char *statusText(int outcome)
 
 int wmain(int argc, wchar_t *argv[])
 {
+    if (argc == 2 && std::wcscmp(argv[1], L"--watch-registry") == 0)
+        return watchRegistry();
     installExitGuard();
     if (argc < 2) {
         writeLine("no plugin file given to helper process");

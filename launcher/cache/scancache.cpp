@@ -4,6 +4,7 @@
 #include "launcher/cache/listreader.h"
 #include "launcher/core/systemerror.h"
 #include "launcher/files/filestamp.h"
+#include "launcher/wine/winestamp.h"
 
 #include "contract/formatnames.h"
 #include "contract/identity.h"
@@ -258,9 +259,10 @@ bool ScanCache::lookupCurrent(const QString &path, const QString &format, ScanRe
     if (it == m_entries.constEnd())
         return false;
     const QJsonObject &entry = it.value();
-    const QString stamp = fileStamp(path);
-    if (stamp.isEmpty() || entry.value(QStringLiteral("stamp")).toString() != stamp
-        || entry.value(QStringLiteral("scanner")).toString() != m_identity)
+    // A Windows result stands on the Wine registry too.
+    const QString recorded = entry.value(QStringLiteral("stamp")).toString();
+    const QString stamp = hasWineStamp(recorded) ? withWineStamp(fileStamp(path)) : fileStamp(path);
+    if (stamp.isEmpty() || recorded != stamp || entry.value(QStringLiteral("scanner")).toString() != m_identity)
         return false;
     ScanResult cached;
     if (!fromJson(entry.value(QStringLiteral("result")).toObject(), &cached) || cached.path != path

@@ -11,6 +11,7 @@
 #include "launcher/run/scanrunner.h"
 #include "launcher/run/serverslot.h"
 #include "launcher/wine/wineprefix.h"
+#include "launcher/wine/winestamp.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -253,7 +254,7 @@ void noteChange(const Candidate &candidate, const QString &stamp, const ScanCach
     const QString key = resultKey(candidate.path, candidate.format);
     if (recorded.isNull())
         changes->added.insert(key);
-    else if (recorded != stamp && recorded != stampBeforeStatus(stamp))
+    else if (withoutWineStamp(recorded) != stamp && recorded != stampBeforeStatus(stamp))
         changes->changed.insert(key);
 }
 
@@ -291,14 +292,11 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
             recorder->record(result, stamps.value(result.path));
         } else {
             const InstalledScanner scanner = scannerOf.value(scanned);
-            plan.requests << ScanRequest{scanned,
-                                         scanner.path,
-                                         stamps.value(candidate.path),
-                                         options.timeLimitMs,
-                                         candidate.format,
-                                         scanner.launcher,
-                                         scanner.wine,
-                                         scanner.binary};
+            // A Windows result stands on the Wine registry too (winestamp.h).
+            const QString stamp
+                = scanner.wine ? withWineStamp(stamps.value(candidate.path)) : stamps.value(candidate.path);
+            plan.requests << ScanRequest{scanned,          scanner.path,     stamp,        options.timeLimitMs,
+                                         candidate.format, scanner.launcher, scanner.wine, scanner.binary};
             if (scanned != candidate.path)
                 plan.requests.last().bridge = candidate.path;
         }
@@ -407,8 +405,9 @@ void takeStamps(const ScanCache &cache, LibraryScanSummary *summary)
 {
     for (const ScanResult &result : summary->results) {
         const QString stamp = cache.recordedStamp(result.path, result.format);
+        // The file's own: the watch compares it with the file's stamp now.
         if (!stamp.isEmpty())
-            summary->stamps.insert(resultKey(result), stamp);
+            summary->stamps.insert(resultKey(result), withoutWineStamp(stamp));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "contract/identity.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -54,36 +55,28 @@ QString pristineWinePrefix()
 QStringList wineEnvironment()
 {
     // winedbg off: a crash ends the process instead of opening a dialog.
-    return {QStringLiteral("WINEDEBUG=-all"), QStringLiteral("WINEDLLOVERRIDES=mscoree,mshtml=;winedbg.exe=d")};
+    return {QStringLiteral("WINEDEBUG=-all"),
+            QStringLiteral("WINEDLLOVERRIDES=mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d")};
 }
 
-WinePrefix prepareWinePrefix(const WineInstall &wine, const std::function<void(const QString &)> &announce)
-{
-    const QString user = userWinePrefix();
-    if (!user.isEmpty())
-        return {user, QString()};
-    const QString prefix = pristineWinePrefix();
-    if (isPrefix(prefix))
-        return {prefix, QString()};
-    const QString loader = wine.loader64.isEmpty() ? wine.loader32 : wine.loader64;
-    if (loader.isEmpty())
-        return {QString(), QStringLiteral("no Wine loader to make a prefix with")};
-    announce(QStringLiteral("making a Wine prefix for Windows plug-ins in %1 (once; about 10-30 s)").arg(prefix));
+namespace {
 
-    const QString making = prefix + QStringLiteral(".making");
-    QDir(making).removeRecursively();
-    QDir().mkpath(QFileInfo(prefix).absolutePath());
+// Runs `wineboot <argument>` on `prefix` and waits for its wineserver to
+// write the registry back; empty on success, else why not.
+QString runWineboot(const WineInstall &wine, const QString &prefix, const QString &argument)
+{
+    const QString loader = wine.loader64.isEmpty() ? wine.loader32 : wine.loader64;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &setting : wineEnvironment())
         environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
-    environment.insert(QStringLiteral("WINEPREFIX"), making);
+    environment.insert(QStringLiteral("WINEPREFIX"), prefix);
     environment.remove(QStringLiteral("DISPLAY"));
     if (wine.loader64.isEmpty())
         environment.insert(QStringLiteral("WINEARCH"), QStringLiteral("win32"));
     QProcess boot;
     boot.setProcessEnvironment(environment);
     boot.setProgram(loader);
-    boot.setArguments({QStringLiteral("wineboot"), QStringLiteral("--init")});
+    boot.setArguments({QStringLiteral("wineboot"), argument});
     boot.setStandardOutputFile(QProcess::nullDevice());
     boot.setStandardErrorFile(QProcess::nullDevice());
     boot.start();
@@ -97,14 +90,59 @@ WinePrefix prepareWinePrefix(const WineInstall &wine, const std::function<void(c
     server.setProcessEnvironment(environment);
     server.start(QFileInfo(loader).absolutePath() + QStringLiteral("/wineserver"), {QStringLiteral("-w")});
     server.waitForFinished(30000);
-    if (!ended || boot.exitStatus() != QProcess::NormalExit || boot.exitCode() != 0 || !isPrefix(making)) {
+    if (!ended)
+        return QStringLiteral("wineboot did not end");
+    if (boot.exitStatus() != QProcess::NormalExit || boot.exitCode() != 0)
+        return QStringLiteral("wineboot failed");
+    return isPrefix(prefix) ? QString() : QStringLiteral("wineboot left no registry");
+}
+
+// Whether Wine would update the prefix at its next start (it was made by
+// another Wine version): the prefix's .update-timestamp against the time
+// of the installed wine.inf, as Wine compares them. Never inside a scan:
+// the sandbox turns the update off.
+bool outOfDate(const WineInstall &wine, const QString &prefix)
+{
+    const QString loader = wine.loader64.isEmpty() ? wine.loader32 : wine.loader64;
+    const QFileInfo inf(QFileInfo(loader).absolutePath() + QStringLiteral("/../../share/wine/wine.inf"));
+    QFile stamp(prefix + QStringLiteral("/.update-timestamp"));
+    if (!inf.exists() || !stamp.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray recorded = stamp.readAll().trimmed();
+    return recorded != "disable" && recorded != QByteArray::number(inf.lastModified().toSecsSinceEpoch());
+}
+
+} // namespace
+
+WinePrefix prepareWinePrefix(const WineInstall &wine, const std::function<void(const QString &)> &announce)
+{
+    const QString user = userWinePrefix();
+    if (!user.isEmpty())
+        return {user, QString()};
+    const QString prefix = pristineWinePrefix();
+    const bool made = isPrefix(prefix);
+    if (made && !outOfDate(wine, prefix))
+        return {prefix, QString()};
+    if (wine.loader64.isEmpty() && wine.loader32.isEmpty())
+        return {QString(), QStringLiteral("no Wine loader to make a prefix with")};
+    if (made) {
+        // Ours, so updated here, once, rather than left a version behind.
+        announce(QStringLiteral("updating the Wine prefix for Windows plug-ins in %1 after a Wine upgrade "
+                                "(once; about 10-20 s)")
+                     .arg(prefix));
+        const QString failure = runWineboot(wine, prefix, QStringLiteral("--update"));
+        return {prefix,
+                failure.isEmpty() ? QString()
+                                  : QStringLiteral("cannot update the Wine prefix in %1: %2").arg(prefix, failure)};
+    }
+    announce(QStringLiteral("making a Wine prefix for Windows plug-ins in %1 (once; about 10-30 s)").arg(prefix));
+    const QString making = prefix + QStringLiteral(".making");
+    QDir(making).removeRecursively();
+    QDir().mkpath(QFileInfo(prefix).absolutePath());
+    const QString failure = runWineboot(wine, making, QStringLiteral("--init"));
+    if (!failure.isEmpty()) {
         QDir(making).removeRecursively();
-        return {QString(),
-                QStringLiteral("cannot make a Wine prefix in %1: wineboot %2")
-                    .arg(making,
-                         !ended                     ? QStringLiteral("did not end")
-                             : boot.exitCode() != 0 ? QStringLiteral("failed")
-                                                    : QStringLiteral("left no registry"))};
+        return {QString(), QStringLiteral("cannot make a Wine prefix in %1: %2").arg(making, failure)};
     }
     if (!QDir().rename(making, prefix))
         return {QString(), QStringLiteral("cannot rename %1 to %2").arg(making, prefix)};

@@ -2,13 +2,42 @@
  * library at argv[1] (a Unix path; a VST 3 bundle's Windows module) and
  * writes a description naming one plug-in after the file to the file
  * OMBREL_DESCRIPTION_FILE names, as the scanner's contract says; exits 5
- * when the library does not load. */
+ * when the library does not load. With --watch-registry it watches the
+ * registry as the scanner does (winprobe/registrywatch.h). */
 #include <stdio.h>
 #include <string.h>
 #include <windows.h>
 
+static int watchRegistry(void)
+{
+    const HKEY roots[2] = {HKEY_LOCAL_MACHINE, HKEY_USERS};
+    const DWORD changes = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_ATTRIBUTES | REG_NOTIFY_CHANGE_LAST_SET
+        | REG_NOTIFY_CHANGE_SECURITY;
+    HANDLE events[2];
+    char line[64];
+    for (int i = 0; i < 2; ++i) {
+        events[i] = CreateEventA(0, TRUE, FALSE, 0);
+        if (!events[i] || RegNotifyChangeKeyValue(roots[i], TRUE, changes, events[i], TRUE) != ERROR_SUCCESS)
+            return 1;
+    }
+    fputs("armed\n", stdout);
+    fflush(stdout);
+    while (fgets(line, sizeof line, stdin)) {
+        const int changed = WaitForMultipleObjects(2, events, FALSE, 0) != WAIT_TIMEOUT;
+        for (int i = 0; changed && i < 2; ++i) {
+            ResetEvent(events[i]);
+            RegNotifyChangeKeyValue(roots[i], TRUE, changes, events[i], TRUE);
+        }
+        fputs(changed ? "changed\n" : "same\n", stdout);
+        fflush(stdout);
+    }
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 2 && !strcmp(argv[1], "--watch-registry"))
+        return watchRegistry();
     if (argc < 2)
         return 1;
     char path[4096];

@@ -20,6 +20,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -53,7 +55,7 @@ private:
     }
 
     Run scan(const QStringList &paths, const QProcessEnvironment &extra = QProcessEnvironment(),
-             const QString &scanners = QString())
+             const QString &scanners = QString(), const QString &jobs = QStringLiteral("2"), bool rescan = true)
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -65,10 +67,11 @@ private:
                                  (scanners.isEmpty() ? bin() : scanners) + QStringLiteral("/OmbrelPluginScanner"),
                                  QStringLiteral("--cache"),
                                  m_dir.filePath(QStringLiteral("cache.json")),
-                                 QStringLiteral("--rescan"),
                                  QStringLiteral("--json"),
                                  QStringLiteral("-j"),
-                                 QStringLiteral("2")};
+                                 jobs};
+        if (rescan)
+            arguments << QStringLiteral("--rescan");
         for (const QString &path : paths)
             arguments << m_dir.filePath(QStringLiteral("plugins/") + path);
         process.start(QStringLiteral(LAUNCHER_PATH), arguments);
@@ -317,6 +320,77 @@ private Q_SLOTS:
         QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
     }
 
+    // One slot's scans share a warm Wine while none changes it: what a
+    // plug-in wrote to the registry or the prefix's folder (or tried on drive C) is not
+    // seen by the next plug-in of that slot, which refuses to load if it is.
+    void nextScanOfTheSlotSeesNoWrite_data()
+    {
+        QTest::addColumn<QStringList>("variants"); // scanned in this order, in one slot
+        QTest::newRow("after a write") << QStringList{"vst2_writes_prefix", "vst2_refuses_marked"};
+        QTest::newRow("after a clean scan and a write")
+            << QStringList{"vst2", "vst2_writes_prefix", "vst2_refuses_marked", "vst2_refuses_marked"};
+    }
+
+    void nextScanOfTheSlotSeesNoWrite()
+    {
+        QFETCH(QStringList, variants);
+        if (!wineRuns() || !ombrel::checkSandbox().available)
+            QSKIP("needs Wine (wine64) and the sandbox");
+        QStringList names;
+        for (const QString &variant : variants) {
+            names << QStringLiteral("slot/%1-%2.dll").arg(names.size()).arg(variant);
+            place(64, variant, names.last());
+        }
+        const Run run = scan({QStringLiteral("slot")}, QProcessEnvironment(), QString(), QStringLiteral("1"));
+        QDir(m_dir.filePath(QStringLiteral("plugins/slot"))).removeRecursively();
+        QCOMPARE(run.byName.size(), names.size());
+        for (const QString &name : names) {
+            const QJsonObject result = run.byName.value(QFileInfo(name).fileName());
+            QVERIFY2(result.value("outcome").toString() == QLatin1String("ok"),
+                     QJsonDocument(result).toJson().constData());
+        }
+    }
+
+    // A Windows result from the cache stands until the prefix's registry is
+    // written back (a licence installed later); a file written to drive C
+    // alone does not scan again.
+    void cacheFollowsTheRegistry()
+    {
+        if (!wineRuns() || !ombrel::checkSandbox().available)
+            QSKIP("needs Wine (wine64) and the sandbox");
+        place(64, QStringLiteral("vst2"), QStringLiteral("cached.dll"));
+        const auto cached = [this] {
+            const QJsonObject result
+                = scan({QStringLiteral("cached.dll")}, QProcessEnvironment(), QString(), QStringLiteral("1"), false)
+                      .byName.value(QStringLiteral("cached.dll"));
+            return result.value("outcome").toString() + QLatin1Char(' ')
+                + (result.value("cached").toBool() ? "cached" : "scanned");
+        };
+        const QString userReg = m_prefix + QStringLiteral("/user.reg");
+        const QString log = m_prefix + QStringLiteral("/drive_c/host-log.txt");
+        const std::pair<const char *, std::function<void()>> steps[] = {
+            {"ok scanned", [] {}},
+            {"ok cached", [] {}},
+            {"ok cached",
+             [&] {
+                 QFile file(log);
+                 QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+             }},
+            // As a wineserver writes it back: a new file renamed over the old.
+            {"ok scanned",
+             [&] {
+                 QVERIFY(QFile::copy(userReg, userReg + ".new")
+                         && ::rename(QFile::encodeName(userReg + ".new"), QFile::encodeName(userReg)) == 0);
+             }},
+            {"ok cached", [] {}},
+        };
+        for (const auto &[expected, change] : steps) {
+            change();
+            QCOMPARE(cached(), QString::fromLatin1(expected));
+        }
+        QFile::remove(log);
+    }
+
     // A crash ends the scan at once: no crash dialog or debugger waits.
     void crashEndsTheScan()
     {
@@ -448,6 +522,17 @@ private Q_SLOTS:
             QCOMPARE(told.size(), first ? 1 : 0);
             if (first)
                 QVERIFY2(told.first().contains(QStringLiteral("(once; about 10-30 s)")), qPrintable(told.first()));
+        }
+        // Made by another Wine version: updated once, before the scans, and said so.
+        const QString stamp = home.filePath(QStringLiteral(".cache/Kestrune/wine-prefix/.update-timestamp"));
+        QFile older(stamp);
+        QVERIFY(older.open(QIODevice::WriteOnly) && older.write("1\n") == 2);
+        older.close();
+        for (const bool first : {true, false}) {
+            const Run run = scan({QStringLiteral("a.dll")}, environment);
+            QCOMPARE(run.byName.value("a.dll").value("outcome").toString(), QStringLiteral("ok"));
+            const QStringList told = run.errors.split(QLatin1Char('\n')).filter(QStringLiteral("after a Wine upgrade"));
+            QCOMPARE(told.size(), first ? 1 : 0);
         }
     }
 };

@@ -1,9 +1,27 @@
 /* A Windows library for the launcher's Windows route, built with MinGW in
  * variants: ENTRY_VST2, ENTRY_VST3 or ENTRY_CLAP picks the entry point it
- * exports; WRITES_PREFIX writes to drive C and the registry when loaded;
+ * exports; WRITES_PREFIX writes to drive C, the prefix's folder and the
+ * registry when loaded;
  * LEAVES_PROCESS starts a Windows process that outlives the scan; CRASHES
- * writes through a null pointer. */
+ * writes through a null pointer; REFUSES_MARKED refuses to load where
+ * WRITES_PREFIX's registry key or file is seen. */
+#include <string.h>
 #include <windows.h>
+
+#if defined(WRITES_PREFIX) || defined(REFUSES_MARKED)
+/* A file in the prefix's own folder, beside its registry files. */
+static int prefixFile(char *path, DWORD size)
+{
+    const char name[] = "/ombrel-plugin-was-here.txt";
+    const DWORD n = GetEnvironmentVariableA("WINEPREFIX", path + 2, size - 2 - sizeof name);
+    if (n == 0 || n >= size - 2 - sizeof name)
+        return 0;
+    path[0] = 'Z';
+    path[1] = ':';
+    strcat(path, name);
+    return 1;
+}
+#endif
 
 #if defined(ENTRY_VST2)
 __declspec(dllexport) void *VSTPluginMain(void *host)
@@ -27,13 +45,28 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     if (reason != DLL_PROCESS_ATTACH)
         return TRUE;
 #if defined(WRITES_PREFIX)
+    char inPrefix[1024];
     HANDLE file = CreateFileA("C:\\ombrel-plugin-was-here.txt", GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    file = prefixFile(inPrefix, sizeof inPrefix) ? CreateFileA(inPrefix, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0)
+                                                 : INVALID_HANDLE_VALUE;
     if (file != INVALID_HANDLE_VALUE)
         CloseHandle(file);
     HKEY key;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\OmbrelPluginWasHere", 0, 0, 0, KEY_WRITE, 0, &key, 0)
         == ERROR_SUCCESS)
         RegCloseKey(key);
+#endif
+#if defined(REFUSES_MARKED)
+    HKEY marked;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\OmbrelPluginWasHere", 0, KEY_READ, &marked) == ERROR_SUCCESS)
+        return FALSE;
+    char seen[1024];
+    if (GetFileAttributesA("C:\\ombrel-plugin-was-here.txt") != INVALID_FILE_ATTRIBUTES)
+        return FALSE;
+    if (prefixFile(seen, sizeof seen) && GetFileAttributesA(seen) != INVALID_FILE_ATTRIBUTES)
+        return FALSE;
 #endif
 #if defined(CRASHES)
     *(volatile int *)0 = 1;
