@@ -41,7 +41,7 @@ bool toFlag(const QByteArray &field, bool *flag)
 QByteArray encode(const ScanFrame &scan)
 {
     QList<QByteArray> fields{QFile::encodeName(scan.path), QByteArray::number(scan.memoryLimit), scan.format.toUtf8(),
-                             QByteArray(scan.wine ? "1" : "0")};
+                             QByteArray(scan.wine ? "1" : "0"), QByteArray(scan.keepWine ? "1" : "0")};
     for (const QString &word : scan.command)
         fields << QFile::encodeName(word);
     return frame(Frame::Scan, joinFields(fields));
@@ -50,12 +50,13 @@ QByteArray encode(const ScanFrame &scan)
 bool decode(const QByteArray &payload, ScanFrame *scan)
 {
     const QList<QByteArray> fields = payload.split('\0');
-    if (fields.size() < 5 || !toNumber(fields.at(1), &scan->memoryLimit) || !toFlag(fields.at(3), &scan->wine))
+    if (fields.size() < 6 || !toNumber(fields.at(1), &scan->memoryLimit) || !toFlag(fields.at(3), &scan->wine)
+        || !toFlag(fields.at(4), &scan->keepWine))
         return false;
     scan->path = QFile::decodeName(fields.at(0));
     scan->format = QString::fromUtf8(fields.at(2));
     scan->command.clear();
-    for (int i = 4; i < fields.size(); ++i)
+    for (int i = 5; i < fields.size(); ++i)
         scan->command << QFile::decodeName(fields.at(i));
     return !scan->command.first().isEmpty();
 }

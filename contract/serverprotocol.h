@@ -41,6 +41,9 @@ struct ScanFrame
     // its private view of the Wine prefix first, and runs it only in the
     // sandbox. A field of its own, since no word of the command says it.
     bool wine = false;
+    // With wine: Wine booted for one scan may be kept for the next ones of
+    // the server (ombrel-scan --keep-wine); else it ends with the scan.
+    bool keepWine = false;
 };
 
 // What the scan printed, on stdout or stderr, as it came.

@@ -99,15 +99,16 @@ bool writeFrame(const QByteArray &bytes)
     return true;
 }
 
-// Before a Windows scan: the Wine session kept warm, started now where
-// none runs; where none can be had, the private prefix's registry copied
-// afresh for a Wine that boots and ends with the scan. Empty when the
+// Before a Windows scan: where the launcher asks Wine to be kept, the Wine
+// session kept warm, started now where none runs; otherwise, or where none
+// can be had, the private prefix's registry copied afresh for a Wine that
+// boots and ends with the scan. Empty when the
 // scan can go on, else why not.
 QByteArray prepareWine(WineSession *wine, const ScanJob &job, const SyscallFilter &filter)
 {
     if (wine->running())
         return QByteArray();
-    if (!wine->failed() && wine->start(job.scan.command, job.taskLimit, filter).isEmpty())
+    if (job.scan.keepWine && !wine->failed() && wine->start(job.scan.command, job.taskLimit, filter).isEmpty())
         return QByteArray();
     return refreshWineView();
 }

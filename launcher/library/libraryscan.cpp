@@ -179,6 +179,7 @@ std::unique_ptr<ScanSlotFactory> makeSlots(const LibraryScanOptions &options, co
     ServerSlotSettings settings;
     settings.server = scanners.server;
     settings.memoryLimit = options.memoryLimitBytes;
+    settings.keepWine = options.keepWine;
     settings.sandboxed = check.available;
     settings.protection = check.available ? QStringLiteral("sandbox") : QStringLiteral("limits");
     if (check.available) {

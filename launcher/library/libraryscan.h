@@ -39,7 +39,12 @@ struct LibraryScanOptions
     QString layoutBase;       // a file in the folder the scanner layout is relative to (files/scannerset.h)
     SandboxMode sandbox = SandboxMode::Auto;
     qint64 memoryLimitBytes = qint64(2) << 30; // per scan; 0: none
-    QStringList readOnlyPaths;                 // folders a plug-in may also read in the sandbox
+    // Keep Wine booted between a job slot's Windows scans: some twenty times
+    // faster, but Wine's own processes then outlive a scan, and a plug-in
+    // written to reach into them could reach the next scans of its slot.
+    // Off: Wine ends with each scan, as every other process does.
+    bool keepWine = false;
+    QStringList readOnlyPaths; // folders a plug-in may also read in the sandbox
     // Empty: the whole of the inputs. Else only what lies at or under these
     // paths (files/candidates.h's findCandidatesAt(): where a watch saw a
     // change), judged as a run over the inputs judges it; only their gone

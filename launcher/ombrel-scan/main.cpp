@@ -177,6 +177,11 @@ struct CommandLine
                                     QStringLiteral("the formats to scan, separated by ',' (default: every one: %1)")
                                         .arg(formatNames().join(QStringLiteral(", "))),
                                     QStringLiteral("names")};
+    const QCommandLineOption keepWine{
+        QStringLiteral("keep-wine"),
+        QStringLiteral("keep Wine running between the Windows scans of a job: about twenty times faster, but a "
+                       "Windows plug-in made to reach into Wine's own processes could change the next ones' "
+                       "results (default: Wine ends with each scan)")};
     const QCommandLineOption watch{QStringLiteral("watch"),
                                    QStringLiteral("after the scan, keep watching its folders: scan what is added or "
                                                   "changed, drop what is removed, and print each change; "
@@ -196,8 +201,8 @@ struct CommandLine
 
     QList<QCommandLineOption> all() const
     {
-        return {jobs,        timeout,   rescan, retry,         json,  jsonLines, cache, format,  scanner, sandbox,
-                memoryLimit, allowRead, watch,  watchInterval, quiet, log,       help,  version, manPage};
+        return {jobs,        timeout,   rescan,   retry, json,          jsonLines, cache, format, scanner, sandbox,
+                memoryLimit, allowRead, keepWine, watch, watchInterval, quiet,     log,   help,   version, manPage};
     }
 
     QList<QCommandLineOption> forHelp() const
@@ -316,6 +321,7 @@ int readScanOptions(const QCommandLineParser &parser, const CommandLine &options
     }
     scanOptions->inputs = parser.positionalArguments();
     scanOptions->rescan = parser.isSet(options.rescan);
+    scanOptions->keepWine = parser.isSet(options.keepWine);
     scanOptions->retryFailed = parser.isSet(options.retry);
     scanOptions->cacheFile = parser.value(options.cache);
     scanOptions->scanner = parser.value(options.scanner);

@@ -127,8 +127,8 @@ void ServerSlot::start(const ScanRequest &request, EndHandler ended)
 void ServerSlot::sendScan()
 {
     const ScanRequest &request = m_scan.request();
-    m_server->write(
-        encode(ScanFrame{request.command(), request.path, m_settings.memoryLimit, request.format, request.wine}));
+    m_server->write(encode(ScanFrame{request.command(), request.path, m_settings.memoryLimit, request.format,
+                                     request.wine, m_settings.keepWine}));
 }
 
 void ServerSlot::abort()

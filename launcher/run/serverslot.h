@@ -13,6 +13,7 @@ struct ServerSlotSettings
     bool sandboxed = false; // in bubblewrap (sandbox.h); else started directly
     SandboxLayout sandbox;  // when sandboxed
     qint64 memoryLimit = 0; // bytes of data per scan; 0: none
+    bool keepWine = false;  // Wine kept between a server's Windows scans (LibraryScanOptions)
     QString protection;     // what each result says protected it
 };
 

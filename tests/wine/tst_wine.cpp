@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,7 +42,8 @@ class TestWine : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QString m_prefix; // the "user's" prefix, made once per build tree and user
+    QString m_prefix;        // the "user's" prefix, made once per build tree and user
+    bool m_keepWine = false; // scan() asks for --keep-wine
 
     QString bin() const { return m_dir.filePath(QStringLiteral("bin")); }
 
@@ -72,6 +74,8 @@ private:
                                  jobs};
         if (rescan)
             arguments << QStringLiteral("--rescan");
+        if (m_keepWine)
+            arguments << QStringLiteral("--keep-wine");
         for (const QString &path : paths)
             arguments << m_dir.filePath(QStringLiteral("plugins/") + path);
         process.start(QStringLiteral(LAUNCHER_PATH), arguments);
@@ -320,20 +324,28 @@ private Q_SLOTS:
         QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
     }
 
-    // One slot's scans share a warm Wine while none changes it: what a
-    // plug-in wrote to the registry or the prefix's folder (or tried on drive C) is not
-    // seen by the next plug-in of that slot, which refuses to load if it is.
+    // What a plug-in wrote to the registry or the prefix's folder (or tried
+    // on drive C) is not seen by the next plug-in of that slot, which
+    // refuses to load if it is: with Wine ending with each scan, and with
+    // --keep-wine, where a warm Wine is kept only while no scan changes it.
     void nextScanOfTheSlotSeesNoWrite_data()
     {
         QTest::addColumn<QStringList>("variants"); // scanned in this order, in one slot
-        QTest::newRow("after a write") << QStringList{"vst2_writes_prefix", "vst2_refuses_marked"};
-        QTest::newRow("after a clean scan and a write")
-            << QStringList{"vst2", "vst2_writes_prefix", "vst2_refuses_marked", "vst2_refuses_marked"};
+        QTest::addColumn<bool>("keepWine");
+        for (const bool keep : {false, true}) {
+            const QByteArray kept = keep ? ", Wine kept" : "";
+            QTest::newRow("after a write" + kept) << QStringList{"vst2_writes_prefix", "vst2_refuses_marked"} << keep;
+            QTest::newRow("after a clean scan and a write" + kept)
+                << QStringList{"vst2", "vst2_writes_prefix", "vst2_refuses_marked", "vst2_refuses_marked"} << keep;
+        }
     }
 
     void nextScanOfTheSlotSeesNoWrite()
     {
         QFETCH(QStringList, variants);
+        QFETCH(bool, keepWine);
+        m_keepWine = keepWine;
+        const auto restore = qScopeGuard([this] { m_keepWine = false; });
         if (!wineRuns() || !ombrel::checkSandbox().available)
             QSKIP("needs Wine (wine64) and the sandbox");
         QStringList names;
