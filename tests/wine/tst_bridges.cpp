@@ -324,6 +324,10 @@ private Q_SLOTS:
 
         // The table tells a musician the plug-in loads through its bridge.
         QProcess table;
+        // The same prefix: a Windows result stands on its registry's stamp.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
+        table.setProcessEnvironment(environment);
         table.start(QStringLiteral(LAUNCHER_PATH),
                     {QStringLiteral("--scanner"), scanners() + QStringLiteral("/OmbrelPluginScanner"),
                      QStringLiteral("--cache"), path(QStringLiteral("cache.json")), folder});
