@@ -85,20 +85,6 @@ quint64 scanTaskLimit(bool namespaceInit)
     return read ? total + kScanTasks : 0;
 }
 
-bool writeFrame(const QByteArray &bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // Before a Windows scan: where the launcher asks Wine to be kept, the Wine
 // session kept warm, started now where none runs; otherwise, or where none
 // can be had, the private prefix's registry copied afresh for a Wine that
@@ -182,7 +168,7 @@ int main(int argc, char *argv[])
             : namespaceInit                           ? prepareWine(&wine, job, filter)
                                                       : QByteArray("Windows plug-ins are scanned only in the sandbox");
         if (!wineProblem.isEmpty()) {
-            if (!writeFrame(encode(NotRunFrame{QString::fromUtf8(wineProblem)})))
+            if (!writeFrames(STDOUT_FILENO, encode(NotRunFrame{QString::fromUtf8(wineProblem)})))
                 return 0;
             continue;
         }
