@@ -339,30 +339,66 @@ bool readListIndex(const std::string &file, size_t most, std::string *index)
     return ok;
 }
 
+namespace {
+
+bool writeAll(int fd, const std::string &bytes)
+{
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += size_t(n);
+    }
+    return true;
+}
+
+// A file with no name until it is whole: a writer killed while writing
+// (the indexer ends itself after a minute) leaves nothing behind. Empty
+// where the file system or a missing /proc does not allow it.
+int unnamedFileBeside(const std::string &file)
+{
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : file.substr(0, slash + 1);
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+} // namespace
+
 bool writeListIndex(const std::string &file, const std::string &index)
 {
     char unique[48];
     std::snprintf(unique, sizeof unique, ".%ld.%llx", long(::getpid()),
                   static_cast<unsigned long long>(listDigest(index.data(), index.size())));
     const std::string temporary = file + unique;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    size_t at = 0;
-    bool ok = true;
-    while (ok && at < index.size()) {
-        const ssize_t n = ::write(fd, index.data() + at, index.size() - at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        at += n > 0 ? size_t(n) : 0;
-    }
     // Not flushed to the disk: an index a crash left cut short or empty
     // fails its digest and is made again.
-    ok = ::close(fd) == 0 && ok && ::rename(temporary.c_str(), file.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    int fd = unnamedFileBeside(file);
+    bool named = false;
+    if (fd >= 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const bool written = writeAll(fd, index);
+        named = written && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        ::close(fd);
+        if (!written)
+            return false;
+    }
+    if (!named) {
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return false;
+        const bool written = writeAll(fd, index);
+        if (::close(fd) != 0 || !written) {
+            ::unlink(temporary.c_str());
+            return false;
+        }
+    }
+    if (::rename(temporary.c_str(), file.c_str()) == 0)
+        return true;
+    ::unlink(temporary.c_str());
+    return false;
 }
 
 } // namespace ombrel
