@@ -80,6 +80,16 @@ public:
         u32(uint32_t(value.size()));
         m_out->append(value);
     }
+    // For walkResult() below.
+    void field(const std::string &value) { text(value); }
+    void field(int value) { i32(value); }
+    void field(long long value) { i64(int64_t(value)); }
+    template <typename Item, typename Each> void items(const std::vector<Item> &list, Each each)
+    {
+        u32(uint32_t(list.size()));
+        for (const Item &item : list)
+            each(item);
+    }
 
 private:
     std::string *m_out;
@@ -118,6 +128,17 @@ public:
         if (m_ok && uint64_t(n) * least > uint64_t(m_end - m_at))
             m_ok = false;
         return m_ok ? n : 0;
+    }
+    // For walkResult() below; every item of a list takes at least a count
+    // or a length.
+    void field(std::string &value) { text(&value); }
+    void field(int &value) { value = i32(); }
+    void field(long long &value) { value = i64(); }
+    template <typename Item, typename Each> void items(std::vector<Item> &list, Each each)
+    {
+        list.resize(count(sizeof(uint32_t)));
+        for (Item &item : list)
+            each(item);
     }
 
 private:
@@ -166,66 +187,43 @@ void readDescription(Reader &in, ombrel_scan_description_values *d)
     }
 }
 
-void writeResult(Writer &out, const ombrel_scan_result &r)
+void walkDescription(Writer &out, const ombrel_scan_description_values &d)
 {
-    out.text(r.path);
-    out.i32(r.outcome);
-    out.text(r.name);
-    out.text(r.vendor);
-    out.text(r.type);
-    out.text(r.pluginfn);
-    out.i32(r.instrument);
-    out.i32(r.inputs);
-    out.i32(r.outputs);
-    out.text(r.format);
-    out.text(r.note);
-    out.text(r.unloadable);
-    out.u32(uint32_t(r.descriptions.size()));
-    for (const ombrel_scan_description_values &d : r.descriptions)
-        writeDescription(out, d);
-    out.i32(r.exitCode);
-    out.i32(r.signal);
-    out.text(r.reason);
-    out.u32(uint32_t(r.lines.size()));
-    for (const std::string &line : r.lines)
-        out.text(line);
-    out.text(r.scanner);
-    out.text(r.binary);
-    out.i32(r.cached);
-    out.i64(r.milliseconds);
-    out.text(r.scannedAt);
-    out.text(r.protection);
+    writeDescription(out, d);
 }
 
-void readResult(Reader &in, ombrel_scan_result *r)
+void walkDescription(Reader &in, ombrel_scan_description_values &d)
 {
-    in.text(&r->path);
-    r->outcome = in.i32();
-    in.text(&r->name);
-    in.text(&r->vendor);
-    in.text(&r->type);
-    in.text(&r->pluginfn);
-    r->instrument = in.i32();
-    r->inputs = in.i32();
-    r->outputs = in.i32();
-    in.text(&r->format);
-    in.text(&r->note);
-    in.text(&r->unloadable);
-    r->descriptions.resize(in.count(sizeof(uint32_t)));
-    for (ombrel_scan_description_values &d : r->descriptions)
-        readDescription(in, &d);
-    r->exitCode = in.i32();
-    r->signal = in.i32();
-    in.text(&r->reason);
-    r->lines.resize(in.count(sizeof(uint32_t)));
-    for (std::string &line : r->lines)
-        in.text(&line);
-    in.text(&r->scanner);
-    in.text(&r->binary);
-    r->cached = in.i32();
-    r->milliseconds = in.i64();
-    in.text(&r->scannedAt);
-    in.text(&r->protection);
+    readDescription(in, &d);
+}
+
+// One walk over a result's values, for the writer and the reader alike: a
+// value cannot be written and not read back, nor read in another order.
+template <typename Archive, typename Result> void walkResult(Archive &a, Result &r)
+{
+    a.field(r.path);
+    a.field(r.outcome);
+    a.field(r.name);
+    a.field(r.vendor);
+    a.field(r.type);
+    a.field(r.pluginfn);
+    a.field(r.instrument);
+    a.field(r.inputs);
+    a.field(r.outputs);
+    a.field(r.format);
+    a.field(r.note);
+    a.field(r.unloadable);
+    a.items(r.descriptions, [&a](auto &d) { walkDescription(a, d); });
+    a.field(r.exitCode);
+    a.field(r.signal);
+    a.field(r.reason);
+    a.items(r.lines, [&a](auto &line) { a.field(line); });
+    a.field(r.scanner);
+    a.field(r.binary);
+    a.field(r.cached);
+    a.field(r.milliseconds);
+    a.field(r.scannedAt);
+    a.field(r.protection);
 }
 
 } // namespace
@@ -267,7 +265,7 @@ std::string encodeListIndex(const QByteArray &list, const std::vector<ombrel_sca
     Writer out(&index);
     out.u32(uint32_t(results.size()));
     for (const ombrel_scan_result &result : results)
-        writeResult(out, result);
+        walkResult(out, result);
     Header header{};
     std::memcpy(header.magic, kMagic, sizeof kMagic);
     header.byteOrder = kByteOrder;
@@ -303,7 +301,7 @@ bool decodeListIndex(const std::string &index, const QByteArray &list, std::vect
     Reader in(body, index.data() + index.size());
     results->resize(in.count(kLeastResult));
     for (ombrel_scan_result &result : *results) {
-        readResult(in, &result);
+        walkResult(in, result);
         if (!in.ok())
             break;
     }
