@@ -405,9 +405,8 @@ private Q_SLOTS:
         // The prefix is shared with other tests: its registry is put back.
         QFile::remove(userReg + QStringLiteral(".kept"));
         QVERIFY(QFile::copy(userReg, userReg + QStringLiteral(".kept")));
-        const auto putBack = qScopeGuard([&] {
-            ::rename(QFile::encodeName(userReg + QStringLiteral(".kept")), QFile::encodeName(userReg));
-        });
+        const auto putBack = qScopeGuard(
+            [&] { ::rename(QFile::encodeName(userReg + QStringLiteral(".kept")), QFile::encodeName(userReg)); });
         const std::pair<const char *, std::function<void()>> steps[] = {
             {"ok scanned", [] {}},
             {"ok cached", [] {}},
