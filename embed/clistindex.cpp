@@ -1,5 +1,6 @@
 #include "embed/clistindex.h"
 
+#include "launcher/core/digest64.h"
 #include "launcher/library/pluginlist.h"
 
 #include <cerrno>
@@ -42,27 +43,6 @@ static_assert(sizeof(Header) == 64, "the header has no padding");
 // time): a count of results the rest could not hold is refused before
 // anything is made for it.
 constexpr size_t kLeastResult = 13 * 4 + 7 * 4 + 2 * 4 + 8;
-
-constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
-constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
-constexpr uint64_t kPrime3 = 0x165667B19E3779F9ULL;
-
-inline uint64_t rotate(uint64_t value, int bits)
-{
-    return (value << bits) | (value >> (64 - bits));
-}
-
-inline uint64_t mix(uint64_t lane, uint64_t word)
-{
-    return rotate(lane + word * kPrime2, 31) * kPrime1;
-}
-
-inline uint64_t word64(const char *at)
-{
-    uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
 
 // Appends the values of a record in the host's byte order.
 class Writer
@@ -234,29 +214,6 @@ std::string listIndexFile(const std::string &list)
     return list + (sizeof(long) >= 8 ? ".index" : ".index32");
 }
 
-uint64_t listDigest(const char *data, size_t size)
-{
-    // Four lanes over 32-byte blocks, so that the multiplications overlap:
-    // the list's 8 MiB of 10,000 plug-ins in about a millisecond.
-    uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
-    size_t at = 0;
-    for (; at + 32 <= size; at += 32) {
-        for (int i = 0; i < 4; ++i)
-            lanes[i] = mix(lanes[i], word64(data + at + 8 * i));
-    }
-    uint64_t digest = rotate(lanes[0], 1) + rotate(lanes[1], 7) + rotate(lanes[2], 12) + rotate(lanes[3], 18);
-    for (; at + 8 <= size; at += 8)
-        digest = rotate(digest ^ mix(0, word64(data + at)), 27) * kPrime1 + kPrime3;
-    for (; at < size; ++at)
-        digest = rotate(digest ^ (uint64_t(uint8_t(data[at])) * kPrime3), 11) * kPrime1;
-    digest ^= uint64_t(size);
-    digest ^= digest >> 33;
-    digest *= kPrime2;
-    digest ^= digest >> 29;
-    digest *= kPrime3;
-    return digest ^ (digest >> 32);
-}
-
 std::string encodeListIndex(const QByteArray &list, const std::vector<ombrel_scan_result> &results)
 {
     std::string index(sizeof(Header), '\0');
@@ -274,9 +231,9 @@ std::string encodeListIndex(const QByteArray &list, const std::vector<ombrel_sca
     header.longSize = uint32_t(sizeof(long));
     header.fieldCount = OMBREL_FIELD_COUNT;
     header.listSize = uint64_t(list.size());
-    header.listDigest = listDigest(list.constData(), size_t(list.size()));
+    header.listDigest = digest64(list.constData(), size_t(list.size()));
     header.bodySize = uint64_t(index.size() - sizeof(Header));
-    header.bodyDigest = listDigest(index.data() + sizeof(Header), size_t(header.bodySize));
+    header.bodyDigest = digest64(index.data() + sizeof(Header), size_t(header.bodySize));
     std::memcpy(&index[0], &header, sizeof header);
     return index;
 }
@@ -295,8 +252,8 @@ bool decodeListIndex(const std::string &index, const QByteArray &list, std::vect
         || header.indexFormat != kIndexFormat || header.listFormat > uint32_t(pluginListFormat())
         || header.longSize != sizeof(long) || header.fieldCount != OMBREL_FIELD_COUNT
         || header.listSize != uint64_t(list.size()) || header.bodySize != index.size() - sizeof header
-        || header.listDigest != listDigest(list.constData(), size_t(list.size()))
-        || header.bodyDigest != listDigest(body, size_t(header.bodySize)))
+        || header.listDigest != digest64(list.constData(), size_t(list.size()))
+        || header.bodyDigest != digest64(body, size_t(header.bodySize)))
         return false;
     Reader in(body, index.data() + index.size());
     results->resize(in.count(kLeastResult));
@@ -369,7 +326,7 @@ bool writeListIndex(const std::string &file, const std::string &index)
 {
     char unique[48];
     std::snprintf(unique, sizeof unique, ".%ld.%llx", long(::getpid()),
-                  static_cast<unsigned long long>(listDigest(index.data(), index.size())));
+                  static_cast<unsigned long long>(digest64(index.data(), index.size())));
     const std::string temporary = file + unique;
     // Not flushed to the disk: an index a crash left cut short or empty
     // fails its digest and is made again.

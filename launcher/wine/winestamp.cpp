@@ -1,9 +1,11 @@
 #include "launcher/wine/winestamp.h"
 
+#include "launcher/core/digest64.h"
 #include "launcher/wine/wineprefix.h"
 
-#include <QCryptographicHash>
 #include <QFile>
+
+#include <cstring>
 
 namespace ombrel {
 
@@ -29,17 +31,29 @@ QString registryDigest(const QByteArray &file)
     QFile in(QFile::decodeName(file));
     if (!in.open(QIODevice::ReadOnly))
         return QStringLiteral("-");
-    QCryptographicHash digest(QCryptographicHash::Sha1);
+    const QByteArray contents = in.readAll();
+    QByteArray kept;
+    kept.reserve(contents.size());
     bool skipping = false;
-    for (const QByteArray &line : in.readAll().split('\n')) {
-        if (line.startsWith('['))
-            skipping = bootWritten(line);
-        if (skipping || line.startsWith("#time="))
+    for (int at = 0; at < contents.size();) {
+        int end = contents.indexOf('\n', at);
+        if (end < 0)
+            end = contents.size();
+        const char *line = contents.constData() + at;
+        const int size = end - at;
+        at = end + 1;
+        if (line[0] == '[')
+            skipping = bootWritten(QByteArray::fromRawData(line, size));
+        if (skipping || (size >= 6 && std::memcmp(line, "#time=", 6) == 0))
             continue;
-        digest.addData(line.startsWith('[') ? line.left(line.lastIndexOf(']') + 1) : line);
-        digest.addData(QByteArray(1, '\n'));
+        int keep = size;
+        if (line[0] == '[') {
+            while (keep > 0 && line[keep - 1] != ']')
+                --keep;
+        }
+        kept.append(line, keep).append('\n');
     }
-    return QString::fromLatin1(digest.result().toHex().left(16));
+    return QStringLiteral("%1").arg(digest64(kept.constData(), size_t(kept.size())), 16, 16, QLatin1Char('0'));
 }
 
 QString registryStamp()
