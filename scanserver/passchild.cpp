@@ -102,7 +102,7 @@ bool PassChild::start(const ScanJob &job, QByteArray *why)
         ::setenv("XDG_CONFIG_HOME", m_store.constData(), 1);
         const char *step = limitScan(job.scan.memoryLimit, job.taskLimit, m_filter);
         if (step) {
-            const QString said = QString::fromLocal8Bit(QByteArray(step) + ": " + std::strerror(errno));
+            const QString said = QString::fromLocal8Bit(QByteArray(step) + ": " + QByteArray(std::strerror(errno)));
             [[maybe_unused]] const bool told = writeFrames(kReplies, encode(NotRunFrame{said}));
             ::_exit(127);
         }
