@@ -88,9 +88,24 @@ public:
     QString fileName() const { return m_file; }
 
 private:
+    // What this run appended to the journal, by the line's bytes: a line
+    // save() finds there again is applied without parsing, and its entry's
+    // JSON is reused, not made again. Whoever wrote a line, the same bytes
+    // mean the same entry.
+    struct Appended
+    {
+        QString key;
+        QJsonObject entry;
+        int jsonSize = 0; // the entry's compact JSON, after {"entry": in the line
+    };
+
     bool record(const QString &key, const QJsonObject &entry, QString *error);
     bool openJournal(QString *error);
-    void replayJournal(const QByteArray &journal, QHash<QString, QJsonObject> *entries) const;
+    // Applies the journal's records to *entries in order; *json keeps the
+    // compact JSON of the entries it knows from m_appended, and loses it for
+    // any entry a later record replaces.
+    void replayJournal(const QByteArray &journal, QHash<QString, QJsonObject> *entries,
+                       QHash<QString, QByteArray> *json = nullptr) const;
     bool readCache(QHash<QString, QJsonObject> *entries, QString *problem, int *version) const;
 
     QString m_file;
@@ -98,6 +113,7 @@ private:
     QHash<QString, QJsonObject> m_entries;
     // Entries (an empty object: removed) that could not be appended.
     QHash<QString, QJsonObject> m_unjournaled;
+    QHash<QByteArray, Appended> m_appended;
     int m_journal = -1;
     bool m_existed = false;
 };
