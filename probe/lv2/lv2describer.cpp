@@ -52,8 +52,9 @@ int describeLv2(const QString &path, FileDescription *description, const Descrip
             description->cause = defects.join(QStringLiteral("; "));
         } else {
             const QString manifest = path + QStringLiteral("/manifest.ttl");
-            const QString error = turtleError(manifest);
-            const QStringList types = turtleTypes(manifest);
+            bool read = false;
+            const QStringList types = turtleTypes(manifest, &read);
+            const QString error = read ? QString() : turtleError(manifest);
             const auto holds = [&types](const char *uri) { return types.contains(QLatin1String(uri)); };
             if (!error.isEmpty()) {
                 description->cause = QStringLiteral("not valid Turtle: ") + error;

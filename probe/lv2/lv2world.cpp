@@ -105,12 +105,17 @@ const LilvNode *Lv2World::loadBundle(const QString &folder)
         return m_nodes.last();
     };
     const LilvNode *bundle = bundleNode(folder);
-    // The class names and their tree are in the core specification; without
-    // it a plug-in's class is told by its URI alone.
-    const QString core = coreFolder();
-    if (!core.isEmpty() && core != folder)
-        lilv_world_load_bundle(m_world, bundleNode(core == seededCore ? coreSeed : core));
     lilv_world_load_bundle(m_world, bundle);
+    // The class names and their tree are in the core specification; without
+    // it a plug-in's class is told by its URI alone. Its seed only names
+    // classes, which only a bundle's plug-ins ask for: a bundle without
+    // them (a specification's, presets) is read without it. Which of the
+    // two is loaded first changes nothing of what the world holds.
+    const QString core = coreFolder();
+    const bool seeded = core == seededCore;
+    if (!core.isEmpty() && core != folder
+        && (!seeded || lilv_plugins_size(lilv_world_get_all_plugins(m_world)) > 0))
+        lilv_world_load_bundle(m_world, bundleNode(seeded ? coreSeed : core));
     lilv_world_load_specifications(m_world);
     lilv_world_load_plugin_classes(m_world);
     return bundle;
