@@ -240,7 +240,7 @@ bool ScanCache::save(QString *error)
         }
         merged = std::move(m_entries);
     }
-    m_entries.clear(); // merged has it all now; one copy is enough
+    m_entries.clear();               // merged has it all now; one copy is enough
     QHash<QString, QByteArray> json; // of the entries this run appended
     replayJournal(readAll(m_journal), &merged, &json);
     for (auto it = m_unjournaled.constBegin(); it != m_unjournaled.constEnd(); ++it) {
