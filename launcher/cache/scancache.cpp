@@ -240,8 +240,9 @@ bool ScanCache::save(QString *error)
         }
         merged = std::move(m_entries);
     }
-    m_entries.clear();               // merged has it all now; one copy is enough
-    QHash<QString, QByteArray> json; // of the entries this run appended
+    m_entries.clear(); // merged has it all now; one copy is enough
+    // The JSON of the entries this run appended, made when they were.
+    QHash<QString, QByteArray> json;
     replayJournal(readAll(m_journal), &merged, &json);
     for (auto it = m_unjournaled.constBegin(); it != m_unjournaled.constEnd(); ++it) {
         if (it.value().isEmpty())
