@@ -322,15 +322,18 @@ bool ScanCache::recordedResult(const QString &path, const QString &format, ScanR
     return it != m_entries.constEnd() && fromJson(it.value().value(QStringLiteral("result")).toObject(), result);
 }
 
-bool ScanCache::insert(const ScanResult &result, const QString &stamp, QString *error)
+bool ScanCache::insert(const ScanResult &result, const QString &stamp, QString *error, QJsonObject *made)
 {
     if (!result.failure.isEmpty())
         return true;
     QJsonObject entry;
     if (result.outcome != ScanOutcome::Missing && !stamp.isEmpty()) {
+        const QJsonObject json = toJson(result);
+        if (made)
+            *made = json;
         entry = QJsonObject{{QStringLiteral("stamp"), stamp},
                             {QStringLiteral("scanner"), m_identity},
-                            {QStringLiteral("result"), toJson(result)}};
+                            {QStringLiteral("result"), json}};
     }
     return record(resultKey(result), entry, error);
 }

@@ -66,8 +66,9 @@ public:
     // (fileStamp(), files/filestamp.h), and appends it to the journal at once. Missing files
     // have nothing to be keyed by; failures on the launcher's side are not
     // the plug-in's and are not recorded. False, with *error, when the
-    // append failed: the result is still kept for save().
-    bool insert(const ScanResult &result, const QString &stamp, QString *error);
+    // append failed: the result is still kept for save(). *made, if given:
+    // the result's JSON (toJson()), where it was made.
+    bool insert(const ScanResult &result, const QString &stamp, QString *error, QJsonObject *made = nullptr);
 
     // Drops every result recorded for the file (each format it was scanned
     // as; only `format`'s when one is named), at once in the journal, as
