@@ -36,14 +36,24 @@ void closeFd(int *fd)
     *fd = -1;
 }
 
-// Reads what is there without waiting; false once the pipe has ended.
-bool drain(int fd, int reply, bool *launcherThere)
+// What a scan prints is held and sent with its end, in one write, so that
+// the launcher wakes once per scan, not once per line; past this much it
+// is sent at once.
+constexpr int kHeldOutput = 65536;
+
+// Reads what is there without waiting, into *held as Output frames; false
+// once the pipe has ended.
+bool drain(int fd, QByteArray *held, int reply, bool *launcherThere)
 {
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
-            *launcherThere = *launcherThere && writeFrames(reply, encode(OutputFrame{QByteArray(buffer, int(n))}));
+            *held += encode(OutputFrame{QByteArray(buffer, int(n))});
+            if (held->size() >= kHeldOutput) {
+                *launcherThere = *launcherThere && writeFrames(reply, *held);
+                held->clear();
+            }
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -167,6 +177,7 @@ bool PassChild::run(const ScanJob &job, int requests, int reply, int childSignal
     FrameReader frames;
     char buffer[65536];
     QByteArray frame;
+    QByteArray held; // its output, not yet sent
     bool outputOpen = true;
     while (launcherThere && childThere && !answered) {
         // A negative descriptor is left out: an output that has ended is not polled again.
@@ -177,7 +188,7 @@ bool PassChild::run(const ScanJob &job, int requests, int reply, int childSignal
         if (::poll(fds, 4, -1) < 0 && errno != EINTR)
             break;
         if (fds[0].revents)
-            outputOpen = drain(m_output, reply, &launcherThere);
+            outputOpen = drain(m_output, &held, reply, &launcherThere);
         if (fds[1].revents) {
             const ssize_t n = ::read(m_replies, buffer, sizeof buffer);
             if (n > 0) {
@@ -189,7 +200,7 @@ bool PassChild::run(const ScanJob &job, int requests, int reply, int childSignal
                 NotRunFrame notRun;
                 if (answers.next(&type, &payload, &broken)) {
                     // What it printed for this scan was written before its answer.
-                    drain(m_output, reply, &launcherThere);
+                    drain(m_output, &held, reply, &launcherThere);
                     if (type == Frame::Ended && decode(payload, &ended)) {
                         ended.memoryLimitHit = false;
                         frame = encode(ended);
@@ -223,7 +234,7 @@ bool PassChild::run(const ScanJob &job, int requests, int reply, int childSignal
         int status = 0;
         struct rusage usage = {};
         reap(&status, &usage);
-        while (drain(m_output, reply, &launcherThere)) {
+        while (drain(m_output, &held, reply, &launcherThere)) {
             struct pollfd out = {m_output, POLLIN, 0};
             if (::poll(&out, 1, 1000) <= 0)
                 break;
@@ -238,5 +249,5 @@ bool PassChild::run(const ScanJob &job, int requests, int reply, int childSignal
         }
         end();
     }
-    return launcherThere && writeFrames(reply, frame);
+    return launcherThere && writeFrames(reply, held + frame);
 }

@@ -75,6 +75,9 @@ QByteArray readAll(int fd)
     }
 }
 
+// Where an entry starts in a journal line of ours: after '{"entry":'.
+constexpr int kEntryStart = 9;
+
 // A JSON string as it appears in a document, quotes included.
 QByteArray jsonString(const QString &text)
 {
@@ -162,13 +165,27 @@ bool ScanCache::readCache(QHash<QString, QJsonObject> *entries, QString *problem
     return true;
 }
 
-void ScanCache::replayJournal(const QByteArray &journal, QHash<QString, QJsonObject> *entries) const
+void ScanCache::replayJournal(const QByteArray &journal, QHash<QString, QJsonObject> *entries,
+                              QHash<QString, QByteArray> *json) const
 {
     // Each record starts on a line of its own, so one cut short by a kill
     // spoils no other; it does not parse and is skipped.
     for (const QByteArray &line : journal.split('\n')) {
         if (line.isEmpty())
             continue;
+        const auto appended = m_appended.constFind(line);
+        if (appended != m_appended.constEnd()) {
+            if (appended->entry.isEmpty()) {
+                entries->remove(appended->key);
+                if (json)
+                    json->remove(appended->key);
+            } else {
+                entries->insert(appended->key, appended->entry);
+                if (json)
+                    json->insert(appended->key, line.mid(kEntryStart, appended->jsonSize));
+            }
+            continue;
+        }
         const QJsonObject record = QJsonDocument::fromJson(line).object();
         const QString path = record.value(QStringLiteral("path")).toString();
         if (path.isEmpty())
@@ -178,6 +195,8 @@ void ScanCache::replayJournal(const QByteArray &journal, QHash<QString, QJsonObj
             entries->insert(path, entry.toObject());
         else
             entries->remove(path);
+        if (json)
+            json->remove(path);
     }
 }
 
@@ -222,12 +241,15 @@ bool ScanCache::save(QString *error)
         merged = std::move(m_entries);
     }
     m_entries.clear(); // merged has it all now; one copy is enough
-    replayJournal(readAll(m_journal), &merged);
+    // The JSON of the entries this run appended, made when they were.
+    QHash<QString, QByteArray> json;
+    replayJournal(readAll(m_journal), &merged, &json);
     for (auto it = m_unjournaled.constBegin(); it != m_unjournaled.constEnd(); ++it) {
         if (it.value().isEmpty())
             merged.remove(it.key());
         else
             merged.insert(it.key(), it.value());
+        json.remove(it.key());
     }
 
     m_entries = std::move(merged);
@@ -237,8 +259,10 @@ bool ScanCache::save(QString *error)
     for (int i = 0; i < paths.size(); ++i) {
         if (i > 0)
             contents += ',';
+        const auto known = json.constFind(paths.at(i));
         contents += jsonString(paths.at(i)) + ':'
-            + QJsonDocument(m_entries.value(paths.at(i))).toJson(QJsonDocument::Compact);
+            + (known != json.constEnd() ? *known
+                                        : QJsonDocument(m_entries.value(paths.at(i))).toJson(QJsonDocument::Compact));
     }
     contents += "}}\n";
     QString reason;
@@ -250,6 +274,7 @@ bool ScanCache::save(QString *error)
     // only be read again.
     [[maybe_unused]] const int truncated = ::ftruncate(m_journal, 0);
     m_unjournaled.clear();
+    m_appended.clear();
     return true;
 }
 
@@ -297,15 +322,18 @@ bool ScanCache::recordedResult(const QString &path, const QString &format, ScanR
     return it != m_entries.constEnd() && fromJson(it.value().value(QStringLiteral("result")).toObject(), result);
 }
 
-bool ScanCache::insert(const ScanResult &result, const QString &stamp, QString *error)
+bool ScanCache::insert(const ScanResult &result, const QString &stamp, QString *error, QJsonObject *made)
 {
     if (!result.failure.isEmpty())
         return true;
     QJsonObject entry;
     if (result.outcome != ScanOutcome::Missing && !stamp.isEmpty()) {
+        const QJsonObject json = toJson(result);
+        if (made)
+            *made = json;
         entry = QJsonObject{{QStringLiteral("stamp"), stamp},
                             {QStringLiteral("scanner"), m_identity},
-                            {QStringLiteral("result"), toJson(result)}};
+                            {QStringLiteral("result"), json}};
     }
     return record(resultKey(result), entry, error);
 }
@@ -335,11 +363,17 @@ bool ScanCache::record(const QString &key, const QJsonObject &entry, QString *er
     else
         m_entries.insert(key, entry);
 
-    // "path" holds the key, as the journal always called it.
-    QJsonObject record{{QStringLiteral("path"), key}};
-    if (!entry.isEmpty())
-        record.insert(QStringLiteral("entry"), entry);
-    const QByteArray line = '\n' + QJsonDocument(record).toJson(QJsonDocument::Compact);
+    // {"entry":...,"path":key} as a JSON document of the two writes it (its
+    // keys in order), the entry made once: "path" holds the key, as the
+    // journal always called it.
+    QByteArray line = "\n{";
+    int jsonSize = 0;
+    if (!entry.isEmpty()) {
+        const QByteArray json = QJsonDocument(entry).toJson(QJsonDocument::Compact);
+        jsonSize = json.size();
+        line += "\"entry\":" + json + ',';
+    }
+    line += "\"path\":" + jsonString(key) + '}';
     QString problem;
     if (openJournal(&problem)) {
         JournalLock lock(m_journal, LOCK_SH);
@@ -347,8 +381,10 @@ bool ScanCache::record(const QString &key, const QJsonObject &entry, QString *er
         do {
             written = ::write(m_journal, line.constData(), size_t(line.size()));
         } while (written < 0 && errno == EINTR);
-        if (written == ssize_t(line.size()))
+        if (written == ssize_t(line.size())) {
+            m_appended.insert(line.mid(1), Appended{key, entry, jsonSize});
             return true;
+        }
         problem = QStringLiteral("cannot write %1.journal (%2)")
                       .arg(m_file, written < 0 ? systemError(errno) : QStringLiteral("the disk is full"));
     }

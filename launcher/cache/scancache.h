@@ -66,8 +66,9 @@ public:
     // (fileStamp(), files/filestamp.h), and appends it to the journal at once. Missing files
     // have nothing to be keyed by; failures on the launcher's side are not
     // the plug-in's and are not recorded. False, with *error, when the
-    // append failed: the result is still kept for save().
-    bool insert(const ScanResult &result, const QString &stamp, QString *error);
+    // append failed: the result is still kept for save(). *made, if given:
+    // the result's JSON (toJson()), where it was made.
+    bool insert(const ScanResult &result, const QString &stamp, QString *error, QJsonObject *made = nullptr);
 
     // Drops every result recorded for the file (each format it was scanned
     // as; only `format`'s when one is named), at once in the journal, as
@@ -88,9 +89,24 @@ public:
     QString fileName() const { return m_file; }
 
 private:
+    // What this run appended to the journal, by the line's bytes: a line
+    // save() finds there again is applied without parsing, and its entry's
+    // JSON is reused, not made again. Whoever wrote a line, the same bytes
+    // mean the same entry.
+    struct Appended
+    {
+        QString key;
+        QJsonObject entry;
+        int jsonSize = 0; // the entry's compact JSON, after {"entry": in the line
+    };
+
     bool record(const QString &key, const QJsonObject &entry, QString *error);
     bool openJournal(QString *error);
-    void replayJournal(const QByteArray &journal, QHash<QString, QJsonObject> *entries) const;
+    // Applies the journal's records to *entries in order; *json keeps the
+    // compact JSON of the entries it knows from m_appended, and loses it for
+    // any entry a later record replaces.
+    void replayJournal(const QByteArray &journal, QHash<QString, QJsonObject> *entries,
+                       QHash<QString, QByteArray> *json = nullptr) const;
     bool readCache(QHash<QString, QJsonObject> *entries, QString *problem, int *version) const;
 
     QString m_file;
@@ -98,6 +114,7 @@ private:
     QHash<QString, QJsonObject> m_entries;
     // Entries (an empty object: removed) that could not be appended.
     QHash<QString, QJsonObject> m_unjournaled;
+    QHash<QByteArray, Appended> m_appended;
     int m_journal = -1;
     bool m_existed = false;
 };

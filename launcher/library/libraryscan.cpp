@@ -222,10 +222,10 @@ public:
 
     // The results are in the cache once it is saved; until then, a failed
     // append only cost them their safety from a kill. Told once.
-    void record(const ScanResult &result, const QString &stamp)
+    void record(const ScanResult &result, const QString &stamp, QJsonObject *made = nullptr)
     {
         QString message;
-        if (!m_cache.insert(result, stamp, &message) && !m_told) {
+        if (!m_cache.insert(result, stamp, &message, made) && !m_told) {
             m_told = true;
             m_events->problem(LibraryProblem::JournalNotWritten, message);
         }
@@ -351,7 +351,7 @@ QList<ScanResult> inOrder(const QStringList &keys, const QMap<QString, ScanResul
 
 // A scan's result, kept, recorded and told as it arrives.
 void takeScanned(const ScanRequest &request, ScanResult result, Plan *plan, Recorder *recorder,
-                 LibraryScanEvents *events)
+                 LibraryScanEvents *events, QHash<QString, QJsonObject> *made)
 {
     // The scanner says only that it found none; the file may say why.
     const PluginFormat *format = findFormat(result.format);
@@ -360,7 +360,13 @@ void takeScanned(const ScanRequest &request, ScanResult result, Plan *plan, Reco
     if (!request.bridge.isEmpty())
         listUnderBridge(&result, request.bridge, request.path);
     plan->known.insert(resultKey(result), result);
-    recorder->record(result, request.stamp);
+    // Its JSON, made for the cache, is the report's too.
+    QJsonObject json;
+    recorder->record(result, request.stamp, &json);
+    if (json.isEmpty())
+        made->remove(resultKey(result));
+    else
+        made->insert(resultKey(result), json);
     events->result(result, true);
 }
 
@@ -521,7 +527,7 @@ LibraryScanSummary LibraryScan::run()
             plan.requests,
             [&](const ScanRequest &request, const ScanResult &result) {
                 ++(result.notStarted ? summary.notStarted : summary.started);
-                takeScanned(request, result, &plan, &recorder, m_events);
+                takeScanned(request, result, &plan, &recorder, m_events, &summary.resultJson);
             },
             [this](const ScanRequest &request) {
                 m_events->scanStarted(request.bridge.isEmpty() ? request.path : request.bridge);

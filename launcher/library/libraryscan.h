@@ -87,6 +87,9 @@ struct LibraryScanSummary
     qsizetype started = 0;      // scans of this run that started
     qsizetype notStarted = 0;   // scans of this run that could not start (ScanResult::notStarted)
     ListChanges changes;        // since the list's last run
+    // The JSON (toJson()) of each result scanned in this run, by
+    // resultKey(), as the cache made it: the report takes it as it is.
+    QHash<QString, QJsonObject> resultJson;
     // By resultKey(): the stamp of the file that each result stands for
     // (files/filestamp.h), as recorded, taken before its scan; none for a
     // result not recorded. What a watch compares later stamps with: one

@@ -374,7 +374,8 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
     } else if (jsonLines)
         events.writeLine(jsonLineSummary(summary.results, summary.scanner, interrupted, protection, summary.changes));
     else if (parser.isSet(options.json))
-        events.writeLine(reportJson(summary.results, summary.scanner, interrupted, protection, summary.changes));
+        events.writeLine(
+            reportJson(summary.results, summary.scanner, interrupted, protection, summary.changes, summary.resultJson));
     else if (summary.results.isEmpty() && summary.inputNotFound) {
         // Every path named was missing, which its error line said: no empty
         // table under it.

@@ -338,7 +338,12 @@ QJsonObject reportSummaryJson(const QList<ScanResult> &results, const QString &s
 
 QJsonObject reportResultJson(const ScanResult &result, const QString &change)
 {
-    QJsonObject object = toJson(result);
+    return reportResultJson(result, change, toJson(result));
+}
+
+QJsonObject reportResultJson(const ScanResult &result, const QString &change, QJsonObject made)
+{
+    QJsonObject object = std::move(made);
     object.insert(QStringLiteral("cached"), result.cached);
     if (!change.isEmpty())
         object.insert(QStringLiteral("change"), change);
@@ -346,11 +351,15 @@ QJsonObject reportResultJson(const ScanResult &result, const QString &change)
 }
 
 QByteArray reportJson(const QList<ScanResult> &results, const QString &scanner, bool interrupted,
-                      const RunProtection &protection, const ListChanges &changes)
+                      const RunProtection &protection, const ListChanges &changes,
+                      const QHash<QString, QJsonObject> &made)
 {
     QJsonArray plugins;
-    for (const ScanResult &r : results)
-        plugins.append(reportResultJson(r, changes.of(r)));
+    for (const ScanResult &r : results) {
+        const auto known = made.constFind(resultKey(r));
+        plugins.append(known != made.constEnd() ? reportResultJson(r, changes.of(r), *known)
+                                                : reportResultJson(r, changes.of(r)));
+    }
     QJsonObject root = reportSummaryJson(results, scanner, interrupted, protection, changes);
     root.insert(QStringLiteral("plugins"), plugins);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);

@@ -4,6 +4,7 @@
 #include "launcher/core/scanresult.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -49,8 +50,11 @@ QStringList changesLines(const QList<ScanResult> &results, const ListChanges &ch
 
 // For programs: one JSON document with every result and the counts.
 // doc/schema/ombrel-scan-report.schema.json describes it.
+// `made`: results' JSON (toJson()) already made, by resultKey(), taken as
+// it is in place of making it again.
 QByteArray reportJson(const QList<ScanResult> &results, const QString &scanner, bool interrupted,
-                      const RunProtection &protection = {}, const ListChanges &changes = {});
+                      const RunProtection &protection = {}, const ListChanges &changes = {},
+                      const QHash<QString, QJsonObject> &made = {});
 
 // The document's parts: the format version, scanner, counts (with what
 // changed in the list); and one result, with `change` ("new", "changed")
@@ -58,5 +62,6 @@ QByteArray reportJson(const QList<ScanResult> &results, const QString &scanner, 
 QJsonObject reportSummaryJson(const QList<ScanResult> &results, const QString &scanner, bool interrupted,
                               const RunProtection &protection = {}, const ListChanges &changes = {});
 QJsonObject reportResultJson(const ScanResult &result, const QString &change = QString());
+QJsonObject reportResultJson(const ScanResult &result, const QString &change, QJsonObject made);
 
 } // namespace ombrel

@@ -60,7 +60,7 @@ bool ServerSlot::startServer(QString *failure)
     QString program = m_settings.server;
     if (m_settings.sandboxed) {
         program = m_settings.sandbox.bubblewrap;
-        arguments = sandboxArguments(m_narrow ? narrowLayout() : m_settings.sandbox);
+        arguments = m_narrow ? sandboxArguments(narrowLayout()) : m_settings.sandboxArguments;
     } else {
         if (m_storeBase.isEmpty())
             m_storeBase = m_stores.newFolder(failure);
@@ -244,6 +244,8 @@ void ServerSlot::report(ProcessEnd end)
 ServerSlotFactory::ServerSlotFactory(ServerSlotSettings settings)
     : m_settings(std::move(settings))
 {
+    if (m_settings.sandboxed)
+        m_settings.sandboxArguments = sandboxArguments(m_settings.sandbox);
 }
 
 std::unique_ptr<ScanSlot> ServerSlotFactory::makeSlot()

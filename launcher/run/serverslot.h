@@ -15,6 +15,9 @@ struct ServerSlotSettings
     qint64 memoryLimit = 0; // bytes of data per scan; 0: none
     bool keepWine = false;  // Wine kept between a server's Windows scans (LibraryScanOptions)
     QString protection;     // what each result says protected it
+    // The sandbox's arguments for the whole run, made once by the factory
+    // for all its servers: each bind is found by walking a path of the run.
+    QStringList sandboxArguments;
 };
 
 // Slots that each keep one scan server running for the whole run, so the

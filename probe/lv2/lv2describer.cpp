@@ -24,36 +24,47 @@ int describeLv2(const QString &path, FileDescription *description, const Descrip
         return OutcomeNoName;
     }
 
-    Lv2World world;
-    const LilvNode *bundleUri = world.loadBundle(bundle.absoluteFilePath());
-    const LilvPlugins *plugins = lilv_world_get_all_plugins(world.world());
     QStringList defects;
-    qint64 index = 0;
-    for (LilvIter *i = lilv_plugins_begin(plugins); !lilv_plugins_is_end(plugins, i);
-         i = lilv_plugins_next(plugins, i)) {
-        const LilvPlugin *plugin = lilv_plugins_get(plugins, i);
-        // The core specification holds no plug-ins, but a world may hold
-        // what lilv was told of elsewhere; only this bundle's count.
-        if (!lilv_node_equals(lilv_plugin_get_bundle_uri(plugin), bundleUri))
-            continue;
-        const QString uri = nodeText(lilv_plugin_get_uri(plugin));
-        const QString defect = lv2Defect(plugin);
-        if (!defect.isEmpty()) {
-            defects << uri + QStringLiteral(": ") + defect;
-            continue;
+    // Read with the core's classes by reference where a pass seeded them;
+    // a bundle that speaks of one of them is read again with them loaded.
+    bool needsSeed = false;
+    for (const bool loadSeed : {false, true}) {
+        Lv2World world(loadSeed);
+        const LilvNode *bundleUri = world.loadBundle(bundle.absoluteFilePath());
+        const LilvPlugins *plugins = lilv_world_get_all_plugins(world.world());
+        defects.clear();
+        description->plugins.clear();
+        qint64 index = 0;
+        for (LilvIter *i = lilv_plugins_begin(plugins); !lilv_plugins_is_end(plugins, i) && !needsSeed;
+             i = lilv_plugins_next(plugins, i)) {
+            const LilvPlugin *plugin = lilv_plugins_get(plugins, i);
+            // The core specification holds no plug-ins, but a world may hold
+            // what lilv was told of elsewhere; only this bundle's count.
+            if (!lilv_node_equals(lilv_plugin_get_bundle_uri(plugin), bundleUri))
+                continue;
+            const QString uri = nodeText(lilv_plugin_get_uri(plugin));
+            const QString defect = lv2Defect(plugin);
+            if (!defect.isEmpty()) {
+                defects << uri + QStringLiteral(": ") + defect;
+                continue;
+            }
+            PluginDescription found = lv2Description(world, plugin, &needsSeed);
+            found.bundle = path;
+            found.index = index++;
+            description->plugins.append(found);
         }
-        PluginDescription found = lv2Description(world, plugin);
-        found.bundle = path;
-        found.index = index++;
-        description->plugins.append(found);
+        if (!needsSeed)
+            break;
+        needsSeed = false;
     }
     if (description->plugins.isEmpty()) {
         if (!defects.isEmpty()) {
             description->cause = defects.join(QStringLiteral("; "));
         } else {
             const QString manifest = path + QStringLiteral("/manifest.ttl");
-            const QString error = turtleError(manifest);
-            const QStringList types = turtleTypes(manifest);
+            bool read = false;
+            const QStringList types = turtleTypes(manifest, &read);
+            const QString error = read ? QString() : turtleError(manifest);
             const auto holds = [&types](const char *uri) { return types.contains(QLatin1String(uri)); };
             if (!error.isEmpty()) {
                 description->cause = QStringLiteral("not valid Turtle: ") + error;

@@ -2,6 +2,8 @@
 
 #include "turtlecheck.h"
 
+#include "probe/untrustedtext.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -13,11 +15,9 @@ QByteArray lv2Uri(const char *name)
     return QByteArray(kLv2) + name;
 }
 
-// The kinds the core classes stand for, found on the way from the plug-in's
-// class up to lv2:Plugin; a class below none of them is an effect.
-QString kindOf(Lv2World &world, const LilvPluginClass *pluginClass)
+// The kind a core class stands for, if it stands for one.
+bool coreKind(const QString &uri, QString *kind)
 {
-    const LilvPluginClasses *classes = lilv_world_get_plugin_classes(world.world());
     const struct
     {
         const char *name;
@@ -28,27 +28,60 @@ QString kindOf(Lv2World &world, const LilvPluginClass *pluginClass)
         {"MIDIPlugin", PluginKind::noteEffect()},
         {"GeneratorPlugin", PluginKind::other()},
     };
+    for (const auto &each : kinds) {
+        if (uri == QLatin1String(lv2Uri(each.name))) {
+            *kind = each.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The kinds the core classes stand for, found on the way from the plug-in's
+// class up to lv2:Plugin; a class below none of them is an effect.
+QString kindOf(Lv2World &world, const LilvPluginClass *pluginClass)
+{
+    const LilvPluginClasses *classes = lilv_world_get_plugin_classes(world.world());
+    QString kind;
     // The class tree comes from data too: a loop in it must end.
     for (int depth = 0; pluginClass && depth < 32; ++depth) {
-        const QString uri = nodeText(lilv_plugin_class_get_uri(pluginClass));
-        for (const auto &kind : kinds) {
-            if (uri == QLatin1String(lv2Uri(kind.name)))
-                return kind.kind;
-        }
+        if (coreKind(nodeText(lilv_plugin_class_get_uri(pluginClass)), &kind))
+            return kind;
         const LilvNode *parent = lilv_plugin_class_get_parent_uri(pluginClass);
         pluginClass = parent ? lilv_plugin_classes_get_by_uri(classes, parent) : nullptr;
     }
     return PluginKind::effect();
 }
 
+// kindOf() where the seed's classes are looked up by reference (the class
+// as lilv_plugin_get_class() would give it); false as Lv2World::classOf().
+bool kindByReference(Lv2World &world, Lv2Class pluginClass, QString *kind)
+{
+    for (int depth = 0; depth < 32; ++depth) {
+        if (coreKind(untrustedText(pluginClass.uri.constData()), kind))
+            return true;
+        bool known = false;
+        if (pluginClass.parent.isEmpty())
+            break;
+        if (!world.findClass(pluginClass.parent, &pluginClass, &known))
+            return false;
+        if (!known)
+            break;
+    }
+    *kind = PluginKind::effect();
+    return true;
+}
+
 // The class's label from the specification, else the last part of its URI.
+QString className(const QString &label, const QString &uri)
+{
+    return !label.isEmpty() ? label : uri.mid(uri.lastIndexOf(QLatin1Char('#')) + 1);
+}
+
 QString className(const LilvPluginClass *pluginClass)
 {
-    const QString label = nodeText(lilv_plugin_class_get_label(pluginClass));
-    if (!label.isEmpty())
-        return label;
-    const QString uri = nodeText(lilv_plugin_class_get_uri(pluginClass));
-    return uri.mid(uri.lastIndexOf(QLatin1Char('#')) + 1);
+    return className(nodeText(lilv_plugin_class_get_label(pluginClass)),
+                     nodeText(lilv_plugin_class_get_uri(pluginClass)));
 }
 
 QString version(Lv2World &world, const LilvPlugin *plugin)
@@ -131,7 +164,7 @@ QString uriPath(const LilvNode *uri)
 
 } // namespace
 
-PluginDescription lv2Description(Lv2World &world, const LilvPlugin *plugin)
+PluginDescription lv2Description(Lv2World &world, const LilvPlugin *plugin, bool *needsSeed)
 {
     PluginDescription description;
     description.format = QStringLiteral("lv2");
@@ -139,7 +172,15 @@ PluginDescription lv2Description(Lv2World &world, const LilvPlugin *plugin)
     description.name = nodeText(OwnedNode(lilv_plugin_get_name(plugin)).get());
     description.vendor = nodeText(OwnedNode(lilv_plugin_get_author_name(plugin)).get());
     description.version = version(world, plugin);
-    if (const LilvPluginClass *pluginClass = lilv_plugin_get_class(plugin)) {
+    if (world.classesByReference()) {
+        Lv2Class found;
+        if (!world.classOf(plugin, &found) || !kindByReference(world, found, &description.kind)) {
+            *needsSeed = true;
+            return description;
+        }
+        description.category = className(found.label.isNull() ? QString() : untrustedText(found.label.constData()),
+                                         untrustedText(found.uri.constData()));
+    } else if (const LilvPluginClass *pluginClass = lilv_plugin_get_class(plugin)) {
         description.category = className(pluginClass);
         description.kind = kindOf(world, pluginClass);
     }

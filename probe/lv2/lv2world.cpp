@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
 
 QStringList lv2Folders()
 {
@@ -18,8 +21,9 @@ QStringList lv2Folders()
     return folders + QStringList{QStringLiteral("/usr/lib/lv2"), QStringLiteral("/usr/local/lib/lv2")};
 }
 
-Lv2World::Lv2World()
+Lv2World::Lv2World(bool loadSeed)
     : m_world(lilv_world_new())
+    , m_loadSeed(loadSeed)
 {
     OwnedNode no(lilv_new_bool(m_world, false));
     lilv_world_set_option(m_world, LILV_OPTION_DYN_MANIFEST, no.get());
@@ -53,6 +57,22 @@ QString coreFolder()
 // A core specification, and the bundle of its classes loaded in its place.
 QString seededCore;
 QString coreSeed;
+// The seed's classes as lilv reads them, by URI.
+QHash<QByteArray, Lv2Class> seedClasses;
+
+const char kPluginClass[] = "http://lv2plug.in/ns/lv2core#Plugin";
+
+QByteArray nodeBytes(const LilvNode *node)
+{
+    return node ? QByteArray(lilv_node_as_string(node)) : QByteArray();
+}
+
+Lv2Class classEntry(const LilvPluginClass *pluginClass)
+{
+    return Lv2Class{nodeBytes(lilv_plugin_class_get_uri(pluginClass)),
+                    nodeBytes(lilv_plugin_class_get_label(pluginClass)),
+                    nodeBytes(lilv_plugin_class_get_parent_uri(pluginClass))};
+}
 
 QByteArray turtleString(const QString &text)
 {
@@ -90,8 +110,26 @@ bool seedCoreSpecification(const QString &folder)
     }
     const QString seed = folder + QStringLiteral("/core.lv2");
     QFile manifest(seed + QStringLiteral("/manifest.ttl"));
-    if (!QDir().mkpath(seed) || !manifest.open(QIODevice::WriteOnly) || manifest.write(classes) != classes.size())
+    if (!QDir().mkpath(seed) || !manifest.open(QIODevice::WriteOnly) || manifest.write(classes) != classes.size()
+        || !manifest.flush())
         return false;
+    manifest.close();
+    // Its classes as a world that loads it holds them.
+    {
+        Lv2World world;
+        OwnedNode node(
+            lilv_new_file_uri(world.world(), nullptr, QFile::encodeName(seed + QLatin1Char('/')).constData()));
+        lilv_world_load_bundle(world.world(), node.get());
+        lilv_world_load_specifications(world.world());
+        lilv_world_load_plugin_classes(world.world());
+        const LilvPluginClasses *all = lilv_world_get_plugin_classes(world.world());
+        seedClasses.clear();
+        for (LilvIter *i = lilv_plugin_classes_begin(all); !lilv_plugin_classes_is_end(all, i);
+             i = lilv_plugin_classes_next(all, i)) {
+            const Lv2Class entry = classEntry(lilv_plugin_classes_get(all, i));
+            seedClasses.insert(entry.uri, entry);
+        }
+    }
     seededCore = core;
     coreSeed = seed;
     return true;
@@ -105,15 +143,70 @@ const LilvNode *Lv2World::loadBundle(const QString &folder)
         return m_nodes.last();
     };
     const LilvNode *bundle = bundleNode(folder);
-    // The class names and their tree are in the core specification; without
-    // it a plug-in's class is told by its URI alone.
-    const QString core = coreFolder();
-    if (!core.isEmpty() && core != folder)
-        lilv_world_load_bundle(m_world, bundleNode(core == seededCore ? coreSeed : core));
     lilv_world_load_bundle(m_world, bundle);
+    // The class names and their tree are in the core specification; without
+    // it a plug-in's class is told by its URI alone. Its seed only names
+    // classes, which only a bundle's plug-ins ask for: a bundle without
+    // them (a specification's, presets) is read without it. Which of the
+    // two is loaded first changes nothing of what the world holds.
+    const QString core = coreFolder();
+    const bool seeded = !core.isEmpty() && core == seededCore;
+    m_byReference = seeded && !m_loadSeed && core != folder;
+    if (!core.isEmpty() && core != folder && !m_byReference
+        && (!seeded || lilv_plugins_size(lilv_world_get_all_plugins(m_world)) > 0))
+        lilv_world_load_bundle(m_world, bundleNode(seeded ? coreSeed : core));
     lilv_world_load_specifications(m_world);
     lilv_world_load_plugin_classes(m_world);
     return bundle;
+}
+
+bool Lv2World::findClass(const QByteArray &uri, Lv2Class *found, bool *known)
+{
+    *known = false;
+    const auto seeded = m_byReference ? seedClasses.constFind(uri) : seedClasses.constEnd();
+    if (seeded != seedClasses.constEnd()) {
+        // The seed's answer stands only where nothing of the bundle could
+        // have joined it (a label, a parent of its own for the class).
+        OwnedNode node(lilv_new_uri(m_world, uri.constData()));
+        if (lilv_world_ask(m_world, node.get(), nullptr, nullptr))
+            return false;
+        *found = *seeded;
+        *known = true;
+        return true;
+    }
+    OwnedNode node(lilv_new_uri(m_world, uri.constData()));
+    if (const LilvPluginClass *pluginClass
+        = lilv_plugin_classes_get_by_uri(lilv_world_get_plugin_classes(m_world), node.get())) {
+        *found = classEntry(pluginClass);
+        *known = true;
+    }
+    return true;
+}
+
+bool Lv2World::classOf(const LilvPlugin *plugin, Lv2Class *found)
+{
+    QList<QByteArray> types;
+    LilvNodes *values = lilv_plugin_get_value(plugin, uri("http://www.w3.org/1999/02/22-rdf-syntax-ns#type"));
+    for (LilvIter *i = lilv_nodes_begin(values); !lilv_nodes_is_end(values, i); i = lilv_nodes_next(values, i)) {
+        const LilvNode *type = lilv_nodes_get(values, i);
+        if (lilv_node_is_uri(type))
+            types << QByteArray(lilv_node_as_uri(type));
+    }
+    lilv_nodes_free(values);
+    // lilv's store orders a subject's objects by their text (strcmp).
+    std::sort(types.begin(), types.end());
+    for (const QByteArray &type : types) {
+        if (type == kPluginClass)
+            continue;
+        bool known = false;
+        if (!findClass(type, found, &known))
+            return false;
+        if (known)
+            return true;
+    }
+    // lilv's own class for a plug-in of no other.
+    *found = Lv2Class{kPluginClass, "Plugin", {}};
+    return true;
 }
 
 QString nodeText(const LilvNode *node)

@@ -16,12 +16,26 @@ QStringList lv2Folders();
 // it cannot be written.
 bool seedCoreSpecification(const QString &folder);
 
+// A plug-in class as lilv holds it: URI, label, parent's URI (empty: none).
+struct Lv2Class
+{
+    QByteArray uri;
+    QByteArray label;
+    QByteArray parent;
+};
+
 // A lilv world that holds one bundle and the core specification, freed with
 // the object. No dynamic manifest is run: that would load the bundle's code.
+//
+// Where the core's classes were seeded (seedCoreSpecification()), the
+// world loads them only by reference: the seed's classes are looked up in
+// the pass's own table, as lilv would find them in a world that loaded the
+// seed, unless the bundle says anything of one of them; then the caller
+// reads the bundle again in a world made with `loadSeed`.
 class Lv2World
 {
 public:
-    Lv2World();
+    explicit Lv2World(bool loadSeed = false);
     ~Lv2World();
     Lv2World(const Lv2World &) = delete;
     Lv2World &operator=(const Lv2World &) = delete;
@@ -34,9 +48,24 @@ public:
     // A URI node kept for the world's lifetime.
     const LilvNode *uri(const char *uri);
 
+    // Whether the seed's classes are looked up by classOf() and findClass()
+    // rather than held by lilv (then lilv_plugin_get_class() is asked).
+    bool classesByReference() const { return m_byReference; }
+
+    // The class lilv_plugin_get_class() gives the plug-in in a world that
+    // loaded the seed: the first of its URI types (in lilv's order, that of
+    // their text) other than lv2:Plugin that is a class, else lv2:Plugin.
+    // False when the bundle speaks of a seeded class it asks about.
+    bool classOf(const LilvPlugin *plugin, Lv2Class *found);
+    // The class of that URI, as lilv_plugin_classes_get_by_uri() finds it
+    // there; *known false for none. False as classOf().
+    bool findClass(const QByteArray &uri, Lv2Class *found, bool *known);
+
 private:
     LilvWorld *m_world;
     QList<LilvNode *> m_nodes;
+    bool m_loadSeed;
+    bool m_byReference = false;
 };
 
 // A node a lilv call returned, freed at the end of the scope.

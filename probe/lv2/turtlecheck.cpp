@@ -41,15 +41,20 @@ SerdStatus setPrefix(void *handle, const SerdNode *name, const SerdNode *uri)
 }
 
 // A node as a full URI: CURIEs and relative URIs expanded.
-QString expanded(SerdEnv *env, const SerdNode *node)
+QByteArray expandedBytes(SerdEnv *env, const SerdNode *node)
 {
     if (node->type != SERD_URI && node->type != SERD_CURIE)
-        return QString();
+        return QByteArray();
     SerdNode full = serd_env_expand_node(env, node);
-    const QString text = full.buf ? QString::fromUtf8(reinterpret_cast<const char *>(full.buf), int(full.n_bytes))
-                                  : QString::fromUtf8(reinterpret_cast<const char *>(node->buf), int(node->n_bytes));
+    const QByteArray bytes = full.buf ? QByteArray(reinterpret_cast<const char *>(full.buf), int(full.n_bytes))
+                                      : QByteArray(reinterpret_cast<const char *>(node->buf), int(node->n_bytes));
     serd_node_free(&full);
-    return text;
+    return bytes;
+}
+
+QString expanded(SerdEnv *env, const SerdNode *node)
+{
+    return QString::fromUtf8(expandedBytes(env, node));
 }
 
 SerdStatus keepType(void *handle, SerdStatementFlags, const SerdNode *, const SerdNode *, const SerdNode *predicate,
@@ -57,8 +62,9 @@ SerdStatus keepType(void *handle, SerdStatementFlags, const SerdNode *, const Se
 {
     auto *sink = static_cast<TypeSink *>(handle);
     // A manifest names a few subjects; a file past this is no manifest.
+    // The predicate is compared as bytes: no text made of each one.
     if (sink->types.size() < 1024
-        && expanded(sink->env, predicate) == QLatin1String("http://www.w3.org/1999/02/22-rdf-syntax-ns#type")) {
+        && expandedBytes(sink->env, predicate) == "http://www.w3.org/1999/02/22-rdf-syntax-ns#type") {
         const QString type = expanded(sink->env, object);
         if (!type.isEmpty() && !sink->types.contains(type))
             sink->types << type;
@@ -73,7 +79,7 @@ SerdStatus ignoreError(void *, const SerdError *)
 
 } // namespace
 
-QStringList turtleTypes(const QString &file)
+QStringList turtleTypes(const QString &file, bool *read)
 {
     const QByteArray path = QFile::encodeName(QFileInfo(file).absoluteFilePath());
     SerdNode uri = serd_node_new_file_uri(reinterpret_cast<const uint8_t *>(path.constData()), nullptr, nullptr, true);
@@ -84,6 +90,8 @@ QStringList turtleTypes(const QString &file)
     serd_reader_free(reader);
     serd_env_free(sink.env);
     serd_node_free(&uri);
+    if (read)
+        *read = status == SERD_SUCCESS;
     return status == SERD_SUCCESS ? sink.types : QStringList();
 }
 

@@ -10,4 +10,6 @@ QString turtleError(const QString &file);
 
 // The classes a Turtle file gives its subjects (the objects of rdf:type,
 // prefixes expanded), each once; empty when it holds none or does not read.
-QStringList turtleTypes(const QString &file);
+// *read, if given: whether it read, so that turtleError() is asked only
+// then (a file that reads here has no syntax error).
+QStringList turtleTypes(const QString &file, bool *read = nullptr);

@@ -142,6 +142,24 @@ private Q_SLOTS:
         QTest::newRow("bundles that speak of each other")
             << QStringList{made + "/a.lv2", made + "/c.lv2", made + "/b.lv2", made + "/s.lv2", made + "/d.lv2"}
             << QStringList{"A", "C", "B", "", "D"};
+        // A pass looks the core's classes up by reference, unless the bundle
+        // speaks of one: the class a plug-in of several gets, one of the
+        // bundle's own below a core one, a core one given a label or a
+        // parent by the manifest or by the plug-in's data.
+        const QString classes = m_dir.path() + "/classes";
+        const bool classesLaid = makeBundle(classes + "/two.lv2", "urn:two",
+                                            "<urn:two> a lv2:ReverbPlugin, lv2:DelayPlugin ; doap:name \"Two\" .")
+            && makeBundle(classes + "/own.lv2", "urn:own", "<urn:own> a <urn:mine> ; doap:name \"Own\" .",
+                          "<urn:mine> a rdfs:Class ; rdfs:subClassOf lv2:InstrumentPlugin ; rdfs:label \"Mine\" .\n")
+            && makeBundle(classes + "/label.lv2", "urn:label", "<urn:label> a lv2:DelayPlugin ; doap:name \"Label\" .",
+                          "lv2:DelayPlugin rdfs:label \"Aardvark\" .\n")
+            && makeBundle(classes + "/parent.lv2", "urn:parent",
+                          "<urn:parent> a lv2:ReverbPlugin ; doap:name \"Parent\" .\n"
+                          "lv2:ReverbPlugin a rdfs:Class ; rdfs:subClassOf lv2:AnalyserPlugin .");
+        QVERIFY(classesLaid);
+        QTest::newRow("plug-in classes") << QStringList{classes + "/two.lv2", classes + "/own.lv2",
+                                                        classes + "/label.lv2", classes + "/parent.lv2"}
+                                         << QStringList{"Two", "Own", "Label", "Parent"};
         const QDir tests(QStringLiteral(TEST_PLUGIN_DIR "/../lv2"));
         QStringList bundles;
         for (const QString &name : tests.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
