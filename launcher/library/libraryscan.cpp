@@ -30,6 +30,10 @@ namespace ombrel {
 
 namespace {
 
+// How many Windows scans' Wine may boot ahead at once (winestandbys.h).
+// MEASURE-ONLY override below, removed before the last commit.
+const int kWineStandbys = qEnvironmentVariableIsSet("OMBREL_WINE_STANDBYS") ? qEnvironmentVariableIntValue("OMBREL_WINE_STANDBYS") : 1;
+
 // The plug-in files of the inputs, with every problem told as it is found.
 // False when a folder given cannot be read: the user named it, so nothing
 // is scanned.
@@ -199,6 +203,13 @@ std::unique_ptr<ScanSlotFactory> makeSlots(const LibraryScanOptions &options, co
         if (!prefix.failure.isEmpty())
             events->problem(LibraryProblem::PreparingWine, prefix.failure);
         settings.sandbox.winePrefix = prefix.path;
+        // Each Windows scan's Wine is booted ahead, while earlier scans run.
+        for (const ScanRequest &request : requests) {
+            if (request.wine && settings.windowsScans++ == 0)
+                settings.windowsSample = request;
+        }
+        settings.standbys = kWineStandbys;
+        settings.wineNote = [events](const QString &line) { events->problem(LibraryProblem::PreparingWine, line); };
     } else if (options.sandbox == SandboxMode::Auto) {
         events->problem(LibraryProblem::NoSandbox,
                         QStringLiteral("no sandbox: %1; scans run with the memory limit and a system call filter, "
