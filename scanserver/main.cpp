@@ -112,7 +112,7 @@ QByteArray bootWine(WineSession *wine, const QByteArray &payload, bool namespace
     else if (!namespaceInit)
         problem = "Windows plug-ins are scanned only in the sandbox";
     else
-        problem = wine->start(boot.command, scanTaskLimit(namespaceInit), filter);
+        problem = wine->start(boot.command, scanTaskLimit(namespaceInit), filter, true);
     return problem.isEmpty() ? frame(Frame::Booted)
                              : encode(NotRunFrame{QStringLiteral("Wine could not be booted ahead: ")
                                                   + QString::fromUtf8(problem)});

@@ -31,10 +31,14 @@ std::unique_ptr<StandbySlot> WineStandbys::take(const ScanRequest &request)
 {
     if (off())
         return nullptr;
-    m_left = qMax(1, m_left); // this scan's own, even where it was not counted
-    keepReady(request);
-    if (m_standbys.empty())
+    if (m_standbys.empty()) {
+        // One started now would boot no sooner than the scan boots Wine
+        // itself (the run's first Windows scan, where no scan came before):
+        // it does, and the standbys boot for the next ones.
+        m_left = qMax(0, m_left - 1);
+        keepReady(request);
         return nullptr;
+    }
     // A booted one first, else the one that started booting first.
     auto chosen = m_standbys.begin();
     for (auto it = m_standbys.begin(); it != m_standbys.end(); ++it) {
@@ -46,7 +50,7 @@ std::unique_ptr<StandbySlot> WineStandbys::take(const ScanRequest &request)
     std::unique_ptr<StandbySlot> standby = std::move(*chosen);
     m_standbys.erase(chosen);
     standby->onBooted = nullptr;
-    --m_left;
+    m_left = qMax(0, m_left - 1);
     keepReady(request); // the next ones boot while this one scans
     return standby;
 }

@@ -51,7 +51,7 @@ public:
     void keepReady(const ScanRequest &sample);
 
     // A Windows scan starts: its standby (booted or booting), or null when
-    // none is to be had (turned off).
+    // none was booting yet or they are turned off.
     std::unique_ptr<StandbySlot> take(const ScanRequest &request);
 
     // A standby's boot failed: no more for this run.

@@ -46,7 +46,7 @@ private:
     QTemporaryDir m_dir;
     QString m_prefix;        // the "user's" prefix, made once per build tree and user
     bool m_keepWine = false; // scan() asks for --keep-wine
-    QSet<qint64> m_sandboxes; // the sandboxes (bubblewrap processes) the last scan() started
+    QSet<qint64> m_sandboxes; // the scan servers' sandboxes the last scan() started
 
     QString bin() const { return m_dir.filePath(QStringLiteral("bin")); }
 
@@ -115,8 +115,10 @@ private:
                 if (!children.open(QIODevice::ReadOnly))
                     continue;
                 for (const QByteArray &child : children.readAll().split(' ')) {
-                    QFile name(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(child.trimmed())));
-                    if (!child.trimmed().isEmpty() && name.open(QIODevice::ReadOnly) && name.readAll() == "bwrap\n")
+                    // A scan server's sandbox, not the check that one can be had.
+                    QFile command(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(child.trimmed())));
+                    if (!child.trimmed().isEmpty() && command.open(QIODevice::ReadOnly)
+                        && command.readAll().contains("ombrel-scan-server"))
                         m_sandboxes.insert(child.trimmed().toLongLong());
                 }
             }
