@@ -113,9 +113,9 @@ QByteArray bootWine(WineSession *wine, const QByteArray &payload, bool namespace
         problem = "Windows plug-ins are scanned only in the sandbox";
     else
         problem = wine->start(boot.command, scanTaskLimit(namespaceInit), filter, true);
-    return problem.isEmpty() ? frame(Frame::Booted)
-                             : encode(NotRunFrame{QStringLiteral("Wine could not be booted ahead: ")
-                                                  + QString::fromUtf8(problem)});
+    return problem.isEmpty()
+        ? frame(Frame::Booted)
+        : encode(NotRunFrame{QStringLiteral("Wine could not be booted ahead: ") + QString::fromUtf8(problem)});
 }
 
 } // namespace

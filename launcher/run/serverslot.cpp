@@ -87,10 +87,10 @@ private:
     QStringList m_serverArguments; // what the running server was started with
     SlotScan m_scan;
 
-    WineStandbys *m_standbys;                  // a job slot's, where Windows scans get standbys
-    std::unique_ptr<StandbySlot> m_standby;    // the standby running this slot's Windows scan
+    WineStandbys *m_standbys;                            // a job slot's, where Windows scans get standbys
+    std::unique_ptr<StandbySlot> m_standby;              // the standby running this slot's Windows scan
     std::vector<std::unique_ptr<StandbySlot>> m_retired; // standbys whose scan ended, ending
-    ScanRequest m_standbyRequest;              // what it runs, for a fallback here
+    ScanRequest m_standbyRequest;                        // what it runs, for a fallback here
     EndHandler m_standbyEnded;
     std::function<void()> m_begun; // the scan waits for its standby's boot
     bool m_standbyMode;            // this slot is a standby
@@ -229,8 +229,8 @@ void ServerSlot::readFrames()
         case Frame::Ready:
             if (m_standbyMode) {
                 // Booted before any scan is sent; Booted makes it ready.
-                m_server->write(encodeBoot(ScanFrame{m_bootFor.command(), QString(), m_settings.memoryLimit,
-                                                     m_bootFor.format, true, true}));
+                m_server->write(encodeBoot(
+                    ScanFrame{m_bootFor.command(), QString(), m_settings.memoryLimit, m_bootFor.format, true, true}));
                 break;
             }
             m_ready = true;

@@ -44,7 +44,7 @@ public:
 
 private:
     ServerSlotSettings m_settings;
-    PrivateStores m_stores; // for servers outside a sandbox
+    PrivateStores m_stores;                   // for servers outside a sandbox
     std::unique_ptr<WineStandbys> m_standbys; // null where Windows scans boot Wine themselves
 };
 

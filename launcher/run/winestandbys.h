@@ -67,7 +67,7 @@ private:
     QString m_failure;
     std::deque<std::unique_ptr<StandbySlot>> m_standbys; // the oldest first: booted soonest
     std::vector<std::unique_ptr<StandbySlot>> m_ended;   // failed ones, ended outside their own calls
-    QObject m_context; // for calls from the event loop, which end with the pool
+    QObject m_context;                                   // for calls from the event loop, which end with the pool
 };
 
 } // namespace ombrel

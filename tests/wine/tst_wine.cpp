@@ -44,8 +44,8 @@ class TestWine : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QString m_prefix;        // the "user's" prefix, made once per build tree and user
-    bool m_keepWine = false; // scan() asks for --keep-wine
+    QString m_prefix;         // the "user's" prefix, made once per build tree and user
+    bool m_keepWine = false;  // scan() asks for --keep-wine
     QSet<qint64> m_sandboxes; // the scan servers' sandboxes the last scan() started
 
     QString bin() const { return m_dir.filePath(QStringLiteral("bin")); }
@@ -438,7 +438,8 @@ private Q_SLOTS:
         QDir(folder).removeRecursively();
         QCOMPARE(run.byName.size(), linuxFiles + windowsFiles);
         for (const QJsonObject &result : run.byName)
-            QVERIFY2(result.value("outcome").toString() == QLatin1String("ok"), QJsonDocument(result).toJson().constData());
+            QVERIFY2(result.value("outcome").toString() == QLatin1String("ok"),
+                     QJsonDocument(result).toJson().constData());
         QCOMPARE(m_sandboxes.size(), sandboxes);
         QVERIFY2(sandboxedWineLeft().isEmpty(), qPrintable(sandboxedWineLeft().join(QLatin1Char(' '))));
     }
