@@ -1,5 +1,6 @@
 #include "embed/clistindex.h"
 
+#include "launcher/core/digest64.h"
 #include "launcher/library/pluginlist.h"
 
 #include <cerrno>
@@ -43,27 +44,6 @@ static_assert(sizeof(Header) == 64, "the header has no padding");
 // anything is made for it.
 constexpr size_t kLeastResult = 13 * 4 + 7 * 4 + 2 * 4 + 8;
 
-constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
-constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
-constexpr uint64_t kPrime3 = 0x165667B19E3779F9ULL;
-
-inline uint64_t rotate(uint64_t value, int bits)
-{
-    return (value << bits) | (value >> (64 - bits));
-}
-
-inline uint64_t mix(uint64_t lane, uint64_t word)
-{
-    return rotate(lane + word * kPrime2, 31) * kPrime1;
-}
-
-inline uint64_t word64(const char *at)
-{
-    uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
 // Appends the values of a record in the host's byte order.
 class Writer
 {
@@ -79,6 +59,16 @@ public:
     {
         u32(uint32_t(value.size()));
         m_out->append(value);
+    }
+    // For walkResult() below.
+    void field(const std::string &value) { text(value); }
+    void field(int value) { i32(value); }
+    void field(long long value) { i64(int64_t(value)); }
+    template <typename Item, typename Each> void items(const std::vector<Item> &list, Each each)
+    {
+        u32(uint32_t(list.size()));
+        for (const Item &item : list)
+            each(item);
     }
 
 private:
@@ -118,6 +108,17 @@ public:
         if (m_ok && uint64_t(n) * least > uint64_t(m_end - m_at))
             m_ok = false;
         return m_ok ? n : 0;
+    }
+    // For walkResult() below; every item of a list takes at least a count
+    // or a length.
+    void field(std::string &value) { text(&value); }
+    void field(int &value) { value = i32(); }
+    void field(long long &value) { value = i64(); }
+    template <typename Item, typename Each> void items(std::vector<Item> &list, Each each)
+    {
+        list.resize(count(sizeof(uint32_t)));
+        for (Item &item : list)
+            each(item);
     }
 
 private:
@@ -166,66 +167,43 @@ void readDescription(Reader &in, ombrel_scan_description_values *d)
     }
 }
 
-void writeResult(Writer &out, const ombrel_scan_result &r)
+void walkDescription(Writer &out, const ombrel_scan_description_values &d)
 {
-    out.text(r.path);
-    out.i32(r.outcome);
-    out.text(r.name);
-    out.text(r.vendor);
-    out.text(r.type);
-    out.text(r.pluginfn);
-    out.i32(r.instrument);
-    out.i32(r.inputs);
-    out.i32(r.outputs);
-    out.text(r.format);
-    out.text(r.note);
-    out.text(r.unloadable);
-    out.u32(uint32_t(r.descriptions.size()));
-    for (const ombrel_scan_description_values &d : r.descriptions)
-        writeDescription(out, d);
-    out.i32(r.exitCode);
-    out.i32(r.signal);
-    out.text(r.reason);
-    out.u32(uint32_t(r.lines.size()));
-    for (const std::string &line : r.lines)
-        out.text(line);
-    out.text(r.scanner);
-    out.text(r.binary);
-    out.i32(r.cached);
-    out.i64(r.milliseconds);
-    out.text(r.scannedAt);
-    out.text(r.protection);
+    writeDescription(out, d);
 }
 
-void readResult(Reader &in, ombrel_scan_result *r)
+void walkDescription(Reader &in, ombrel_scan_description_values &d)
 {
-    in.text(&r->path);
-    r->outcome = in.i32();
-    in.text(&r->name);
-    in.text(&r->vendor);
-    in.text(&r->type);
-    in.text(&r->pluginfn);
-    r->instrument = in.i32();
-    r->inputs = in.i32();
-    r->outputs = in.i32();
-    in.text(&r->format);
-    in.text(&r->note);
-    in.text(&r->unloadable);
-    r->descriptions.resize(in.count(sizeof(uint32_t)));
-    for (ombrel_scan_description_values &d : r->descriptions)
-        readDescription(in, &d);
-    r->exitCode = in.i32();
-    r->signal = in.i32();
-    in.text(&r->reason);
-    r->lines.resize(in.count(sizeof(uint32_t)));
-    for (std::string &line : r->lines)
-        in.text(&line);
-    in.text(&r->scanner);
-    in.text(&r->binary);
-    r->cached = in.i32();
-    r->milliseconds = in.i64();
-    in.text(&r->scannedAt);
-    in.text(&r->protection);
+    readDescription(in, &d);
+}
+
+// One walk over a result's values, for the writer and the reader alike: a
+// value cannot be written and not read back, nor read in another order.
+template <typename Archive, typename Result> void walkResult(Archive &a, Result &r)
+{
+    a.field(r.path);
+    a.field(r.outcome);
+    a.field(r.name);
+    a.field(r.vendor);
+    a.field(r.type);
+    a.field(r.pluginfn);
+    a.field(r.instrument);
+    a.field(r.inputs);
+    a.field(r.outputs);
+    a.field(r.format);
+    a.field(r.note);
+    a.field(r.unloadable);
+    a.items(r.descriptions, [&a](auto &d) { walkDescription(a, d); });
+    a.field(r.exitCode);
+    a.field(r.signal);
+    a.field(r.reason);
+    a.items(r.lines, [&a](auto &line) { a.field(line); });
+    a.field(r.scanner);
+    a.field(r.binary);
+    a.field(r.cached);
+    a.field(r.milliseconds);
+    a.field(r.scannedAt);
+    a.field(r.protection);
 }
 
 } // namespace
@@ -236,29 +214,6 @@ std::string listIndexFile(const std::string &list)
     return list + (sizeof(long) >= 8 ? ".index" : ".index32");
 }
 
-uint64_t listDigest(const char *data, size_t size)
-{
-    // Four lanes over 32-byte blocks, so that the multiplications overlap:
-    // the list's 8 MiB of 10,000 plug-ins in about a millisecond.
-    uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
-    size_t at = 0;
-    for (; at + 32 <= size; at += 32) {
-        for (int i = 0; i < 4; ++i)
-            lanes[i] = mix(lanes[i], word64(data + at + 8 * i));
-    }
-    uint64_t digest = rotate(lanes[0], 1) + rotate(lanes[1], 7) + rotate(lanes[2], 12) + rotate(lanes[3], 18);
-    for (; at + 8 <= size; at += 8)
-        digest = rotate(digest ^ mix(0, word64(data + at)), 27) * kPrime1 + kPrime3;
-    for (; at < size; ++at)
-        digest = rotate(digest ^ (uint64_t(uint8_t(data[at])) * kPrime3), 11) * kPrime1;
-    digest ^= uint64_t(size);
-    digest ^= digest >> 33;
-    digest *= kPrime2;
-    digest ^= digest >> 29;
-    digest *= kPrime3;
-    return digest ^ (digest >> 32);
-}
-
 std::string encodeListIndex(const QByteArray &list, const std::vector<ombrel_scan_result> &results)
 {
     std::string index(sizeof(Header), '\0');
@@ -267,7 +222,7 @@ std::string encodeListIndex(const QByteArray &list, const std::vector<ombrel_sca
     Writer out(&index);
     out.u32(uint32_t(results.size()));
     for (const ombrel_scan_result &result : results)
-        writeResult(out, result);
+        walkResult(out, result);
     Header header{};
     std::memcpy(header.magic, kMagic, sizeof kMagic);
     header.byteOrder = kByteOrder;
@@ -276,9 +231,9 @@ std::string encodeListIndex(const QByteArray &list, const std::vector<ombrel_sca
     header.longSize = uint32_t(sizeof(long));
     header.fieldCount = OMBREL_FIELD_COUNT;
     header.listSize = uint64_t(list.size());
-    header.listDigest = listDigest(list.constData(), size_t(list.size()));
+    header.listDigest = digest64(list.constData(), size_t(list.size()));
     header.bodySize = uint64_t(index.size() - sizeof(Header));
-    header.bodyDigest = listDigest(index.data() + sizeof(Header), size_t(header.bodySize));
+    header.bodyDigest = digest64(index.data() + sizeof(Header), size_t(header.bodySize));
     std::memcpy(&index[0], &header, sizeof header);
     return index;
 }
@@ -297,13 +252,13 @@ bool decodeListIndex(const std::string &index, const QByteArray &list, std::vect
         || header.indexFormat != kIndexFormat || header.listFormat > uint32_t(pluginListFormat())
         || header.longSize != sizeof(long) || header.fieldCount != OMBREL_FIELD_COUNT
         || header.listSize != uint64_t(list.size()) || header.bodySize != index.size() - sizeof header
-        || header.listDigest != listDigest(list.constData(), size_t(list.size()))
-        || header.bodyDigest != listDigest(body, size_t(header.bodySize)))
+        || header.listDigest != digest64(list.constData(), size_t(list.size()))
+        || header.bodyDigest != digest64(body, size_t(header.bodySize)))
         return false;
     Reader in(body, index.data() + index.size());
     results->resize(in.count(kLeastResult));
     for (ombrel_scan_result &result : *results) {
-        readResult(in, &result);
+        walkResult(in, result);
         if (!in.ok())
             break;
     }
@@ -339,30 +294,66 @@ bool readListIndex(const std::string &file, size_t most, std::string *index)
     return ok;
 }
 
+namespace {
+
+bool writeAll(int fd, const std::string &bytes)
+{
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += size_t(n);
+    }
+    return true;
+}
+
+// A file with no name until it is whole: a writer killed while writing
+// (the indexer ends itself after a minute) leaves nothing behind. Empty
+// where the file system or a missing /proc does not allow it.
+int unnamedFileBeside(const std::string &file)
+{
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : file.substr(0, slash + 1);
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+} // namespace
+
 bool writeListIndex(const std::string &file, const std::string &index)
 {
     char unique[48];
     std::snprintf(unique, sizeof unique, ".%ld.%llx", long(::getpid()),
-                  static_cast<unsigned long long>(listDigest(index.data(), index.size())));
+                  static_cast<unsigned long long>(digest64(index.data(), index.size())));
     const std::string temporary = file + unique;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    size_t at = 0;
-    bool ok = true;
-    while (ok && at < index.size()) {
-        const ssize_t n = ::write(fd, index.data() + at, index.size() - at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        at += n > 0 ? size_t(n) : 0;
-    }
     // Not flushed to the disk: an index a crash left cut short or empty
     // fails its digest and is made again.
-    ok = ::close(fd) == 0 && ok && ::rename(temporary.c_str(), file.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    int fd = unnamedFileBeside(file);
+    bool named = false;
+    if (fd >= 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const bool written = writeAll(fd, index);
+        named = written && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        ::close(fd);
+        if (!written)
+            return false;
+    }
+    if (!named) {
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return false;
+        const bool written = writeAll(fd, index);
+        if (::close(fd) != 0 || !written) {
+            ::unlink(temporary.c_str());
+            return false;
+        }
+    }
+    if (::rename(temporary.c_str(), file.c_str()) == 0)
+        return true;
+    ::unlink(temporary.c_str());
+    return false;
 }
 
 } // namespace ombrel

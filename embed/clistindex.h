@@ -22,10 +22,6 @@ namespace ombrel {
 // for some numbers differ (numbers past 2^53, clamped to a long).
 std::string listIndexFile(const std::string &list);
 
-// A 64-bit digest of the bytes, the same on every host of one byte order:
-// what ties an index to its list and tells a damaged index.
-uint64_t listDigest(const char *data, size_t size);
-
 // The index's bytes for `results`, made from the list whose bytes are `list`.
 std::string encodeListIndex(const QByteArray &list, const std::vector<ombrel_scan_result> &results);
 

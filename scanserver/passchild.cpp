@@ -102,7 +102,7 @@ bool PassChild::start(const ScanJob &job, QByteArray *why)
         ::setenv("XDG_CONFIG_HOME", m_store.constData(), 1);
         const char *step = limitScan(job.scan.memoryLimit, job.taskLimit, m_filter);
         if (step) {
-            const QString said = QString::fromLocal8Bit(QByteArray(step) + ": " + std::strerror(errno));
+            const QString said = QString::fromLocal8Bit(QByteArray(step) + ": " + QByteArray(std::strerror(errno)));
             [[maybe_unused]] const bool told = writeFrames(kReplies, encode(NotRunFrame{said}));
             ::_exit(127);
         }
@@ -214,18 +214,8 @@ bool PassChild::run(const ScanJob &job, int requests, int reply, int childSignal
             siginfo_t ended = {};
             childThere = ::waitid(P_PID, id_t(m_child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0;
         }
-        if (fds[3].revents) {
-            const ssize_t n = ::read(requests, buffer, sizeof buffer);
-            frames.append(QByteArray(buffer, int(qMax<ssize_t>(n, 0))));
-            Frame type;
-            QByteArray payload;
-            bool broken = false;
-            bool abort = n <= 0;
-            while (frames.next(&type, &payload, &broken))
-                abort = abort || type == Frame::Abort;
-            launcherThere = n > 0 && !broken;
-            childThere = childThere && !abort;
-        }
+        if (fds[3].revents && launcherAborts(requests, &frames, &launcherThere))
+            childThere = false;
     }
     if (!answered || !childThere) {
         // The scan ended with its child: as a scan's process that did so.

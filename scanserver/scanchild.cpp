@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 const char *limitScan(qint64 memoryLimit, quint64 taskLimit, const SyscallFilter &filter)
 {
@@ -47,4 +48,20 @@ bool hitMemoryLimit(int status, const struct rusage &usage, qint64 limit)
 {
     const bool abnormal = WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
     return limit > 0 && abnormal && qint64(usage.ru_maxrss) * 1024 >= limit / 4 * 3;
+}
+
+bool launcherAborts(int requests, ombrel::scanserver::FrameReader *frames, bool *launcherThere)
+{
+    using namespace ombrel::scanserver;
+    char buffer[4096];
+    const ssize_t n = ::read(requests, buffer, sizeof buffer);
+    frames->append(QByteArray(buffer, int(qMax<ssize_t>(n, 0))));
+    Frame type;
+    QByteArray payload;
+    bool broken = false;
+    bool abort = n <= 0;
+    while (frames->next(&type, &payload, &broken))
+        abort = abort || type == Frame::Abort;
+    *launcherThere = n > 0 && !broken;
+    return abort;
 }

@@ -24,3 +24,13 @@ QByteArray readDescription(const QByteArray &file);
 // An abnormal end with most of the allowed memory in use: the limit ended
 // it (an allocation failed, and the plug-in aborted or faulted on it).
 bool hitMemoryLimit(int status, const struct rusage &usage, qint64 limit);
+
+namespace ombrel::scanserver {
+class FrameReader;
+}
+
+// While a scan runs, the launcher may only ask to abort it. Reads what is
+// waiting on `requests` into `frames`: true when the launcher asked to
+// abort or is gone (its end of the pipe closed, or a frame it sent was
+// broken); *launcherThere says whether it can still be answered.
+bool launcherAborts(int requests, ombrel::scanserver::FrameReader *frames, bool *launcherThere);

@@ -159,19 +159,8 @@ bool relayScan(RunningScan *scan, const Reaper &reaper, int requests, int reply,
             if (!scan->reaped && ::wait4(scan->scanner, &scan->status, WNOHANG, &scan->usage) == scan->scanner)
                 scan->reaped = true;
         }
-        if (fds[2].revents) {
-            const ssize_t n = ::read(requests, buffer, sizeof buffer);
-            frames.append(QByteArray(buffer, int(qMax<ssize_t>(n, 0))));
-            Frame type;
-            QByteArray payload;
-            bool broken = false;
-            bool abort = n <= 0;
-            while (frames.next(&type, &payload, &broken))
-                abort = abort || type == Frame::Abort;
-            launcherThere = n > 0 && !broken;
-            if (abort)
-                reaper.killAll(scan->scanner, &scan->status, &scan->usage, &scan->reaped);
-        }
+        if (fds[2].revents && launcherAborts(requests, &frames, &launcherThere))
+            reaper.killAll(scan->scanner, &scan->status, &scan->usage, &scan->reaped);
     }
     ::close(scan->output);
     reaper.killAll(scan->scanner, &scan->status, &scan->usage, &scan->reaped);

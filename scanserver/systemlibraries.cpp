@@ -130,7 +130,7 @@ bool onlyRootMayChange(const QByteArray &path, QByteArray *why)
     for (QByteArray at = path; at != "/"; at = folderOf(at)) {
         struct stat info = {};
         if (::lstat(at.constData(), &info) != 0) {
-            *why = at + ": " + std::strerror(errno);
+            *why = at + ": " + QByteArray(std::strerror(errno));
             return false;
         }
         if (!root.contains(info.st_uid)) {

@@ -46,14 +46,20 @@ def scan(launcher, folders, report=False):
 
 
 def floor(program, files):
+    """Wall and CPU seconds, and the seconds spent in the plug-ins' own code
+    (entry to close, as the floor times it)."""
     home = tempfile.mkdtemp(prefix="ombrel-bench-")
     try:
-        env = private_env(home)
+        env = dict(private_env(home), OMBREL_FLOOR_TIMES="1")
+        own = 0.0
         cpu, start = children_cpu(), time.perf_counter()
         for path in files:
-            subprocess.run([program, path], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, check=False)
-        return time.perf_counter() - start, children_cpu() - cpu
+            run = subprocess.run([program, path], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE, check=False)
+            for line in run.stderr.splitlines():
+                if line.startswith(b"plug-in code: "):
+                    own += int(line.split()[2]) / 1e6
+        return time.perf_counter() - start, children_cpu() - cpu, own
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
@@ -92,6 +98,9 @@ def main():
         rounds = ", ".join(f"{w / f[0]:.2f}" for (w, _), f in zip(times[name], times["floor"]))
         print(f"{'ombrel-scan -j 1 (sandbox), ' + name:<40} {wall * 1e3:>8.0f} ms {cpu * 1e3:>8.0f} ms"
               f"    {wall / base:>6.2f}x    {cpu / base_cpu:>6.2f}x    ({rounds})")
+    own = statistics.median(t[2] for t in times["floor"])
+    print(f"the plug-ins' own code (entry to close) in the floor: {own * 1e3:.0f} ms, {own / base:.0%} of its wall time;"
+          f" 0.7x the floor is {0.7 * base * 1e3:.0f} ms")
     print(f"load {os.getloadavg()[0]:.1f} at the end")
 
 

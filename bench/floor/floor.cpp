@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -140,6 +141,10 @@ bool probe(const std::string &path, Record &record)
     auto entry = reinterpret_cast<Vst2::EntryPoint>(dlsym(library, "VSTPluginMain"));
     if (!entry)
         entry = reinterpret_cast<Vst2::EntryPoint>(dlsym(library, "main"));
+    // The plug-in's own code, entry to close: what every host that asks the
+    // same questions pays, whatever it does around them.
+    timespec entered = {};
+    clock_gettime(CLOCK_MONOTONIC, &entered);
     Vst2::AEffect *effect = entry ? entry(hostCallback) : nullptr;
     if (effect) {
         auto dispatch = [effect](int32_t opcode, void *ptr) { effect->dispatcher(effect, opcode, 0, 0, ptr, 0.0f); };
@@ -165,6 +170,12 @@ bool probe(const std::string &path, Record &record)
         record.outs = effect->numOutputs;
         dispatch(Vst2::effClose, nullptr);
     }
+    timespec closed = {};
+    clock_gettime(CLOCK_MONOTONIC, &closed);
+    if (std::getenv("OMBREL_FLOOR_TIMES"))
+        std::fprintf(stderr, "plug-in code: %lld us\n",
+                     static_cast<long long>(closed.tv_sec - entered.tv_sec) * 1000000
+                         + (closed.tv_nsec - entered.tv_nsec) / 1000);
     dlclose(library);
     return effect && !record.name.empty();
 }

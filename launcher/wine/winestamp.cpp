@@ -1,10 +1,11 @@
 #include "launcher/wine/winestamp.h"
 
+#include "launcher/core/digest64.h"
 #include "launcher/wine/wineprefix.h"
 
 #include <QFile>
 
-#include <sys/stat.h>
+#include <cstring>
 
 namespace ombrel {
 
@@ -12,26 +13,57 @@ namespace {
 
 const QString kMark = QStringLiteral(" wine-registry ");
 
+// Keys Wine's boot writes afresh every time it starts (the devices it
+// registers, with their driver dates): no installer's.
+bool bootWritten(const QByteArray &keyLine)
+{
+    return keyLine.startsWith(R"([System\\CurrentControlSet\\Control\\Class\\)")
+        || keyLine.startsWith(R"([System\\CurrentControlSet\\Enum\\)");
+}
+
+// A digest of a registry file's keys and values, without what changes
+// each time Wine runs at all: each key's time (on its line and in its
+// "#time=" line) and the keys its boot writes. Every save of the user's
+// own Wine rewrites those, and a stamp that followed them would scan
+// every Windows plug-in again after any Windows program ran.
+QString registryDigest(const QByteArray &file)
+{
+    QFile in(QFile::decodeName(file));
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("-");
+    const QByteArray contents = in.readAll();
+    QByteArray kept;
+    kept.reserve(contents.size());
+    bool skipping = false;
+    for (int at = 0; at < contents.size();) {
+        int end = contents.indexOf('\n', at);
+        if (end < 0)
+            end = contents.size();
+        const char *line = contents.constData() + at;
+        const int size = end - at;
+        at = end + 1;
+        if (line[0] == '[')
+            skipping = bootWritten(QByteArray::fromRawData(line, size));
+        if (skipping || (size >= 6 && std::memcmp(line, "#time=", 6) == 0))
+            continue;
+        int keep = size;
+        if (line[0] == '[') {
+            while (keep > 0 && line[keep - 1] != ']')
+                --keep;
+        }
+        kept.append(line, keep).append('\n');
+    }
+    return QStringLiteral("%1").arg(digest64(kept.constData(), size_t(kept.size())), 16, 16, QLatin1Char('0'));
+}
+
 QString registryStamp()
 {
     QString prefix = userWinePrefix();
     if (prefix.isEmpty())
         prefix = pristineWinePrefix();
-    // Size, modification time and inode: a wineserver writes a new file
-    // and renames it over the old one.
     QString stamp;
-    for (const char *name : {"system.reg", "user.reg", "userdef.reg"}) {
-        struct stat status = {};
-        const QByteArray file = QFile::encodeName(prefix) + '/' + name;
-        if (::stat(file.constData(), &status) == 0)
-            stamp += QStringLiteral("%1:%2.%3:%4/")
-                         .arg(qint64(status.st_size))
-                         .arg(qint64(status.st_mtim.tv_sec))
-                         .arg(qint64(status.st_mtim.tv_nsec))
-                         .arg(quint64(status.st_ino));
-        else
-            stamp += QStringLiteral("-/");
-    }
+    for (const char *name : {"system.reg", "user.reg", "userdef.reg"})
+        stamp += registryDigest(QFile::encodeName(prefix) + '/' + name) + QLatin1Char('/');
     return stamp;
 }
 

@@ -377,12 +377,15 @@ void abuse()
 #elif defined(TP_ABUSE_KILL_PARENT)
     kill(getppid(), SIGKILL);
 #elif defined(TP_ABUSE_DAEMONS)
-    // 300 daemons, each escaping its process group by setsid() and a second fork.
+    // 300 daemons, each escaping its process group by setsid() and a second
+    // fork. Named (argv[0]) by the plug-in's folder, so that a test looks
+    // for its own; sleep takes no other argument than its time.
+    const std::string name = "ombrel-abuse-daemon:" + ownFolder();
     for (int i = 0; i < 300; ++i) {
         if (fork() == 0) {
             setsid();
             if (fork() == 0) {
-                execl("/bin/sleep", "sleep", "120", "ombrel-abuse-daemon", static_cast<char *>(nullptr));
+                execl("/bin/sleep", name.c_str(), "120", static_cast<char *>(nullptr));
                 _exit(127);
             }
             _exit(0);

@@ -65,13 +65,14 @@ private:
     int m_fd;
 };
 
-bool processWithArgument(const QByteArray &argument)
+// A live process whose first argument is `name`.
+bool processNamed(const QByteArray &name)
 {
     for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
         QFile cmdline("/proc/" + pid + "/cmdline");
         QFile stat("/proc/" + pid + "/stat");
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(argument) && stat.open(QIODevice::ReadOnly)
-            && !stat.readAll().contains(") Z "))
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').value(0) == name
+            && stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z "))
             return true;
     }
     return false;
@@ -267,7 +268,8 @@ private Q_SLOTS:
             // Without the sandbox it gets through: the test can tell.
             QVERIFY(port.reached() && agentSocket.reached() && abstractSocket.reached());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!processWithArgument("ombrel-abuse-daemon"), 2000);
+        // The daemons are named by the plug-in's folder: another suite's are not ours.
+        QTRY_VERIFY_WITH_TIMEOUT(!processNamed("ombrel-abuse-daemon:" + QFile::encodeName(lib)), 2000);
         if (variant == QLatin1String("abuse_eat_memory"))
             QCOMPARE(abuser.value("outcome").toString(), QStringLiteral("memory-limit"));
         const QString abuserName = abuser.value("descriptions").toArray().at(0).toObject().value("name").toString();

@@ -141,6 +141,40 @@ private:
         return left;
     }
 
+    // Writes a registry file back as a wineserver does (a new file renamed
+    // over the old), every key's time changed, and with a key more when
+    // `addKey`.
+    static void rewriteRegistry(const QString &file, bool addKey)
+    {
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QByteArray contents = in.readAll().replace("#time=", "#time=1");
+        if (addKey)
+            contents += "\n[Software\\\\Test Vendor\\\\Licence] 1800000000\n#time=1\n\"Serial\"=\"1234\"\n";
+        QFile out(file + QStringLiteral(".new"));
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(contents) == contents.size());
+        out.close();
+        QVERIFY(::rename(QFile::encodeName(out.fileName()), QFile::encodeName(file)) == 0);
+    }
+
+    // Wine run on the prefix as its user runs it, outside any scan: booted
+    // (made, the first time), its registry written back as it ends.
+    void runUserWine()
+    {
+        QProcess boot;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
+        environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+        environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+        boot.setProcessEnvironment(environment);
+        boot.start(QStringLiteral("/usr/lib/wine/wine64"), {QStringLiteral("wineboot"), QStringLiteral("-i")});
+        QVERIFY(boot.waitForFinished(180000));
+        QProcess server;
+        server.setProcessEnvironment(environment);
+        server.start(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-w")});
+        QVERIFY(server.waitForFinished(60000));
+    }
+
     static QByteArray pidNamespace(const QString &pid)
     {
         char target[64] = {};
@@ -181,19 +215,7 @@ private Q_SLOTS:
         if (wineRuns() && !QFileInfo::exists(m_prefix + QStringLiteral("/system.reg"))) {
             // Made here, so that it is ours: Wine makes no prefix in a folder of another user's.
             QVERIFY(QDir().mkpath(m_prefix));
-            QProcess boot;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
-            environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
-            environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
-            boot.setProcessEnvironment(environment);
-            boot.start(QStringLiteral("/usr/lib/wine/wine64"), {QStringLiteral("wineboot"), QStringLiteral("-i")});
-            QVERIFY(boot.waitForFinished(180000));
-            // The registry files are written as its wineserver ends.
-            QProcess server;
-            server.setProcessEnvironment(environment);
-            server.start(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-w")});
-            QVERIFY(server.waitForFinished(60000));
+            runUserWine();
             QVERIFY(QFileInfo::exists(m_prefix + QStringLiteral("/user.reg")));
         }
     }
@@ -488,6 +510,11 @@ private Q_SLOTS:
         };
         const QString userReg = m_prefix + QStringLiteral("/user.reg");
         const QString log = m_prefix + QStringLiteral("/drive_c/host-log.txt");
+        // The prefix is shared with other tests: its registry is put back.
+        QFile::remove(userReg + QStringLiteral(".kept"));
+        QVERIFY(QFile::copy(userReg, userReg + QStringLiteral(".kept")));
+        const auto putBack = qScopeGuard(
+            [&] { ::rename(QFile::encodeName(userReg + QStringLiteral(".kept")), QFile::encodeName(userReg)); });
         const std::pair<const char *, std::function<void()>> steps[] = {
             {"ok scanned", [] {}},
             {"ok cached", [] {}},
@@ -496,12 +523,13 @@ private Q_SLOTS:
                  QFile file(log);
                  QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
              }},
-            // As a wineserver writes it back: a new file renamed over the old.
-            {"ok scanned",
-             [&] {
-                 QVERIFY(QFile::copy(userReg, userReg + ".new")
-                         && ::rename(QFile::encodeName(userReg + ".new"), QFile::encodeName(userReg)) == 0);
-             }},
+            // As a wineserver writes it back after any Windows program ran:
+            // a new file, renamed over the old, with new times for its keys.
+            {"ok cached", [&] { rewriteRegistry(userReg, false); }},
+            // The user's own Wine ran (its boot writes its devices' keys afresh).
+            {"ok cached", [&] { runUserWine(); }},
+            // A licence installed.
+            {"ok scanned", [&] { rewriteRegistry(userReg, true); }},
             {"ok cached", [] {}},
         };
         for (const auto &[expected, change] : steps) {
