@@ -47,6 +47,13 @@ QByteArray encode(const ScanFrame &scan)
     return frame(Frame::Scan, joinFields(fields));
 }
 
+QByteArray encodeBoot(const ScanFrame &boot)
+{
+    QByteArray bytes = encode(boot);
+    bytes[0] = char(Frame::Boot);
+    return bytes;
+}
+
 bool decode(const QByteArray &payload, ScanFrame *scan)
 {
     const QList<QByteArray> fields = payload.split('\0');

@@ -16,11 +16,16 @@ enum class Frame : char {
     // launcher -> server
     Scan = 'S',  // ScanFrame
     Abort = 'A', // kill the scan in flight (no payload)
+    // Before any scan: boot Wine now for the one Windows scan this server
+    // will run (a ScanFrame whose command and memory limit it will have);
+    // answered Booted, or NotRun with why not.
+    Boot = 'B',
     // server -> launcher
     Ready = 'R',  // the server runs and waits for a scan (no payload)
     Output = 'O', // OutputFrame
     Ended = 'E',  // EndedFrame
     NotRun = 'F', // NotRunFrame
+    Booted = 'W', // Wine asked by Boot is up (no payload)
 };
 
 constexpr int kHeaderSize = 5;
@@ -72,6 +77,7 @@ struct NotRunFrame
 
 // The whole frame, header included.
 QByteArray encode(const ScanFrame &scan);
+QByteArray encodeBoot(const ScanFrame &boot); // a Boot frame; decode() reads it as a ScanFrame
 QByteArray encode(const OutputFrame &output);
 QByteArray encode(const EndedFrame &ended);
 QByteArray encode(const NotRunFrame &notRun);

@@ -16,7 +16,8 @@
 // code of the file they read (LV2) go instead to one child kept for them
 // (passchild.h), ended before any scan that runs code. Windows scans run
 // only in a sandbox, against Wine booted once and kept while no scan
-// changes it (winesession.h). Ends when the
+// changes it (winesession.h), or booted ahead for the one Windows scan a
+// server is started for (Frame::Boot). Ends when the
 // launcher closes its standard input, or with the launcher.
 
 #include "emptyfolder.h"
@@ -99,6 +100,24 @@ QByteArray prepareWine(WineSession *wine, const ScanJob &job, const SyscallFilte
     return refreshWineView();
 }
 
+// A server started ahead for one Windows scan boots its Wine before that
+// scan comes, outside any time limit; the scan (keepWine set) then runs
+// against it, and the server ends with it. The answer frame.
+QByteArray bootWine(WineSession *wine, const QByteArray &payload, bool namespaceInit, const SyscallFilter &filter)
+{
+    ScanFrame boot;
+    QByteArray problem;
+    if (!decode(payload, &boot) || !boot.wine)
+        problem = "the scan server cannot read the boot asked";
+    else if (!namespaceInit)
+        problem = "Windows plug-ins are scanned only in the sandbox";
+    else
+        problem = wine->start(boot.command, scanTaskLimit(namespaceInit), filter, true);
+    return problem.isEmpty()
+        ? frame(Frame::Booted)
+        : encode(NotRunFrame{QStringLiteral("Wine could not be booted ahead: ") + QString::fromUtf8(problem)});
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -147,10 +166,18 @@ int main(int argc, char *argv[])
         return 1;
     PassChild pass(storeBase, reaper, filter);
     FrameReader reader;
+    bool bootedAhead = false; // Wine was booted for one scan: the server ends with it
     Frame type;
     QByteArray payload;
     while (readFrame(STDIN_FILENO, &reader, &type, &payload)) {
         ScanJob job;
+        if (type == Frame::Boot) {
+            const QByteArray answer = bootWine(&wine, payload, namespaceInit, filter);
+            bootedAhead = answer == frame(Frame::Booted);
+            if (!writeFrames(STDOUT_FILENO, answer))
+                return 0;
+            continue;
+        }
         if (type != Frame::Scan)
             continue; // an abort that came after its scan had ended
         if (!decode(payload, &job.scan)) {
@@ -189,6 +216,8 @@ int main(int argc, char *argv[])
             if (inSession)
                 ::setenv("TMPDIR", tmpdir.constData(), 1);
         }
+        if (bootedAhead && job.scan.wine)
+            return 0; // its one scan served: Wine and everything else end with the namespace
         if (!wine.unchanged(reaper)) {
             pass.end(); // ending the session kills every process but init
             wine.end();

@@ -30,6 +30,15 @@ namespace ombrel {
 
 namespace {
 
+// How many Windows scans' Wine may boot ahead at once (winestandbys.h):
+// boots overlap well, as part of each is waiting, so two per core
+// (bench/wine, -j 1, 2 shared cores: 1 standby 330 ms a plug-in, 2 260 ms,
+// 4 240 ms); each booted Wine holds some 75 MB.
+int wineStandbys(int jobs)
+{
+    return qMax(jobs, qBound(1, 2 * QThread::idealThreadCount(), 8));
+}
+
 // The plug-in files of the inputs, with every problem told as it is found.
 // False when a folder given cannot be read: the user named it, so nothing
 // is scanned.
@@ -199,6 +208,13 @@ std::unique_ptr<ScanSlotFactory> makeSlots(const LibraryScanOptions &options, co
         if (!prefix.failure.isEmpty())
             events->problem(LibraryProblem::PreparingWine, prefix.failure);
         settings.sandbox.winePrefix = prefix.path;
+        // Each Windows scan's Wine is booted ahead, while earlier scans run.
+        for (const ScanRequest &request : requests) {
+            if (request.wine && settings.windowsScans++ == 0)
+                settings.windowsSample = request;
+        }
+        settings.standbys = wineStandbys(options.jobs);
+        settings.wineNote = [events](const QString &line) { events->problem(LibraryProblem::PreparingWine, line); };
     } else if (options.sandbox == SandboxMode::Auto) {
         events->problem(LibraryProblem::NoSandbox,
                         QStringLiteral("no sandbox: %1; scans run with the memory limit and a system call filter, "

@@ -105,7 +105,12 @@ void ScanRunner::startOn(Slot &slot)
     const quint64 generation = ++slot.generation;
     Slot *raw = &slot;
     slot.slot->start(slot.request, [this, raw, generation](const ProcessEnd &end) { onEnded(*raw, generation, end); });
-    slot.limit.start(slot.request.timeLimitMs);
+    const bool later = slot.slot->beginsLater([raw, generation] {
+        if (raw->busy && raw->generation == generation)
+            raw->limit.start(raw->request.timeLimitMs);
+    });
+    if (!later)
+        slot.limit.start(slot.request.timeLimitMs);
     if (m_onStarted)
         m_onStarted(slot.request);
 }

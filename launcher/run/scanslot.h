@@ -25,6 +25,17 @@ public:
     // Kills the scan in flight with every process it started. Its end is
     // still reported, with what the process printed until then.
     virtual void abort() = 0;
+
+    // Called right after start(): whether the scan waits for something of
+    // the slot's own before it runs (Wine booted ahead for it), outside its
+    // time limit. If so, the slot calls `begun` when the scan runs, and the
+    // limit starts then; a scan that ends before that reports its end
+    // alone. By default a scan runs at start().
+    virtual bool beginsLater(std::function<void()> begun)
+    {
+        (void)begun;
+        return false;
+    }
 };
 
 // Makes the slots of one run, all alike.

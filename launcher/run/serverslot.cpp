@@ -1,13 +1,16 @@
 #include "launcher/run/serverslot.h"
 
 #include "launcher/run/childprocess.h"
+#include "launcher/run/processtree.h"
 #include "launcher/run/slotscan.h"
 
 #include "contract/serverprotocol.h"
 
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
+#include <utility>
 
 namespace ombrel {
 
@@ -15,20 +18,51 @@ using namespace scanserver;
 
 namespace {
 
-class ServerSlot : public ScanSlot
+class ServerSlot : public StandbySlot
 {
 public:
-    ServerSlot(const ServerSlotSettings &settings, PrivateStores &stores)
+    // A job slot's: its Windows scans go to standbys where `standbys` has
+    // them. A standby's (`bootFor` set): the server boots Wine as it starts.
+    ServerSlot(const ServerSlotSettings &settings, PrivateStores &stores, WineStandbys *standbys,
+               const ScanRequest *bootFor = nullptr)
         : m_settings(settings)
         , m_stores(stores)
+        , m_standbys(standbys)
+        , m_standbyMode(bootFor != nullptr)
     {
+        if (bootFor)
+            startStandby(*bootFor);
     }
-    ~ServerSlot() override { stopServer(); }
+    ~ServerSlot() override
+    {
+        m_retired.clear();
+        m_standby.reset();
+        if (m_standbyMode)
+            killStandby(false);
+        stopServer();
+    }
 
     void start(const ScanRequest &request, EndHandler ended) override;
     void abort() override;
+    bool beginsLater(std::function<void()> begun) override;
+    bool booted() const override { return m_booted; }
+    void endSoon() override
+    {
+        if (m_server)
+            m_server->closeWriteChannel();
+    }
+    bool running() const override { return m_server != nullptr; }
 
 private:
+    // The standby's side.
+    void startStandby(const ScanRequest &bootFor);
+    void bootEnded(const QString &failure);
+    void killStandby(bool inItsSignal = true);
+    // The job slot's side: a Windows scan run on a standby.
+    void runOnStandby(const ScanRequest &request, EndHandler ended);
+    void standbyBooted(const QString &failure);
+    void startHere(const ScanRequest &request, EndHandler ended);
+
     bool startServer(QString *failure);
     void stopServer();
     void readFrames();
@@ -52,6 +86,18 @@ private:
     bool m_narrow = false;
     QStringList m_serverArguments; // what the running server was started with
     SlotScan m_scan;
+
+    WineStandbys *m_standbys;                            // a job slot's, where Windows scans get standbys
+    std::unique_ptr<StandbySlot> m_standby;              // the standby running this slot's Windows scan
+    std::vector<std::unique_ptr<StandbySlot>> m_retired; // standbys whose scan ended, ending
+    ScanRequest m_standbyRequest;                        // what it runs, for a fallback here
+    EndHandler m_standbyEnded;
+    std::function<void()> m_begun; // the scan waits for its standby's boot
+    bool m_standbyMode;            // this slot is a standby
+    ScanRequest m_bootFor;         // a standby's: what its Wine boots for
+    bool m_booted = false;
+    QString m_bootFailure; // null until a boot failed
+    QTimer m_bootLimit;
 };
 
 bool ServerSlot::startServer(QString *failure)
@@ -109,6 +155,23 @@ void ServerSlot::stopServer()
 
 void ServerSlot::start(const ScanRequest &request, EndHandler ended)
 {
+    m_retired.erase(std::remove_if(m_retired.begin(), m_retired.end(),
+                                   [](const std::unique_ptr<StandbySlot> &standby) { return !standby->running(); }),
+                    m_retired.end());
+    if (m_standbys) {
+        if (request.wine && !m_standbyMode)
+            m_standby = m_standbys->take(request);
+        m_standbys->keepReady(m_settings.windowsSample);
+        if (m_standby) {
+            runOnStandby(request, std::move(ended));
+            return;
+        }
+    }
+    startHere(request, std::move(ended));
+}
+
+void ServerSlot::startHere(const ScanRequest &request, EndHandler ended)
+{
     m_scan.begin(request, std::move(ended));
     // A server whose sandbox was set up for another scan's files is not reused.
     if (m_server && m_narrow && sandboxArguments(narrowLayout()) != m_serverArguments)
@@ -127,12 +190,27 @@ void ServerSlot::start(const ScanRequest &request, EndHandler ended)
 void ServerSlot::sendScan()
 {
     const ScanRequest &request = m_scan.request();
+    // A standby's scan runs against the Wine it booted: kept for it alone.
     m_server->write(encode(ScanFrame{request.command(), request.path, m_settings.memoryLimit, request.format,
-                                     request.wine, m_settings.keepWine}));
+                                     request.wine, m_settings.keepWine || m_standbyMode}));
+    if (m_standbyMode)
+        m_scan.restartClock(); // its time is the scan's, not the wait for the boot
 }
 
 void ServerSlot::abort()
 {
+    if (m_standby) {
+        m_standby->abort();
+        return;
+    }
+    if (m_standbyMode && !m_booted) {
+        // Cut short before it ran (the run was cancelled).
+        killStandby();
+        ProcessEnd end;
+        end.failure = QStringLiteral("cancelled while Wine was booting for it");
+        m_scan.finish(end);
+        return;
+    }
     if (m_server && m_scan.inFlight())
         m_server->write(frame(Frame::Abort));
 }
@@ -149,9 +227,24 @@ void ServerSlot::readFrames()
         NotRunFrame notRun;
         switch (type) {
         case Frame::Ready:
+            if (m_standbyMode) {
+                // Booted before any scan is sent; Booted makes it ready.
+                m_server->write(encodeBoot(
+                    ScanFrame{m_bootFor.command(), QString(), m_settings.memoryLimit, m_bootFor.format, true, true}));
+                break;
+            }
             m_ready = true;
             if (m_scan.inFlight())
                 sendScan();
+            break;
+        case Frame::Booted:
+            broken = !m_standbyMode || m_booted;
+            if (!broken) {
+                m_ready = true;
+                bootEnded(QString());
+                if (m_server && m_scan.inFlight())
+                    sendScan();
+            }
             break;
         case Frame::Output:
             broken = !decode(payload, &output);
@@ -164,6 +257,11 @@ void ServerSlot::readFrames()
             break;
         case Frame::NotRun: {
             broken = !decode(payload, &notRun);
+            if (!broken && m_standbyMode && !m_booted) {
+                killStandby();
+                bootEnded(notRun.why);
+                return;
+            }
             ProcessEnd end;
             end.failure = notRun.why;
             report(end);
@@ -195,6 +293,12 @@ void ServerSlot::serverEnded(int exitCode, QProcess::ExitStatus status)
     m_server->deleteLater(); // we may be inside one of its signals
     m_server = nullptr;
     m_ready = false;
+    if (m_standbyMode && !m_booted) {
+        const QString said = QString::fromLocal8Bit(m_serverErrors).trimmed().section(QLatin1Char('\n'), -1);
+        bootEnded(QStringLiteral("Wine could not be booted ahead: its sandbox ended (%1)")
+                      .arg(said.isEmpty() ? QStringLiteral("exit %1").arg(exitCode) : said));
+        return;
+    }
     if (!m_scan.inFlight())
         return;
     ProcessEnd end;
@@ -239,6 +343,93 @@ void ServerSlot::report(ProcessEnd end)
     m_scan.finish(std::move(end));
 }
 
+// Windows scans on standbys (winestandbys.h): the standby's side.
+
+void ServerSlot::startStandby(const ScanRequest &bootFor)
+{
+    m_bootFor = bootFor;
+    m_bootLimit.setSingleShot(true);
+    // A boot that never settles fails here, so that the scan waiting for it
+    // falls back rather than waits; a scan's own time limit is as long.
+    QObject::connect(&m_bootLimit, &QTimer::timeout, &m_context, [this] {
+        killStandby();
+        bootEnded(QStringLiteral("Wine could not be booted ahead: its boot did not end within %1 s")
+                      .arg(m_bootFor.timeLimitMs / 1000.0));
+    });
+    m_bootLimit.start(bootFor.timeLimitMs);
+    QString failure;
+    if (!startServer(&failure))
+        QTimer::singleShot(0, &m_context, [this, failure] { bootEnded(failure); });
+}
+
+void ServerSlot::bootEnded(const QString &failure)
+{
+    if (m_booted || !m_bootFailure.isNull())
+        return;
+    m_bootLimit.stop();
+    m_booted = failure.isEmpty();
+    m_bootFailure = m_booted ? QString() : failure;
+    if (onBooted)
+        onBooted(failure);
+}
+
+void ServerSlot::killStandby(bool inItsSignal)
+{
+    if (!m_server)
+        return;
+    m_server->disconnect();
+    killProcessTree(*m_server);
+    if (inItsSignal)
+        m_server->deleteLater();
+    else
+        delete m_server;
+    m_server = nullptr;
+    m_ready = false;
+}
+
+// The job slot's side.
+
+void ServerSlot::runOnStandby(const ScanRequest &request, EndHandler ended)
+{
+    m_standbyRequest = request;
+    m_standbyEnded = std::move(ended);
+    m_begun = nullptr;
+    m_standby->onBooted = [this](const QString &failure) { standbyBooted(failure); };
+    m_standby->start(request, [this](const ProcessEnd &end) {
+        // It served its one scan: it ends while the next scan starts.
+        m_standby->endSoon();
+        m_retired.push_back(std::move(m_standby));
+        m_begun = nullptr;
+        const EndHandler reportEnd = std::exchange(m_standbyEnded, nullptr);
+        reportEnd(end);
+    });
+}
+
+bool ServerSlot::beginsLater(std::function<void()> begun)
+{
+    if (!m_standby || m_standby->booted())
+        return false;
+    m_begun = std::move(begun);
+    return true;
+}
+
+void ServerSlot::standbyBooted(const QString &failure)
+{
+    const std::function<void()> begun = std::exchange(m_begun, nullptr);
+    if (failure.isEmpty()) {
+        if (begun)
+            begun();
+        return;
+    }
+    // Its boot failed: this scan boots Wine itself, here, as with no
+    // standby, and so do the run's next ones.
+    m_standbys->failed(failure);
+    m_retired.push_back(std::move(m_standby));
+    startHere(m_standbyRequest, std::exchange(m_standbyEnded, nullptr));
+    if (begun)
+        begun();
+}
+
 } // namespace
 
 ServerSlotFactory::ServerSlotFactory(ServerSlotSettings settings)
@@ -246,11 +437,22 @@ ServerSlotFactory::ServerSlotFactory(ServerSlotSettings settings)
 {
     if (m_settings.sandboxed)
         m_settings.sandboxArguments = sandboxArguments(m_settings.sandbox);
+    // Not where Wine is kept (a kept Wine is warm already) nor where
+    // Windows files cannot be scanned at all.
+    if (m_settings.sandboxed && !m_settings.keepWine && m_settings.windowsScans > 0
+        && !m_settings.sandbox.winePrefix.isEmpty())
+        m_standbys = std::make_unique<WineStandbys>(
+            [this](const ScanRequest &sample) -> std::unique_ptr<StandbySlot> {
+                return std::make_unique<ServerSlot>(m_settings, m_stores, nullptr, &sample);
+            },
+            m_settings.windowsScans, m_settings.standbys, m_settings.wineNote);
 }
+
+ServerSlotFactory::~ServerSlotFactory() = default;
 
 std::unique_ptr<ScanSlot> ServerSlotFactory::makeSlot()
 {
-    return std::make_unique<ServerSlot>(m_settings, m_stores);
+    return std::make_unique<ServerSlot>(m_settings, m_stores, m_standbys.get());
 }
 
 } // namespace ombrel

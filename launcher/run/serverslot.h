@@ -3,6 +3,9 @@
 #include "launcher/run/privatestores.h"
 #include "launcher/run/sandbox.h"
 #include "launcher/run/scanslot.h"
+#include "launcher/run/winestandbys.h"
+
+#include <functional>
 
 namespace ombrel {
 
@@ -18,6 +21,13 @@ struct ServerSlotSettings
     // The sandbox's arguments for the whole run, made once by the factory
     // for all its servers: each bind is found by walking a path of the run.
     QStringList sandboxArguments;
+    // Windows scans of the run and one of them (sandboxed, without
+    // keepWine): each gets a server whose Wine was booted ahead while
+    // earlier scans ran (winestandbys.h); standbys at most booting at once.
+    int windowsScans = 0;
+    ScanRequest windowsSample;
+    int standbys = 1;
+    std::function<void(const QString &)> wineNote; // a standby's failed boot, told once
 };
 
 // Slots that each keep one scan server running for the whole run, so the
@@ -30,13 +40,15 @@ class ServerSlotFactory : public ScanSlotFactory
 {
 public:
     explicit ServerSlotFactory(ServerSlotSettings settings);
+    ~ServerSlotFactory() override;
 
     int slotCount(int wanted) const override { return wanted; }
     std::unique_ptr<ScanSlot> makeSlot() override;
 
 private:
     ServerSlotSettings m_settings;
-    PrivateStores m_stores; // for servers outside a sandbox
+    PrivateStores m_stores;                   // for servers outside a sandbox
+    std::unique_ptr<WineStandbys> m_standbys; // null where Windows scans boot Wine themselves
 };
 
 } // namespace ombrel

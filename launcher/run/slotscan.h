@@ -17,6 +17,8 @@ public:
     bool inFlight() const { return m_inFlight; }
     const ScanRequest &request() const { return m_request; }
     OutputCapture &output() { return m_output; }
+    // The scan's time starts now: it waited for its slot until then.
+    void restartClock() { m_clock.start(); }
 
     // Adds the output, the time taken and the scanner to `end` and calls
     // the handler, last, as it may start the next scan in the slot.

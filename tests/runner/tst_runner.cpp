@@ -73,6 +73,25 @@ public:
             QTimer::singleShot(0, &m_context, [this, end] { finish(end); });
         }
         m_deaf = how == QLatin1String("deaf");
+        m_late = how.startsWith(QLatin1String("late"));
+        m_hangsOnceBegun = how == QLatin1String("late-hang");
+    }
+
+    // "late...": waits 100 ms for the slot before it runs, then exits 0
+    // ("late") or hangs ("late-hang").
+    bool beginsLater(std::function<void()> begun) override
+    {
+        if (!m_late)
+            return false;
+        QTimer::singleShot(100, &m_context, [this, begun] {
+            begun();
+            if (m_hangsOnceBegun)
+                return;
+            ProcessEnd end;
+            end.ending = ProcessEnd::Ending::Exited;
+            QTimer::singleShot(5, &m_context, [this, end] { finish(end); });
+        });
+        return true;
     }
 
     void abort() override
@@ -102,6 +121,8 @@ private:
     EndHandler m_ended;
     bool m_busy = false;
     bool m_deaf = false;
+    bool m_late = false;
+    bool m_hangsOnceBegun = false;
 };
 
 class DoubleFactory : public ScanSlotFactory
@@ -340,6 +361,30 @@ private Q_SLOTS:
         QCOMPARE(!results.at(0).lines.isEmpty(), withLines);
         QCOMPARE(outcomeName(results.at(1).outcome), QStringLiteral("failed")); // exit 0 without a record
         QCOMPARE(factory.state.made, slotsMade);
+    }
+
+    // A scan that waits for its slot first (Wine booted ahead) gets its
+    // whole time limit once it runs, and is still held to it.
+    void limitStartsWhenTheScanRuns_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("runs after a wait longer than its limit") << "late"
+                                                                 << "failed"; // exit 0 without a record
+        QTest::newRow("hangs once it runs") << "late-hang"
+                                            << "timed-out";
+    }
+
+    void limitStartsWhenTheScanRuns()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, outcome);
+        DoubleFactory factory;
+        ScanRunner runner(factory, 1);
+        QList<ScanResult> results;
+        runner.run(requests({how}, 30), [&](const ScanRequest &, const ScanResult &result) { results << result; });
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(outcomeName(results.at(0).outcome), outcome);
     }
 
     // A whole library scan in-process, its scans run by the double: each

@@ -3,7 +3,8 @@
  * writes a description naming one plug-in after the file to the file
  * OMBREL_DESCRIPTION_FILE names, as the scanner's contract says; exits 5
  * when the library does not load. With --watch-registry it watches the
- * registry as the scanner does (winprobe/registrywatch.h). */
+ * registry as the scanner does (winprobe/registrywatch.h), unless built with
+ * NO_REGISTRY_WATCH. */
 #include <stdio.h>
 #include <string.h>
 #include <windows.h>
@@ -37,7 +38,11 @@ static int watchRegistry(void)
 int main(int argc, char **argv)
 {
     if (argc == 2 && !strcmp(argv[1], "--watch-registry"))
+#ifdef NO_REGISTRY_WATCH
+        return 1; /* a scanner that cannot watch: Wine cannot be booted ahead with it */
+#else
         return watchRegistry();
+#endif
     if (argc < 2)
         return 1;
     char path[4096];

@@ -11,12 +11,14 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,8 +44,9 @@ class TestWine : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QString m_prefix;        // the "user's" prefix, made once per build tree and user
-    bool m_keepWine = false; // scan() asks for --keep-wine
+    QString m_prefix;         // the "user's" prefix, made once per build tree and user
+    bool m_keepWine = false;  // scan() asks for --keep-wine
+    QSet<qint64> m_sandboxes; // the scan servers' sandboxes the last scan() started
 
     QString bin() const { return m_dir.filePath(QStringLiteral("bin")); }
 
@@ -80,7 +83,7 @@ private:
             arguments << m_dir.filePath(QStringLiteral("plugins/") + path);
         process.start(QStringLiteral(LAUNCHER_PATH), arguments);
         Run run;
-        if (!process.waitForFinished(240000)) {
+        if (!waitNotingSandboxes(process)) {
             process.kill();
             process.waitForFinished();
             return run;
@@ -95,6 +98,47 @@ private:
             run.byName.insert(QFileInfo(result.toObject().value(QStringLiteral("path")).toString()).fileName(),
                               result.toObject());
         return run;
+    }
+
+    // Waits for ombrel-scan to end, noting each sandbox it starts.
+    bool waitNotingSandboxes(QProcess &process)
+    {
+        m_sandboxes.clear();
+        QElapsedTimer waited;
+        waited.start();
+        while (!process.waitForFinished(10)) {
+            if (process.state() == QProcess::NotRunning || waited.elapsed() > 240000)
+                return false;
+            const QString tasks = QStringLiteral("/proc/%1/task").arg(process.processId());
+            for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile children(tasks + QLatin1Char('/') + task + QStringLiteral("/children"));
+                if (!children.open(QIODevice::ReadOnly))
+                    continue;
+                for (const QByteArray &child : children.readAll().split(' ')) {
+                    // A scan server's sandbox, not the check that one can be had.
+                    QFile command(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(child.trimmed())));
+                    if (!child.trimmed().isEmpty() && command.open(QIODevice::ReadOnly)
+                        && command.readAll().contains("ombrel-scan-server"))
+                        m_sandboxes.insert(child.trimmed().toLongLong());
+                }
+            }
+        }
+        return true;
+    }
+
+    // The processes of a sandbox (a PID namespace not ours) with the test
+    // prefix: none may outlive ombrel-scan.
+    QStringList sandboxedWineLeft() const
+    {
+        QStringList left;
+        const QByteArray mark = "WINEPREFIX=" + QFile::encodeName(m_prefix) + '\0';
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (pidNamespace(pid) != pidNamespace(QStringLiteral("self")) && environ.open(QIODevice::ReadOnly)
+                && environ.readAll().contains(mark))
+                left << pid;
+        }
+        return left;
     }
 
     // Writes a registry file back as a wineserver does (a new file renamed
@@ -383,6 +427,70 @@ private Q_SLOTS:
             QVERIFY2(result.value("outcome").toString() == QLatin1String("ok"),
                      QJsonDocument(result).toJson().constData());
         }
+    }
+
+    // Each Windows scan runs in a sandbox of its own, whose Wine was booted
+    // ahead while earlier scans ran (the slot's own sandbox runs the Linux
+    // scans); a run with no Windows file starts none. Nothing of them is
+    // left once ombrel-scan has returned.
+    void sandboxPerWindowsScan_data()
+    {
+        QTest::addColumn<int>("linuxFiles");
+        QTest::addColumn<int>("windowsFiles");
+        QTest::addColumn<int>("sandboxes");
+        QTest::newRow("a Linux-only library") << 3 << 0 << 1;
+        QTest::newRow("Windows files only") << 0 << 3 << 3;
+        QTest::newRow("both") << 2 << 2 << 3;
+    }
+
+    void sandboxPerWindowsScan()
+    {
+        QFETCH(int, linuxFiles);
+        QFETCH(int, windowsFiles);
+        QFETCH(int, sandboxes);
+        if (!wineRuns() || !ombrel::checkSandbox().available)
+            QSKIP("needs Wine (wine64) and the sandbox");
+        const QString folder = m_dir.filePath(QStringLiteral("plugins/mixed"));
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < linuxFiles; ++i)
+            QVERIFY(QFile::copy(QStringLiteral(LINUX_PLUGIN), folder + QStringLiteral("/linux%1.so").arg(i)));
+        for (int i = 0; i < windowsFiles; ++i)
+            place(64, QStringLiteral("vst2"), QStringLiteral("mixed/windows%1.dll").arg(i));
+        const Run run = scan({QStringLiteral("mixed")}, QProcessEnvironment(), QString(), QStringLiteral("1"));
+        QDir(folder).removeRecursively();
+        QCOMPARE(run.byName.size(), linuxFiles + windowsFiles);
+        for (const QJsonObject &result : run.byName)
+            QVERIFY2(result.value("outcome").toString() == QLatin1String("ok"),
+                     QJsonDocument(result).toJson().constData());
+        QCOMPARE(m_sandboxes.size(), sandboxes);
+        QVERIFY2(sandboxedWineLeft().isEmpty(), qPrintable(sandboxedWineLeft().join(QLatin1Char(' '))));
+    }
+
+    // Wine that cannot be booted ahead (here: a Windows scanner that cannot
+    // watch the registry) is said once with its cause, and the Windows
+    // scans boot Wine themselves.
+    void failedBootAheadFallsBack()
+    {
+        if (!wineRuns() || !ombrel::checkSandbox().available)
+            QSKIP("needs Wine (wine64) and the sandbox");
+        const QString scanners = m_dir.filePath(QStringLiteral("nowatch"));
+        QVERIFY(QDir().mkpath(scanners));
+        for (const char *name : {"OmbrelPluginScanner", "ombrel-scan-server"})
+            QFile::link(QFile::symLinkTarget(bin() + QLatin1Char('/') + QLatin1String(name)),
+                        scanners + QLatin1Char('/') + QLatin1String(name));
+        QFile::remove(scanners + QStringLiteral("/ombrel-winprobe64.exe"));
+        QVERIFY(QFile::copy(kTestDir + QStringLiteral("/win64/ombrel-winprobe64-nowatch.exe"),
+                            scanners + QStringLiteral("/ombrel-winprobe64.exe")));
+        place(64, QStringLiteral("vst2"), QStringLiteral("nowatch/a.dll"));
+        place(64, QStringLiteral("vst2"), QStringLiteral("nowatch/b.dll"));
+        const Run run = scan({QStringLiteral("nowatch")}, QProcessEnvironment(), scanners, QStringLiteral("1"));
+        QDir(m_dir.filePath(QStringLiteral("plugins/nowatch"))).removeRecursively();
+        QCOMPARE(run.byName.value("a.dll").value("outcome").toString(), QStringLiteral("ok"));
+        QCOMPARE(run.byName.value("b.dll").value("outcome").toString(), QStringLiteral("ok"));
+        const QStringList told = run.errors.split(QLatin1Char('\n')).filter(QStringLiteral("booted ahead"));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral("cannot watch the registry")), qPrintable(told.first()));
+        QVERIFY2(sandboxedWineLeft().isEmpty(), qPrintable(sandboxedWineLeft().join(QLatin1Char(' '))));
     }
 
     // A Windows result from the cache stands until the prefix's registry is

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "launcher/run/scanslot.h"
+
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ombrel {
+
+// A slot started ahead for exactly one Windows scan: a scan server in a
+// sandbox of its own that boots Wine on its private prefix as it starts,
+// before any time limit runs, then runs the one scan it is handed and is
+// ended with it. No plug-in has run in its Wine before that scan, and
+// nothing of another scan can reach it (no shared PID namespace, /tmp or
+// prefix folder).
+class StandbySlot : public ScanSlot
+{
+public:
+    // Told once when the boot ends: an empty cause when Wine is up, else
+    // why it is not. A scan handed over before then waits for it, and a
+    // failed boot does not report that scan's end: its owner runs it
+    // elsewhere.
+    std::function<void(const QString &failure)> onBooted;
+    virtual bool booted() const = 0;
+    // After its scan: its server is told to end, without waiting for it.
+    virtual void endSoon() = 0;
+    virtual bool running() const = 0; // its server has not ended yet
+};
+
+// The standbys of one run: while Windows scans remain to be started, up to
+// `most` are kept booting or booted, each taken by one Windows scan; none
+// is ever started for a run without one. The first boot that fails turns
+// them off for the rest of the run (its cause told once through `told`):
+// Windows scans then boot Wine themselves, as with no standby.
+class WineStandbys
+{
+public:
+    using Maker = std::function<std::unique_ptr<StandbySlot>(const ScanRequest &sample)>;
+
+    WineStandbys(Maker maker, int windowsScans, int most, std::function<void(const QString &)> told);
+    ~WineStandbys(); // the standbys not taken end here
+
+    // Starts standbys up to the number wanted; `sample` is a Windows
+    // request whose command they boot with (any Windows scanner runs
+    // against a Wine booted by another's).
+    void keepReady(const ScanRequest &sample);
+
+    // A Windows scan starts: its standby (booted or booting), or null when
+    // none was booting yet or they are turned off.
+    std::unique_ptr<StandbySlot> take(const ScanRequest &request);
+
+    // A standby's boot failed: no more for this run.
+    void failed(const QString &cause);
+
+    bool off() const { return !m_failure.isNull(); }
+
+private:
+    Maker m_maker;
+    int m_left; // Windows scans not started yet
+    int m_most;
+    std::function<void(const QString &)> m_told;
+    QString m_failure;
+    std::deque<std::unique_ptr<StandbySlot>> m_standbys; // the oldest first: booted soonest
+    std::vector<std::unique_ptr<StandbySlot>> m_ended;   // failed ones, ended outside their own calls
+    QObject m_context;                                   // for calls from the event loop, which end with the pool
+};
+
+} // namespace ombrel
