@@ -61,7 +61,9 @@ check
 
 # --help, as an installed ombrel-scan prints it.
 help_mask() {
+    # A long build folder puts the path on a line of its own.
     sed -E -e ':a' -e '/here: [^)]*$/ { N; s/\n +/ /; ba; }' \
+        -e '/^ +else$/ { N; s/\n +/ /; }' \
         -e 's/\(default: [0-9]+, the number of processors\)/(default: <n>, the number of processors)/' \
         -e 's#^( +)/.*/ombrel-scan-cache\.json\)$#\1<cache>)#' \
         -e 's#^( +)/.*/OmbrelPluginScanner,$#\1<beside>,#' \
