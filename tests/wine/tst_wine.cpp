@@ -510,6 +510,9 @@ private Q_SLOTS:
         };
         const QString userReg = m_prefix + QStringLiteral("/user.reg");
         const QString log = m_prefix + QStringLiteral("/drive_c/host-log.txt");
+        // A prefix in use: a new one's second boot still removes a key its
+        // first left (seen with Wine 8), which would rescan as it should.
+        runUserWine();
         // The prefix is shared with other tests: its registry is put back.
         QFile::remove(userReg + QStringLiteral(".kept"));
         QVERIFY(QFile::copy(userReg, userReg + QStringLiteral(".kept")));
