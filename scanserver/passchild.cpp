@@ -92,10 +92,7 @@ bool PassChild::start(const ScanJob &job, QByteArray *why)
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // Left undumpable as the server: no plug-in code runs here, and no
         // other process is to open it.
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::signal(SIGPIPE, SIG_DFL);
+        defaultSignals();
         const int nothing = ::open("/dev/null", O_RDONLY);
         ::dup2(nothing, STDIN_FILENO);
         ::dup2(output[1], STDOUT_FILENO);

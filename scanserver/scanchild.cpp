@@ -6,8 +6,17 @@
 
 #include <QFile>
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+
+void defaultSignals()
+{
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGPIPE, SIG_DFL);
+}
 
 const char *limitScan(qint64 memoryLimit, quint64 taskLimit, const SyscallFilter &filter)
 {

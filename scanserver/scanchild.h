@@ -10,6 +10,10 @@ class SyscallFilter;
 // What every process the server forks to read plug-ins shares: a scan's
 // child and a describing pass alike.
 
+// In a forked child: the signals as a new program finds them (the server
+// blocks those it reads from a descriptor, and ignores SIGPIPE).
+void defaultSignals();
+
 // In the forked child, before anything of a scan runs: the data limit
 // (`memoryLimit` bytes, 0 none), the task limit (RLIMIT_NPROC, 0 none) and
 // the system call filter. Null when all are in force, else the step that

@@ -39,10 +39,7 @@ namespace {
     // The server is kept from being dumped or opened through /proc; the
     // scan's own process is the plug-in's, and dumpable as any program.
     ::prctl(PR_SET_DUMPABLE, 1);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::signal(SIGPIPE, SIG_DFL);
+    defaultSignals();
     const int nothing = ::open("/dev/null", O_RDONLY);
     ::dup2(nothing, STDIN_FILENO);
     ::dup2(output, STDOUT_FILENO);

@@ -1,6 +1,7 @@
 #include "winesession.h"
 
 #include "reaper.h"
+#include "scanchild.h"
 #include "syscallfilter.h"
 #include "wineview.h"
 
@@ -157,10 +158,7 @@ QByteArray WineSession::start(const QStringList &command, quint64 taskLimit, con
         // scan's process group, and with stderr to nowhere.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::prctl(PR_SET_DUMPABLE, 1);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::signal(SIGPIPE, SIG_DFL);
+        defaultSignals();
         ::dup2(in[0], STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
         const int nothing = ::open("/dev/null", O_WRONLY);
