@@ -102,20 +102,15 @@ QByteArray prepareWine(WineSession *wine, const ScanJob &job, const SyscallFilte
 
 // A server started ahead for one Windows scan boots its Wine before that
 // scan comes, outside any time limit; the scan (keepWine set) then runs
-// against it, and the server ends with it. The answer frame.
+// against it, and the server ends with it. Empty when booted, else why not.
 QByteArray bootWine(WineSession *wine, const QByteArray &payload, bool namespaceInit, const SyscallFilter &filter)
 {
     ScanFrame boot;
-    QByteArray problem;
     if (!decode(payload, &boot) || !boot.wine)
-        problem = "the scan server cannot read the boot asked";
-    else if (!namespaceInit)
-        problem = "Windows plug-ins are scanned only in the sandbox";
-    else
-        problem = wine->start(boot.command, scanTaskLimit(namespaceInit), filter, true);
-    return problem.isEmpty()
-        ? frame(Frame::Booted)
-        : encode(NotRunFrame{QStringLiteral("Wine could not be booted ahead: ") + QString::fromUtf8(problem)});
+        return "the scan server cannot read the boot asked";
+    if (!namespaceInit)
+        return "Windows plug-ins are scanned only in the sandbox";
+    return wine->start(boot.command, scanTaskLimit(namespaceInit), filter, true);
 }
 
 } // namespace
@@ -172,8 +167,11 @@ int main(int argc, char *argv[])
     while (readFrame(STDIN_FILENO, &reader, &type, &payload)) {
         ScanJob job;
         if (type == Frame::Boot) {
-            const QByteArray answer = bootWine(&wine, payload, namespaceInit, filter);
-            bootedAhead = answer == frame(Frame::Booted);
+            const QByteArray problem = bootWine(&wine, payload, namespaceInit, filter);
+            bootedAhead = problem.isEmpty();
+            const QByteArray answer = bootedAhead
+                ? frame(Frame::Booted)
+                : encode(NotRunFrame{QStringLiteral("Wine could not be booted ahead: ") + QString::fromUtf8(problem)});
             if (!writeFrames(STDOUT_FILENO, answer))
                 return 0;
             continue;
