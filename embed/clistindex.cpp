@@ -137,7 +137,7 @@ private:
     bool m_ok = true;
 };
 
-void writeDescription(Writer &out, const ombrel_scan_description_values &d)
+void walkDescription(Writer &out, const ombrel_scan_description_values &d)
 {
     uint32_t present = 0;
     for (int i = 0; i < OMBREL_FIELD_COUNT; ++i)
@@ -153,28 +153,18 @@ void writeDescription(Writer &out, const ombrel_scan_description_values &d)
     }
 }
 
-void readDescription(Reader &in, ombrel_scan_description_values *d)
+void walkDescription(Reader &in, ombrel_scan_description_values &d)
 {
     const uint32_t present = in.u32();
     for (int i = 0; i < OMBREL_FIELD_COUNT && in.ok(); ++i) {
-        d->present[i] = (present >> i) & 1u;
-        if (!d->present[i])
+        d.present[i] = (present >> i) & 1u;
+        if (!d.present[i])
             continue;
         if (kDescriptionFields[i].type == DescriptionField::Type::Text)
-            in.text(&d->text[i]);
+            in.text(&d.text[i]);
         else
-            d->number[i] = long(in.i64());
+            d.number[i] = long(in.i64());
     }
-}
-
-void walkDescription(Writer &out, const ombrel_scan_description_values &d)
-{
-    writeDescription(out, d);
-}
-
-void walkDescription(Reader &in, ombrel_scan_description_values &d)
-{
-    readDescription(in, &d);
 }
 
 // One walk over a result's values, for the writer and the reader alike: a
