@@ -1,27 +1,57 @@
 #include "bootregistry.h"
 
+#include <cstring>
+
 namespace {
 
 // Key paths as system.reg spells them (backslashes doubled), lower case:
-// registry keys are compared regardless of case.
-constexpr const char *kOnDemand[] = {
-    "system\\\\currentcontrolset\\\\services\\\\eventlog",
-    "system\\\\currentcontrolset\\\\services\\\\plugplay",
+// registry keys are compared regardless of case. All lie below this one.
+constexpr char kControlSet[] = "system\\\\currentcontrolset\\\\";
+struct Change
+{
+    const char *key;  // below kControlSet
+    bool onDemand;    // its "Start" set to 3 where it is 2
+    bool withSubkeys; // else left out, with its subkeys
 };
-constexpr const char *kNotBooted[] = {
-    "system\\\\currentcontrolset\\\\enum\\\\root\\\\wine\\\\winebus",
-    "system\\\\currentcontrolset\\\\enum\\\\root\\\\wine\\\\wineusb",
+constexpr Change kChanges[] = {
+    {"services\\\\eventlog", true, false},
+    {"services\\\\plugplay", true, false},
+    {"enum\\\\root\\\\wine\\\\winebus", false, true},
+    {"enum\\\\root\\\\wine\\\\wineusb", false, true},
 };
 constexpr char kAutoStart[] = "\n\"Start\"=dword:00000002\n";
 
-// Whether the section at `key` (its header, after its '[', up to `end`)
-// is `path` or, when `below`, a key under it.
-bool names(const char *key, const char *end, const char *path, bool below)
+// Where the next section after `from` starts (a line that opens with '['),
+// or `end`. memchr, not QByteArray::indexOf: this runs over every byte of
+// a 3 MB file before every boot.
+const char *nextSection(const char *from, const char *end)
 {
-    const qsizetype length = qsizetype(qstrlen(path));
-    if (end - key <= length + 2 || qstrnicmp(key, path, uint(length)) != 0)
-        return false;
-    return key[length] == ']' || (below && key[length] == '\\' && key[length + 1] == '\\');
+    while (const void *line = std::memchr(from, '\n', size_t(end - from))) {
+        from = static_cast<const char *>(line) + 1;
+        if (from < end && *from == '[')
+            return from;
+    }
+    return end;
+}
+
+// The change for the section whose header (after its '[') starts at `key`
+// and ends before `end`; null for none. Most sections are not below
+// kControlSet and are told so by their first two letters.
+const Change *changeFor(const char *key, const char *end)
+{
+    constexpr qsizetype kLength = sizeof kControlSet - 1;
+    if ((key[0] | 0x20) != 's' || end - key < kLength + 2 || (key[1] | 0x20) != 'y'
+        || qstrnicmp(key, kControlSet, uint(kLength)) != 0)
+        return nullptr;
+    key += kLength;
+    for (const Change &change : kChanges) {
+        const qsizetype length = qsizetype(qstrlen(change.key));
+        if (end - key <= length + 1 || qstrnicmp(key, change.key, uint(length)) != 0)
+            continue;
+        if (key[length] == ']' || (change.withSubkeys && key[length] == '\\' && key[length + 1] == '\\'))
+            return &change;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -31,29 +61,19 @@ QByteArray bootRegistry(const QByteArray &systemRegistry)
     QByteArray out;
     out.reserve(systemRegistry.size());
     const char *const data = systemRegistry.constData();
-    const qsizetype size = systemRegistry.size();
-    qsizetype kept = 0; // the text up to here is in `out` or left out
-    // A section starts at a line that opens with '['; only its header is
-    // looked at, and what lies between two changes is copied in one piece.
-    qsizetype at = systemRegistry.startsWith('[') ? 0 : systemRegistry.indexOf("\n[");
-    if (at > 0)
-        ++at;
-    while (at >= 0 && at < size) {
-        qsizetype end = systemRegistry.indexOf("\n[", at);
-        end = end < 0 ? size : end + 1;
-        const char *key = data + at + 1;
-        bool drop = false;
-        for (const char *path : kNotBooted)
-            drop = drop || names(key, data + end, path, true);
-        bool demand = false;
-        for (const char *path : kOnDemand)
-            demand = demand || names(key, data + end, path, false);
-        if (drop || demand) {
-            out.append(data + kept, at - kept);
+    const char *const fileEnd = data + systemRegistry.size();
+    const char *kept = data; // the text up to here is in `out` or left out
+    // Only each section's header is looked at, and what lies between two
+    // changes is copied in one piece.
+    for (const char *at = *data == '[' ? data : nextSection(data, fileEnd); at < fileEnd;) {
+        const char *const end = nextSection(at, fileEnd);
+        const Change *const change = changeFor(at + 1, end);
+        if (change) {
+            out.append(kept, at - kept);
             kept = end;
         }
-        if (demand) {
-            QByteArray section(data + at, end - at);
+        if (change && change->onDemand) {
+            QByteArray section(at, end - at);
             const qsizetype start = section.indexOf(kAutoStart);
             if (start >= 0)
                 section[start + qsizetype(sizeof kAutoStart) - 3] = '3';
@@ -61,6 +81,6 @@ QByteArray bootRegistry(const QByteArray &systemRegistry)
         }
         at = end;
     }
-    out.append(data + kept, size - kept);
+    out.append(kept, fileEnd - kept);
     return out;
 }
