@@ -73,10 +73,10 @@ QByteArray bootRegistry(const QByteArray &systemRegistry)
             kept = end;
         }
         if (change && change->onDemand) {
-            QByteArray section(at, end - at);
-            const qsizetype start = section.indexOf(kAutoStart);
+            QByteArray section(at, int(end - at));
+            const int start = section.indexOf(kAutoStart);
             if (start >= 0)
-                section[start + qsizetype(sizeof kAutoStart) - 3] = '3';
+                section.data()[start + int(sizeof kAutoStart) - 3] = '3';
             out += section;
         }
         at = end;
