@@ -179,7 +179,7 @@ struct CommandLine
                                     QStringLiteral("names")};
     const QCommandLineOption keepWine{
         QStringLiteral("keep-wine"),
-        QStringLiteral("keep Wine running between the Windows scans of a job: up to four times faster, but a "
+        QStringLiteral("keep Wine running between the Windows scans of a job: up to three times faster, but a "
                        "Windows plug-in made to reach into Wine's own processes could change the next ones' "
                        "results (default: Wine ends with each scan)")};
     const QCommandLineOption watch{QStringLiteral("watch"),

@@ -44,9 +44,10 @@ class TestWine : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QString m_prefix;         // the "user's" prefix, made once per build tree and user
-    bool m_keepWine = false;  // scan() asks for --keep-wine
-    QSet<qint64> m_sandboxes; // the scan servers' sandboxes the last scan() started
+    QString m_prefix;                   // the "user's" prefix, made once per build tree and user
+    bool m_keepWine = false;            // scan() asks for --keep-wine
+    QSet<qint64> m_sandboxes;           // the scan servers' sandboxes the last scan() started
+    QMap<QString, QJsonObject> m_asked; // whatPluginsAskOfWine's run, by file name
 
     QString bin() const { return m_dir.filePath(QStringLiteral("bin")); }
 
@@ -611,6 +612,53 @@ private Q_SLOTS:
         QCOMPARE(result.value(QStringLiteral("binary")).toString(), QStringLiteral("win64"));
         QCOMPARE(result.value(QStringLiteral("descriptions")).toArray().first().toObject().value("name").toString(),
                  QStringLiteral("Test Effect for Ada (1234)"));
+    }
+
+    // What plug-ins ask of Wine as they load works in a scan's Wine, which
+    // boots without the services that start on demand (bootregistry.h):
+    // COM (RpcSs), a service started through the service manager, a named
+    // pipe, a volume serial and the network interfaces (the drivers Wine
+    // boots), a window and device notifications. The sandbox has no
+    // display, so no window can be made, with or without the lighter boot.
+    void whatPluginsAskOfWine_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("COM") << "win_com"
+                             << "Test Effect (COM registered)";
+        QTest::newRow("services") << "win_service"
+                                  << "Test Effect (PlugPlay running, Eventlog running)";
+        QTest::newRow("a named pipe") << "win_named_pipe"
+                                      << "Test Effect (pipe: hello)";
+        QTest::newRow("a machine's identity") << "win_machine_id"
+                                              << "Test Effect (a volume serial, network interfaces)";
+        QTest::newRow("a window") << "win_window"
+                                  << "Test Effect (no window)";
+    }
+
+    void whatPluginsAskOfWine()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QString, name);
+        const QString built = QFileInfo(QStringLiteral(SCANNER_PATH)).absolutePath();
+        const QString plugin = built + QStringLiteral("/tests/win64/") + variant + QStringLiteral(".dll");
+        if (!wineRuns() || !ombrel::checkSandbox().available || !QFileInfo::exists(plugin))
+            QSKIP("needs Wine (wine64), the sandbox and the Windows test plug-ins built with MinGW");
+        // All in one run, the first time: a boot each, as ever.
+        if (m_asked.isEmpty()) {
+            const QString folder = m_dir.filePath(QStringLiteral("plugins/asked"));
+            QVERIFY(QDir().mkpath(folder));
+            for (const char *each : {"win_com", "win_service", "win_named_pipe", "win_machine_id", "win_window"})
+                QFile::copy(built + QStringLiteral("/tests/win64/%1.dll").arg(QLatin1String(each)),
+                            folder + QStringLiteral("/%1.dll").arg(QLatin1String(each)));
+            m_asked = scan({QStringLiteral("asked")}, QProcessEnvironment(), builtScanners()).byName;
+            QDir(folder).removeRecursively();
+        }
+        const QJsonObject result = m_asked.value(variant + QStringLiteral(".dll"));
+        QVERIFY2(result.value(QStringLiteral("outcome")).toString() == QLatin1String("ok"),
+                 QJsonDocument(result).toJson().constData());
+        QCOMPARE(result.value(QStringLiteral("descriptions")).toArray().first().toObject().value("name").toString(),
+                 name);
     }
 
     // How the Windows scanner's ends read: as a Linux scan's would.
