@@ -202,8 +202,8 @@ private:
                   const QDeadlineTimer &deadline, LibraryScanSummary *summary)
     {
         LibraryScanOptions options;
-        options.inputs = {path};
-        options.formats = {QLatin1String(format.format)};
+        options.inputs = QStringList{path};
+        options.formats = QStringList{QString::fromLatin1(format.format)};
         options.timeLimitMs = int(qMax<qint64>(100, deadline.remainingTime() - kReserveMs));
         options.cacheFile = list;
         options.layoutBase = m_options.layoutBase;
