@@ -166,15 +166,19 @@ private Q_SLOTS:
                              QStringList(), environment, 300000);
         QVERIFY2(scan.finished, qPrintable(scan.errors));
         const Run theirs = run(reference, QStringList(), requests, environment, 120000);
-        QVERIFY2(theirs.finished && theirs.status == QProcess::NormalExit, qPrintable(theirs.errors));
+        // Its helper sometimes dies on leaving (a plug-in's code at unload):
+        // what it answered before is compared.
+        QVERIFY2(theirs.finished, qPrintable(theirs.errors));
         const Run ours = run(kHelper, QStringList(), requests, environment, 120000);
         QVERIFY2(ours.finished && ours.code == 0, qPrintable(ours.errors));
         // Everything came from the list: nothing was scanned again.
         QVERIFY2(!ours.errors.contains(QLatin1String("timed-out")), qPrintable(ours.errors));
+        const QStringList answered
+            = theirs.status == QProcess::NormalExit ? ours.lines : ours.lines.mid(0, theirs.lines.size());
         if (hint == QLatin1String("CLAP"))
-            QCOMPARE(withoutIds(ours.lines), withoutIds(theirs.lines));
+            QCOMPARE(withoutIds(answered), withoutIds(theirs.lines));
         else
-            QCOMPARE(ours.lines, theirs.lines);
+            QCOMPARE(answered, theirs.lines);
     }
 
     // Test plug-ins that Qtractor's helper dies or stalls on; ours answers
