@@ -17,6 +17,7 @@ namespace {
 // Bounds on what a plug-in may hand over, as the Linux scanner's.
 constexpr uint32_t kMaxPlugins = 100000;
 constexpr uint32_t kMaxPorts = 256;
+constexpr int64_t kMaxParameters = 65536; // as the Linux scanner bounds them
 constexpr int kMaxFeatures = 256;
 
 DWORD mainThread = 0;
@@ -103,6 +104,20 @@ template <typename Extension> const Extension *extension(const Clap::Plugin *plu
     return plugin->getExtension ? static_cast<const Extension *>(plugin->getExtension(plugin, id)) : nullptr;
 }
 
+// Parameters that only report (meters), counted among all of them; as
+// the Linux scanner counts them (probe/clap/clapdescriber.cpp).
+int64_t readOnlyParameters(const Clap::Plugin *plugin, const Clap::PluginParams *params, int64_t count)
+{
+    int64_t result = 0;
+    const uint32_t asked = uint32_t(count < 0 ? 0 : count > kMaxParameters ? kMaxParameters : count);
+    for (uint32_t index = 0; index < asked; ++index) {
+        Clap::ParamInfo info{};
+        if (params->getInfo(plugin, index, &info) && (info.flags & Clap::kParamIsReadOnly))
+            ++result;
+    }
+    return result;
+}
+
 // Extensions are asked only after init: some plug-ins crash when asked before.
 void describeInstance(const Clap::PluginFactory *factory, const char *id, WinPlugin *description)
 {
@@ -122,9 +137,14 @@ void describeInstance(const Clap::PluginFactory *factory, const char *id, WinPlu
         description->midiInputs = notes ? notePorts(plugin, notes, true) : 0;
         description->midiOutputs = notes ? notePorts(plugin, notes, false) : 0;
         const auto *params = extension<Clap::PluginParams>(plugin, Clap::kParamsId);
-        if (params && params->count)
+        if (params && params->count) {
             description->parameters = params->count(plugin);
+            if (params->getInfo)
+                description->controlOutputs = readOnlyParameters(plugin, params, *description->parameters);
+        }
         description->editor = extension<void>(plugin, Clap::kGuiId) != nullptr;
+        const auto *state = extension<Clap::PluginState>(plugin, Clap::kStateId);
+        description->savesState = state && state->save && state->load;
     }
     // Never activated, so destroying it at once is allowed, after a failed init too.
     plugin->destroy(plugin);

@@ -37,6 +37,8 @@ struct WinPlugin
     std::string file;
     std::string bundle;
     std::optional<int64_t> index;
+    std::optional<int64_t> controlOutputs; // CLAP: read-only parameters
+    std::optional<bool> savesState;        // VST 2 program chunks, the CLAP state extension
 };
 
 struct WinFileDescription

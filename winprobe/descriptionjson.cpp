@@ -107,6 +107,8 @@ std::string pluginJson(const WinPlugin &p)
     text(m, "file", p.file);
     text(m, "bundle", p.bundle);
     number(m, "index", p.index);
+    number(m, "controlOutputs", p.controlOutputs);
+    flag(m, "savesState", p.savesState);
     return objectJson(std::move(m));
 }
 

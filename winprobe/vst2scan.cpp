@@ -149,6 +149,7 @@ private:
         plugin.parameters = m_effect->numParams;
         plugin.programs = m_effect->numPrograms;
         plugin.replacing = (flags & Vst2::effFlagsCanReplacing) != 0;
+        plugin.savesState = (flags & Vst2::effFlagsProgramChunks) != 0;
         if (vendorVersion != 0)
             plugin.vendorVersion = int64_t(vendorVersion);
     }

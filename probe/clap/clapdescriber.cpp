@@ -19,6 +19,8 @@ namespace {
 // a lying count or an unterminated list running for hours.
 constexpr uint32_t kMaxPlugins = 100000;
 constexpr uint32_t kMaxPorts = 256;
+// Far more parameters than any plug-in has; past it they are not asked about.
+constexpr qint64 kMaxParameters = 65536;
 constexpr int kMaxFeatures = 256;
 constexpr size_t kMaxText = 64 * 1024;
 
@@ -78,6 +80,19 @@ qint64 notePorts(const Clap::Plugin *plugin, const Clap::PluginNotePorts *ports,
     return result;
 }
 
+// Parameters that only report (meters), counted among all of them.
+qint64 readOnlyParameters(const Clap::Plugin *plugin, const Clap::PluginParams *params, qint64 count)
+{
+    qint64 result = 0;
+    const uint32_t asked = uint32_t(qBound<qint64>(0, count, kMaxParameters));
+    for (uint32_t index = 0; index < asked; ++index) {
+        Clap::ParamInfo info{};
+        if (params->getInfo(plugin, index, &info) && (info.flags & Clap::kParamIsReadOnly))
+            ++result;
+    }
+    return result;
+}
+
 template <typename Extension> const Extension *extension(const Clap::Plugin *plugin, const char *id)
 {
     return plugin->getExtension ? static_cast<const Extension *>(plugin->getExtension(plugin, id)) : nullptr;
@@ -104,9 +119,14 @@ void describeInstance(const Clap::PluginFactory *factory, const ClapHost &host, 
         description->midiInputs = notes ? notePorts(plugin, notes, true) : 0;
         description->midiOutputs = notes ? notePorts(plugin, notes, false) : 0;
         const auto *params = extension<Clap::PluginParams>(plugin, Clap::kParamsId);
-        if (params && params->count)
+        if (params && params->count) {
             description->parameters = params->count(plugin);
+            if (params->getInfo)
+                description->controlOutputs = readOnlyParameters(plugin, params, *description->parameters);
+        }
         description->editor = extension<void>(plugin, Clap::kGuiId) != nullptr;
+        const auto *state = extension<Clap::PluginState>(plugin, Clap::kStateId);
+        description->savesState = state && state->save && state->load;
     }
     // Never activated, so destroying it at once is allowed, after a failed init too.
     plugin->destroy(plugin);

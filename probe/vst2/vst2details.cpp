@@ -94,6 +94,7 @@ PluginDescription vst2Description(const PluginInfo &info, const Vst2Details &det
     description.parameters = details.parameters;
     description.programs = details.programs;
     description.replacing = details.replacing;
+    description.savesState = (details.flags & Vst2::effFlagsProgramChunks) != 0;
     if (details.vendorVersion != 0)
         description.vendorVersion = qint64(details.vendorVersion);
     return description;

@@ -8,6 +8,7 @@
 # Inside launcher/: ombrel-scan -> watch -> library -> files, cache, run,
 # report -> core; files, run -> wine; cache -> files (file stamps); and the scan runner knows only the
 # slot interface, never a slot's implementation or a process API.
+# Qtractor's helper: qtractor-helper -> hosts/qtractor -> library, files, cache, report, core.
 set -uo pipefail
 cd "$1"
 
@@ -28,6 +29,8 @@ declare -A forbidden=(
     [launcher/library]="launcher/ombrel-scan launcher/watch"
     [launcher/watch]="launcher/ombrel-scan launcher/run"
     [launcher/ombrel-scan]="launcher/run"
+    [launcher/hosts/qtractor]="launcher/run launcher/watch launcher/wine launcher/ombrel-scan launcher/qtractor-helper"
+    [launcher/qtractor-helper]="launcher/run launcher/watch launcher/wine launcher/ombrel-scan launcher/cache launcher/files"
     [scanserver]="launcher probe store embed"
     [winprobe]="contract scanner store launcher scanserver embed"
 )

@@ -145,7 +145,10 @@ extern "C" {
  * Windows file by its path beside the bridge, links not resolved. The
  * result's path and OMBREL_FIELD_FILE are then the bridge's. */
 #define OMBREL_FIELD_BRIDGE_TARGET 25
-#define OMBREL_FIELD_COUNT 26
+#define OMBREL_FIELD_CONTROL_OUTPUTS 26 /* number: LADSPA, DSSI control outputs; CLAP read-only parameters */
+#define OMBREL_FIELD_HARD_REALTIME 27   /* flag: LADSPA and DSSI */
+#define OMBREL_FIELD_SAVES_STATE 28     /* flag: VST 2 chunks, CLAP state, DSSI configure */
+#define OMBREL_FIELD_COUNT 29
 
 /* A field's type. */
 #define OMBREL_FIELD_TEXT 0
