@@ -311,34 +311,46 @@ private Q_SLOTS:
                  scanned);
     }
 
-    // Without Wine's loaders, each Windows file names the package that
-    // scans it, and the Linux plug-in of the same run is scanned.
+    // Without Wine's loader of a word size, each Windows file of that size
+    // names the package that scans it, the other size's loader installed or
+    // not, and the Linux plug-in of the same run is scanned.
+    void wineAbsent_data()
+    {
+        QTest::addColumn<QStringList>("loaders"); // of /usr/lib/wine, in the Wine folder used
+        QTest::addColumn<QStringList>("rows");    // file=cause; foreign but for the Linux one
+        const QString linux = QStringLiteral("good_effect.so=");
+        const QString wine64 = QStringLiteral("a.dll=64-bit Wine is not installed: install the wine64 package");
+        const QString wine32 = QStringLiteral("a32.dll=32-bit Wine is not installed: install the wine32:i386 package");
+        QTest::newRow("no Wine") << QStringList() << QStringList{wine64, wine32, linux};
+        QTest::newRow("32-bit Wine alone") << QStringList{QStringLiteral("wine")} << QStringList{wine64, linux};
+    }
+
     void wineAbsent()
     {
+        QFETCH(QStringList, loaders);
+        QFETCH(QStringList, rows);
+        const QString wine = m_dir.filePath(QStringLiteral("wine-%1").arg(loaders.join(QLatin1Char('-'))));
+        QVERIFY(QDir().mkpath(wine));
+        for (const QString &loader : loaders)
+            QFile::link(QStringLiteral("/usr/lib/wine/") + loader, wine + QLatin1Char('/') + loader);
         place(64, QStringLiteral("vst2"), QStringLiteral("a.dll"));
         place(32, QStringLiteral("vst2"), QStringLiteral("a32.dll"));
         const QString linux = m_dir.filePath(QStringLiteral("plugins/good_effect.so"));
         QFile::remove(linux);
         QVERIFY(QFile::copy(testPluginPath(QStringLiteral("good_effect")), linux));
         QProcessEnvironment environment;
-        environment.insert(QStringLiteral("OMBREL_WINE_DIR"), m_dir.filePath(QStringLiteral("no-wine")));
-        const Run run
-            = scan({QStringLiteral("a.dll"), QStringLiteral("a32.dll"), QStringLiteral("good_effect.so")}, environment);
+        environment.insert(QStringLiteral("OMBREL_WINE_DIR"), wine);
+        QStringList files;
+        for (const QString &row : rows)
+            files << row.section(QLatin1Char('='), 0, 0);
+        const Run run = scan(files, environment);
         QCOMPARE(run.exitCode, 0);
-        const struct
-        {
-            const char *name;
-            const char *outcome;
-            const char *cause;
-        } rows[] = {
-            {"a.dll", "foreign", "Wine is not installed: install the wine64 package"},
-            {"a32.dll", "foreign", "32-bit Wine is not installed: install the wine32:i386 package"},
-            {"good_effect.so", "ok", ""},
-        };
-        for (const auto &row : rows) {
-            const QJsonObject result = run.byName.value(QLatin1String(row.name));
-            QCOMPARE(result.value(QStringLiteral("outcome")).toString(), QLatin1String(row.outcome));
-            QCOMPARE(result.value(QStringLiteral("cause")).toString(), QLatin1String(row.cause));
+        for (const QString &row : rows) {
+            const QJsonObject result = run.byName.value(row.section(QLatin1Char('='), 0, 0));
+            const QString cause = row.section(QLatin1Char('='), 1);
+            QCOMPARE(result.value(QStringLiteral("outcome")).toString(),
+                     cause.isEmpty() ? QStringLiteral("ok") : QStringLiteral("foreign"));
+            QCOMPARE(result.value(QStringLiteral("cause")).toString(), cause);
         }
     }
 
