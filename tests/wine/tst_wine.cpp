@@ -142,15 +142,18 @@ private:
     }
 
     // Writes a registry file back as a wineserver does (a new file renamed
-    // over the old), every key's time changed, and with a key more when
-    // `addKey`.
-    static void rewriteRegistry(const QString &file, bool addKey)
+    // over the old), every key's time changed, and with `added` (keys in
+    // the file's form) where Wine writes them: before the key line that
+    // starts with `before`, else at the end.
+    static void rewriteRegistry(const QString &file, const QByteArray &added = QByteArray(),
+                                const QByteArray &before = QByteArray())
     {
         QFile in(file);
         QVERIFY(in.open(QIODevice::ReadOnly));
         QByteArray contents = in.readAll().replace("#time=", "#time=1");
-        if (addKey)
-            contents += "\n[Software\\\\Test Vendor\\\\Licence] 1800000000\n#time=1\n\"Serial\"=\"1234\"\n";
+        const int at = before.isEmpty() ? -1 : int(contents.indexOf("\n" + before));
+        QVERIFY(before.isEmpty() || at >= 0);
+        contents.insert(at >= 0 ? at : int(contents.size()), added);
         QFile out(file + QStringLiteral(".new"));
         QVERIFY(out.open(QIODevice::WriteOnly) && out.write(contents) == contents.size());
         out.close();
@@ -521,15 +524,23 @@ private Q_SLOTS:
                 + (result.value("cached").toBool() ? "cached" : "scanned");
         };
         const QString userReg = m_prefix + QStringLiteral("/user.reg");
+        const QString systemReg = m_prefix + QStringLiteral("/system.reg");
         const QString log = m_prefix + QStringLiteral("/drive_c/host-log.txt");
-        // A prefix in use: a new one's second boot still removes a key its
-        // first left (seen with Wine 8), which would rescan as it should.
-        runUserWine();
         // The prefix is shared with other tests: its registry is put back.
-        QFile::remove(userReg + QStringLiteral(".kept"));
-        QVERIFY(QFile::copy(userReg, userReg + QStringLiteral(".kept")));
-        const auto putBack = qScopeGuard(
-            [&] { ::rename(QFile::encodeName(userReg + QStringLiteral(".kept")), QFile::encodeName(userReg)); });
+        for (const QString &file : {userReg, systemReg}) {
+            QFile::remove(file + QStringLiteral(".kept"));
+            QVERIFY(QFile::copy(file, file + QStringLiteral(".kept")));
+        }
+        const auto putBack = qScopeGuard([&] {
+            for (const QString &file : {userReg, systemReg})
+                ::rename(QFile::encodeName(file + QStringLiteral(".kept")), QFile::encodeName(file));
+        });
+        // As a new prefix's first boot leaves it (wineboot -i, Wine 8): with
+        // the network cards' key, which its next boot removes.
+        rewriteRegistry(systemReg,
+                        "\n[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\NetworkCards] 1800000000\n"
+                        "#time=1\n",
+                        "[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\OpenGLDrivers]");
         const std::pair<const char *, std::function<void()>> steps[] = {
             {"ok scanned", [] {}},
             {"ok cached", [] {}},
@@ -540,18 +551,28 @@ private Q_SLOTS:
              }},
             // As a wineserver writes it back after any Windows program ran:
             // a new file, renamed over the old, with new times for its keys.
-            {"ok cached", [&] { rewriteRegistry(userReg, false); }},
-            // The user's own Wine ran (its boot writes its devices' keys afresh).
+            {"ok cached", [&] { rewriteRegistry(userReg); }},
+            // The user's own Wine ran: its boot writes its devices' keys
+            // afresh, and removes the network cards' key the first left.
             {"ok cached", [&] { runUserWine(); }},
             // A licence installed.
-            {"ok scanned", [&] { rewriteRegistry(userReg, true); }},
+            {"ok scanned",
+             [&] {
+                 rewriteRegistry(userReg,
+                                 "\n[Software\\\\Test Vendor\\\\Licence] 1800000000\n#time=1\n\"Serial\"=\"1234\"\n");
+             }},
             {"ok cached", [] {}},
         };
-        for (const auto &[expected, change] : steps) {
+        // Each step's outcome, so that a failure shows which step it was.
+        QStringList seen;
+        QStringList expected;
+        for (const auto &[outcome, change] : steps) {
             change();
-            QCOMPARE(cached(), QString::fromLatin1(expected));
+            seen << cached();
+            expected << QString::fromLatin1(outcome);
         }
         QFile::remove(log);
+        QCOMPARE(seen, expected);
     }
 
     // A crash ends the scan at once: no crash dialog or debugger waits.
