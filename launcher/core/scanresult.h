@@ -70,6 +70,14 @@ inline bool cannotLoadHere(const ScanResult &result)
     return result.outcome == ScanOutcome::Ok && !result.unloadable.isEmpty();
 }
 
+// Whether a result's `binary` names a Windows file: one scanned under Wine
+// ("win64", "win32"), or one no installed Wine could scan ("Windows, ...").
+inline bool isWindowsBinary(const QString &binary)
+{
+    return binary == QLatin1String("win64") || binary == QLatin1String("win32")
+        || binary.startsWith(QLatin1String("Windows, "));
+}
+
 // Whether the result tells the scanner's exit code: every scanner process
 // that exited, not one that was killed or crashed.
 inline bool toldExitCode(const ScanResult &result)

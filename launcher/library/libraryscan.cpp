@@ -502,7 +502,7 @@ LibraryScanSummary LibraryScan::run()
         return done(LibraryScanStatus::NoScanner, QStringLiteral("no scanner found; name it with --scanner"));
 
     ScanCache cache(m_options.cacheFile.isEmpty() ? defaultCacheFile() : m_options.cacheFile,
-                    scannerSetIdentity(scanners));
+                    scannerSetIdentity(scanners), linuxScannerSetIdentity(scanners));
     QString message;
     if (!openCache(&cache, m_options, m_events, &message))
         return done(LibraryScanStatus::CacheNotWritten, message);

@@ -32,7 +32,7 @@ QString shellQuoted(const QString &word)
 int printLog(const QString &plugin, const QString &cacheFile, const QString &scannerOption)
 {
     const ScannerSet scanners = findScanners(scannerOption, QCoreApplication::applicationFilePath());
-    ScanCache cache(cacheFile, scannerSetIdentity(scanners));
+    ScanCache cache(cacheFile, scannerSetIdentity(scanners), linuxScannerSetIdentity(scanners));
     QString warning;
     cache.load(&warning);
     const QList<ScanResult> results = cache.lookupRecorded(plugin);

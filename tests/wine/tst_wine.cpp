@@ -357,6 +357,43 @@ private Q_SLOTS:
         }
     }
 
+    // Wine removed and installed again (another loader, as an upgrade or a
+    // reinstall makes it) scans the Windows plug-ins again, never the Linux
+    // ones: a Linux result does not stand on Wine.
+    void wineChangeRescansOnlyWindows()
+    {
+        if (!wineRuns() || !ombrel::checkSandbox().available)
+            QSKIP("needs Wine (wine64) and the sandbox");
+        place(64, QStringLiteral("vst2"), QStringLiteral("reinstalled/a.dll"));
+        QVERIFY(QFile::copy(testPluginPath(QStringLiteral("good_effect")),
+                            m_dir.filePath(QStringLiteral("plugins/reinstalled/linux.so"))));
+        const auto run = [this](const QString &wine) {
+            const QString folder = m_dir.filePath(QStringLiteral("wine-") + wine);
+            QDir().mkpath(folder);
+            if (wine != QLatin1String("removed"))
+                QFile::link(QStringLiteral("/usr/lib/wine/wine64"), folder + QStringLiteral("/wine64"));
+            QProcessEnvironment environment;
+            environment.insert(QStringLiteral("OMBREL_WINE_DIR"), folder);
+            const Run done = scan({QStringLiteral("reinstalled")}, environment, QString(), QStringLiteral("2"), false);
+            QStringList seen;
+            for (const QString &name : {QStringLiteral("a.dll"), QStringLiteral("linux.so")}) {
+                const QJsonObject result = done.byName.value(name);
+                seen << QStringLiteral("%1 %2 %3")
+                            .arg(name, result.value("outcome").toString(),
+                                 result.value("cached").toBool() ? "cached" : "scanned");
+            }
+            return seen.join(QStringLiteral(", "));
+        };
+        QStringList seen;
+        for (const char *wine : {"installed", "removed", "reinstalled"})
+            seen << run(QLatin1String(wine));
+        QDir(m_dir.filePath(QStringLiteral("plugins/reinstalled"))).removeRecursively();
+        QCOMPARE(seen,
+                 (QStringList{QStringLiteral("a.dll ok scanned, linux.so ok scanned"),
+                              QStringLiteral("a.dll foreign scanned, linux.so ok cached"),
+                              QStringLiteral("a.dll ok scanned, linux.so ok cached")}));
+    }
+
     // What a plug-in writes to drive C and the registry stays in the scan;
     // the user's wineserver on that prefix runs on untouched; nothing the
     // plug-in started outlives the scan.
