@@ -338,7 +338,10 @@ bool ScanCache::insert(const ScanResult &result, const QString &stamp, QString *
     if (!result.failure.isEmpty())
         return true;
     QJsonObject entry;
-    if (result.outcome != ScanOutcome::Missing && !stamp.isEmpty()) {
+    // A bridge whose Windows file is gone is there all the same: its stamp
+    // (the bridge's, with its Windows file's) shows when the file is back.
+    const bool recordable = result.outcome != ScanOutcome::Missing || !result.bridgeTarget.isEmpty();
+    if (recordable && !stamp.isEmpty()) {
         const QJsonObject json = toJson(result);
         if (made)
             *made = json;

@@ -104,6 +104,7 @@ QString scannedPath(const Candidate &candidate)
 void listUnderBridge(ScanResult *result, const QString &bridge, const QString &target)
 {
     result->path = bridge;
+    result->bridgeTarget = target;
     const QString linuxFile = bridgeLinuxFile(bridge);
     const bool bundle = QFileInfo(bridge).isDir();
     for (PluginDescription &description : result->descriptions) {
@@ -275,6 +276,21 @@ void noteChange(const Candidate &candidate, const QString &stamp, const ScanCach
         changes->changed.insert(key);
 }
 
+// A bridge whose Windows file is a link to a file that is gone: nothing to
+// scan, and its own library is never loaded.
+ScanResult missingBridgeTarget(const Candidate &candidate)
+{
+    ScanResult result;
+    result.path = candidate.path;
+    result.format = candidate.format;
+    result.outcome = ScanOutcome::Missing;
+    result.bridgeTarget = candidate.bridgeTarget;
+    result.cause = QStringLiteral("its Windows file %1 is a link to %2, which does not exist")
+                       .arg(candidate.bridgeTarget, QFile::symLinkTarget(candidate.bridgeTarget));
+    result.scannedAt = QDateTime::currentDateTimeUtc();
+    return result;
+}
+
 // What is known without scanning (recorded at once) and what to scan, and
 // (unless `changes` is null) which of the files to scan are new or changed.
 Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &problems, const ScanCache &cache,
@@ -287,7 +303,8 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
     for (const Candidate &candidate : toScan) {
         if (!stamps.contains(candidate.path)) {
             stamps.insert(candidate.path, fileStamp(candidate.path));
-            paths << scannedPath(candidate);
+            if (!candidate.bridgeTargetMissing)
+                paths << scannedPath(candidate);
         }
         if (changes)
             noteChange(candidate, stamps.value(candidate.path), cache, changes);
@@ -300,7 +317,11 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
         unstartedByPath.insert(result.path, result);
     for (const Candidate &candidate : toScan) {
         const QString scanned = scannedPath(candidate);
-        if (unstartedByPath.contains(scanned)) {
+        if (candidate.bridgeTargetMissing) {
+            const ScanResult result = missingBridgeTarget(candidate);
+            plan.known.insert(resultKey(result), result);
+            recorder->record(result, stamps.value(result.path));
+        } else if (unstartedByPath.contains(scanned)) {
             ScanResult result = unstartedByPath.value(scanned);
             result.path = candidate.path;
             result.format = candidate.format;

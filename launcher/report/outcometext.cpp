@@ -37,8 +37,9 @@ QString outcomeCell(const ScanResult &result)
     if (result.outcome == ScanOutcome::Foreign)
         return QStringLiteral("foreign: ") + result.binary
             + (result.cause.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(result.cause));
-    if (result.outcome == ScanOutcome::NotAPlugin && !result.cause.isEmpty())
-        return QStringLiteral("not-a-plugin: ") + result.cause;
+    if ((result.outcome == ScanOutcome::NotAPlugin || result.outcome == ScanOutcome::Missing)
+        && !result.cause.isEmpty())
+        return outcomeName(result.outcome) + QStringLiteral(": ") + result.cause;
     return outcomeName(result.outcome);
 }
 
