@@ -386,6 +386,21 @@ QList<ScanResult> inOrder(const QStringList &keys, const QMap<QString, ScanResul
     return results;
 }
 
+// Why plug-ins named from data alone cannot load here: where none of their
+// binaries can (the first one's path and why); empty where one can.
+QString unloadableBinaries(const PluginFormat &format, const QList<PluginDescription> &descriptions)
+{
+    QString first;
+    for (const PluginDescription &description : descriptions) {
+        const QString why = description.file.isEmpty() ? QString() : format.binaryCannotLoad(description.file);
+        if (why.isEmpty())
+            return QString();
+        if (first.isEmpty())
+            first = description.file + QStringLiteral(": ") + why;
+    }
+    return first;
+}
+
 // A scan's result, kept, recorded and told as it arrives.
 void takeScanned(const ScanRequest &request, ScanResult result, Plan *plan, Recorder *recorder,
                  LibraryScanEvents *events, QHash<QString, QJsonObject> *made)
@@ -394,6 +409,8 @@ void takeScanned(const ScanRequest &request, ScanResult result, Plan *plan, Reco
     const PluginFormat *format = findFormat(result.format);
     if (result.outcome == ScanOutcome::NotAPlugin && result.cause.isEmpty() && format && format->notAPluginCause)
         result.cause = format->notAPluginCause(request.path);
+    if (result.outcome == ScanOutcome::Ok && result.unloadable.isEmpty() && format && format->binaryCannotLoad)
+        result.unloadable = unloadableBinaries(*format, result.descriptions);
     if (!request.bridge.isEmpty())
         listUnderBridge(&result, request.bridge, request.path);
     plan->known.insert(resultKey(result), result);

@@ -377,6 +377,55 @@ private Q_SLOTS:
         QVERIFY(!traced.open(QIODevice::ReadOnly) || !traced.readAll().contains("lv2"));
     }
 
+    // An LV2 bundle built for Windows (DPF builds them: MVerb.lv2 with
+    // MVerb_dsp.dll) is listed, but as no Linux host can load it: unloadable,
+    // with why. One that holds a Linux binary too, or only one, stays ok.
+    void windowsBuiltLv2_data()
+    {
+        QTest::addColumn<QStringList>("binaries"); // what its plug-ins' lv2:binary names
+        QTest::addColumn<QString>("unloadable");   // after the binary's path and ": "
+        const QString windows = QStringLiteral("built for Windows, 64-bit x86, which no Linux host loads");
+        QTest::newRow("a Windows binary") << QStringList{"effect.dll"} << windows;
+        QTest::newRow("a Linux and a Windows binary") << QStringList{"effect.dll", "effect.so"} << QString();
+        QTest::newRow("a Linux binary") << QStringList{"effect.so"} << QString();
+    }
+
+    void windowsBuiltLv2()
+    {
+        QFETCH(QStringList, binaries);
+        QFETCH(QString, unloadable);
+        const QString bundle = m_dir.path() + "/lv2-" + binaries.join('-') + "/effect.lv2";
+        QVERIFY(QDir().mkpath(bundle));
+        const QString source = QStringLiteral(TEST_PLUGIN_DIR "/../lv2/effect.lv2/");
+        for (const char *data : {"effect.ttl", "meter.ttl"})
+            QVERIFY(QFile::copy(source + data, bundle + "/" + data));
+        QFile manifest(source + "manifest.ttl");
+        QVERIFY(manifest.open(QIODevice::ReadOnly));
+        QStringList named;
+        for (const QString &binary : binaries)
+            named << "<" + binary + ">";
+        const QByteArray text
+            = manifest.readAll().replace("lv2:binary <effect.so>", "lv2:binary " + named.join(", ").toUtf8());
+        QFile written(bundle + "/manifest.ttl");
+        QVERIFY(written.open(QIODevice::WriteOnly) && written.write(text) == text.size());
+        written.close();
+        // A Linux library, and the headers of a 64-bit x86 Windows one.
+        QVERIFY(QFile::copy(testPluginPath("good_effect"), bundle + "/effect.so"));
+        QFile dll(bundle + "/effect.dll");
+        const QByteArray pe
+            = "MZ" + QByteArray(0x3a, '\0') + QByteArray("\x40\0\0\0PE\0\0\x64\x86", 12) + QByteArray(0x100, '\0');
+        QVERIFY(dll.open(QIODevice::WriteOnly) && dll.write(pe) == pe.size());
+        dll.close();
+        const Run run = launch({"--json", "--cache", cacheFile("lv2-" + binaries.join('-')), bundle});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject result = byPath(run.report).value(bundle);
+        QCOMPARE(result.value("outcome").toString(), QStringLiteral("ok"));
+        QCOMPARE(result.value("descriptions").toArray().size(), 2);
+        QCOMPARE(result.value("unloadable").toString(),
+                 unloadable.isEmpty() ? QString() : bundle + "/effect.dll: " + unloadable);
+        QCOMPARE(run.report.value("unloadable").toInt(), unloadable.isEmpty() ? 0 : 1);
+    }
+
     // A bundle of LV2 specifications is no failure: the table counts it in
     // a line of its own, the JSON keeps it marked, and so does the cache.
     void specificationBundlesAreCounted()
