@@ -43,6 +43,21 @@ QString outcomeCell(const ScanResult &result)
     return outcomeName(result.outcome);
 }
 
+QString bridgeTargetOf(const ScanResult &result)
+{
+    return !result.bridgeTarget.isEmpty() || result.descriptions.isEmpty() ? result.bridgeTarget
+                                                                           : result.descriptions.first().bridgeTarget;
+}
+
+QString formatText(const ScanResult &result)
+{
+    if (!bridgeTargetOf(result).isEmpty())
+        return result.format + QStringLiteral(" via bridge");
+    if (isWindowsBinary(result.binary))
+        return result.format + QStringLiteral(" for Windows");
+    return result.format;
+}
+
 QString outcomeLine(const ScanResult &result)
 {
     QString line = QStringLiteral("%1 (%2)").arg(outcomeName(result.outcome), endingText(result));

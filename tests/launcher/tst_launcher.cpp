@@ -1005,6 +1005,26 @@ private Q_SLOTS:
                              "(required by ")
             + plugin.file + QLatin1Char(')');
         unloadable.scanner = QStringLiteral("/s");
+        // Windows builds: a Windows file scanned under Wine, and bridges to
+        // one (a crashed one, and an ok one listed before results named
+        // their Windows file but in their descriptions).
+        ScanResult windows;
+        windows.path = QStringLiteral("/vst/Kars-vst.dll");
+        windows.format = QStringLiteral("vst2");
+        windows.outcome = ScanOutcome::Ok;
+        windows.binary = QStringLiteral("win64");
+        PluginDescription kars;
+        kars.format = windows.format;
+        kars.name = QStringLiteral("Kars");
+        windows.descriptions = {kars};
+        ScanResult bridge = crashed;
+        bridge.path = QStringLiteral("/vst/Kars-vst.so");
+        bridge.format = QStringLiteral("vst2");
+        bridge.binary = QStringLiteral("win64");
+        bridge.bridgeTarget = QStringLiteral("/vst/Kars-vst.dll");
+        ScanResult listedBridge = windows;
+        listedBridge.path = bridge.path;
+        listedBridge.descriptions.first().bridgeTarget = bridge.bridgeTarget;
         // clang-format off
         QTest::newRow("segmentation fault") << crashed << QStringList{
             "crashed (segmentation fault, signal 11)", "Why a plug-in did not end ok: ombrel-scan --log '/lib/crash.so'"}
@@ -1017,6 +1037,13 @@ private Q_SLOTS:
             "1 file: 1 ok (1 cannot load here)",
             "Why a plug-in cannot load here: ombrel-scan --log '/lib/Newer.vst3'"}
             << "outcome: ok (exit code 0): its plug-ins cannot load here: " + unloadable.unloadable;
+        QTest::newRow("a Windows plug-in") << windows << QStringList{"Kars  -       vst2 for Windows  "}
+            << "/vst/Kars-vst.dll\nformat: vst2 for Windows\noutcome: ok";
+        QTest::newRow("a crashed bridge") << bridge << QStringList{"-     -       vst2 via bridge  -     -       crashed"}
+            << "/vst/Kars-vst.so\nformat: vst2 via bridge\nWindows file: /vst/Kars-vst.dll (scanned in the bridge's "
+               "place: its own library is never loaded)\noutcome: crashed";
+        QTest::newRow("a bridge listed before") << listedBridge << QStringList{"Kars  -       vst2 via bridge  "}
+            << "format: vst2 via bridge\nWindows file: /vst/Kars-vst.dll (";
         // clang-format on
     }
 

@@ -396,6 +396,18 @@ private Q_SLOTS:
         QVERIFY(table.waitForFinished(60000));
         const QByteArray shown = table.readAllStandardOutput();
         QVERIFY2(shown.contains("vst2 via bridge"), shown.constData());
+        // --log of the bridge, or of its Windows file, names both.
+        for (const QString &asked : {bridge, target}) {
+            QProcess log;
+            log.start(QStringLiteral(LAUNCHER_PATH),
+                      {QStringLiteral("--scanner"), scanners() + QStringLiteral("/OmbrelPluginScanner"),
+                       QStringLiteral("--cache"), path(QStringLiteral("cache.json")), QStringLiteral("--log"), asked});
+            QVERIFY(log.waitForFinished(60000));
+            const QString told = QString::fromUtf8(log.readAllStandardOutput());
+            QVERIFY2(told.startsWith(bridge + QStringLiteral("\nformat: vst2 via bridge\nWindows file: ") + target
+                                     + QStringLiteral(" (")),
+                     qPrintable(told + QString::fromUtf8(log.readAllStandardError())));
+        }
 
         // The list as an older version wrote it: no bridgeTarget anywhere.
         QFile list(path(QStringLiteral("cache.json")));
