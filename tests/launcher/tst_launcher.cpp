@@ -12,6 +12,7 @@
 #include "launcher/report/report.h"
 #include "launcher/report/tablefit.h"
 #include "launcher/run/processslot.h"
+#include "launcher/wine/wineprefix.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -1056,6 +1057,40 @@ private Q_SLOTS:
         for (const QString &text : inTable)
             QVERIFY2(table.contains(text), qPrintable(table));
         QVERIFY2(logText(result, true).contains(inLog), qPrintable(logText(result, true)));
+    }
+
+    // --help and the man page (as groff lays it out) keep each Windows
+    // plug-in folder of the Wine prefix whole on a line: it holds spaces,
+    // and a musician copies it.
+    void windowsFoldersWholeOnALine()
+    {
+        const Run help = launch({"--help"});
+        QCOMPARE(help.exitCode, 0);
+        QStringList shown{help.out};
+        const Run page = launch({"--man-page", SCHEMA_DIR "/../ombrel-scan.1.in"});
+        const QString groff = QStandardPaths::findExecutable("groff");
+        if (!groff.isEmpty()) {
+            QProcess laidOut;
+            laidOut.start(groff, {"-man", "-Tutf8", "-P-cbou", "-rLL=78n"});
+            laidOut.write(page.out.toUtf8());
+            laidOut.closeWriteChannel();
+            QVERIFY(laidOut.waitForFinished(60000));
+            shown << QString::fromUtf8(laidOut.readAllStandardOutput());
+        }
+        for (const QString &text : shown) {
+            const QStringList lines = text.split('\n');
+            for (const QString &folder : winePluginFolders(QString())) {
+                const QString name = folder.mid(1); // drive_c/...
+                QVERIFY2(
+                    std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(name); }),
+                    qPrintable(name + " is not whole on a line of:\n" + text));
+            }
+        }
+        // groff-base comes with lintian's man-db, which the tests install.
+        if (groff.isEmpty() && qEnvironmentVariableIsSet("CI"))
+            QFAIL("no groff to lay the man page out (package groff-base)");
+        if (groff.isEmpty())
+            QSKIP("no groff to lay the man page out (package groff-base)");
     }
 
     // --help answers where things are and what is done by default.
