@@ -21,10 +21,14 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <sys/fanotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,15 +42,82 @@ struct Run
     QMap<QString, QJsonObject> byName; // each result by its file name
 };
 
+// Who writes to files directly in some folders, told by fanotify (which
+// names the writing process, whatever its mount or namespace; root only).
+class PrefixWrites
+{
+public:
+    ~PrefixWrites()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    // False where fanotify cannot be had (not root).
+    bool watch(const QStringList &folders)
+    {
+        m_fd = fanotify_init(FAN_CLASS_NOTIF | FAN_NONBLOCK | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE);
+        for (const QString &folder : folders) {
+            if (m_fd >= 0
+                && fanotify_mark(m_fd, FAN_MARK_ADD, FAN_MODIFY | FAN_CLOSE_WRITE | FAN_EVENT_ON_CHILD, AT_FDCWD,
+                                 QFile::encodeName(folder).constData())
+                    != 0)
+                return false;
+        }
+        return m_fd >= 0;
+    }
+
+    // Takes the writes told so far, each with its writer as it is now.
+    void read()
+    {
+        alignas(fanotify_event_metadata) char buffer[16384];
+        ssize_t size = 0;
+        while (m_fd >= 0 && (size = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            auto *event = reinterpret_cast<fanotify_event_metadata *>(buffer);
+            for (; FAN_EVENT_OK(event, size); event = FAN_EVENT_NEXT(event, size)) {
+                const QString file = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(event->fd));
+                if (event->fd >= 0)
+                    ::close(event->fd);
+                QFile command(QStringLiteral("/proc/%1/cmdline").arg(event->pid));
+                const QByteArray line
+                    = command.open(QIODevice::ReadOnly) ? command.readAll().replace('\0', ' ') : "gone";
+                m_writes.append({qint64(event->pid),
+                                 QStringLiteral("%1 by %2 (%3)")
+                                     .arg(file)
+                                     .arg(event->pid)
+                                     .arg(QString::fromLocal8Bit(line.trimmed()))});
+            }
+        }
+    }
+
+    int count() const { return int(m_writes.size()); }
+
+    // The writes by any process but `allowed`.
+    QStringList notBy(qint64 allowed) const
+    {
+        QStringList others;
+        for (const auto &[pid, write] : m_writes) {
+            if (pid != allowed)
+                others << write;
+        }
+        return others;
+    }
+
+private:
+    int m_fd = -1;
+    QList<QPair<qint64, QString>> m_writes;
+};
+
 class TestWine : public QObject
 {
     Q_OBJECT
 
 private:
     QTemporaryDir m_dir;
-    QString m_prefix;         // the "user's" prefix, made once per build tree and user
-    bool m_keepWine = false;  // scan() asks for --keep-wine
-    QSet<qint64> m_sandboxes; // the scan servers' sandboxes the last scan() started
+    QString m_prefix;                      // the "user's" prefix, made once per build tree and user
+    bool m_keepWine = false;               // scan() asks for --keep-wine
+    QSet<qint64> m_sandboxes;              // the scan servers' sandboxes the last scan() started
+    std::function<void()> m_whileScanning; // called again and again while scan() waits
 
     QString bin() const { return m_dir.filePath(QStringLiteral("bin")); }
 
@@ -109,6 +180,8 @@ private:
         while (!process.waitForFinished(10)) {
             if (process.state() == QProcess::NotRunning || waited.elapsed() > 240000)
                 return false;
+            if (m_whileScanning)
+                m_whileScanning();
             const QString tasks = QStringLiteral("/proc/%1/task").arg(process.processId());
             for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
                 QFile children(tasks + QLatin1Char('/') + task + QStringLiteral("/children"));
@@ -176,6 +249,22 @@ private:
         server.setProcessEnvironment(environment);
         server.start(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-w")});
         QVERIFY(server.waitForFinished(60000));
+    }
+
+    // The wineserver of the test prefix that runs outside any sandbox (the
+    // user's); 0 when none does.
+    qint64 usersWineserver() const
+    {
+        const QByteArray mark = "WINEPREFIX=" + QFile::encodeName(m_prefix) + '\0';
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            const QString program = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+            if (QFileInfo(program).fileName().startsWith(QLatin1String("wineserver"))
+                && pidNamespace(pid) == pidNamespace(QStringLiteral("self")) && environ.open(QIODevice::ReadOnly)
+                && environ.readAll().contains(mark))
+                return pid.toLongLong();
+        }
+        return 0;
     }
 
     static QByteArray pidNamespace(const QString &pid)
@@ -394,52 +483,131 @@ private Q_SLOTS:
                               QStringLiteral("a.dll ok scanned, linux.so ok cached")}));
     }
 
-    // What a plug-in writes to drive C and the registry stays in the scan;
-    // the user's wineserver on that prefix runs on untouched; nothing the
-    // plug-in started outlives the scan.
-    void isolated()
+    // The user's own Windows program runs in the prefix while plug-ins are
+    // scanned on a loaded machine, among them ones that write to drive C and
+    // the registry and one that ends every process it can see. Nothing of a
+    // scan reaches the user's wineserver (it and the program run on), its
+    // socket (no sandboxed Wine process sees it) or its files (every write
+    // to the prefix's folder or drive C is the user's wineserver's, told by
+    // fanotify where it may be had: as root); what the plug-ins wrote is
+    // nowhere once the user's Wine has saved the registry; the registry
+    // stamp the scan read still holds then (the next run takes every result
+    // from the cache); nothing of the scans is left running.
+    void usersPrefixWhileTheUserRunsWine()
     {
         if (!wineRuns() || !ombrel::checkSandbox().available)
             QSKIP("needs Wine (wine64) and the sandbox");
-        QProcess userServer;
+        // The user's program: cmd, waiting for its next line.
+        QProcess user;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
-        userServer.setProcessEnvironment(environment);
-        userServer.start(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-f"), QStringLiteral("-p")});
-        QVERIFY(userServer.waitForStarted());
-        place(64, QStringLiteral("vst2_writes_prefix"), QStringLiteral("writes.dll"));
-        place(64, QStringLiteral("vst2_leaves_process"), QStringLiteral("leaves.dll"));
-        const QByteArray registryBefore = [this] {
-            QFile user(m_prefix + QStringLiteral("/user.reg"));
-            return user.open(QIODevice::ReadOnly) ? user.readAll() : QByteArray();
-        }();
+        environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+        environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+        user.setProcessEnvironment(environment);
+        user.setProcessChannelMode(QProcess::MergedChannels);
+        user.start(QStringLiteral("/usr/lib/wine/wine64"), {QStringLiteral("cmd")});
+        QVERIFY(user.waitForStarted());
+        // `wineserver -k` or `-w` on the user's prefix.
+        const auto usersServer = [&environment](const QString &argument) {
+            QProcess server;
+            server.setProcessEnvironment(environment);
+            server.start(QStringLiteral("/usr/lib/wine/wineserver"), {argument});
+            server.waitForFinished(60000);
+        };
+        const auto answers = [&user](const QByteArray &word) {
+            user.write("echo " + word + "\r\n");
+            QByteArray said;
+            QElapsedTimer waited;
+            waited.start();
+            while (!said.contains(word + "\r\n") && waited.elapsed() < 120000 && user.state() == QProcess::Running)
+                said += user.waitForReadyRead(1000) ? user.readAll() : QByteArray();
+            return said.contains(word + "\r\n");
+        };
+        const auto endUser = qScopeGuard([&] {
+            user.closeWriteChannel();
+            if (!user.waitForFinished(30000))
+                user.kill();
+            usersServer(QStringLiteral("-k"));
+        });
+        QVERIFY(answers("ombrel-ready"));
+        const qint64 server = usersWineserver();
+        QVERIFY(server > 0);
+        // The wineserver works in the folder of its socket.
+        const QString socket
+            = QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(server)) + QStringLiteral("/socket");
+        QVERIFY2(QFileInfo::exists(socket), qPrintable(socket));
 
-        const Run run = scan({QStringLiteral("writes.dll"), QStringLiteral("leaves.dll")});
-        QCOMPARE(run.byName.value("writes.dll").value("outcome").toString(), QStringLiteral("ok"));
-        QCOMPARE(run.byName.value("leaves.dll").value("outcome").toString(), QStringLiteral("ok"));
-        QVERIFY(!QFileInfo::exists(m_prefix + QStringLiteral("/drive_c/ombrel-plugin-was-here.txt")));
-        QCOMPARE(userServer.state(), QProcess::Running);
-        // Had the scan reached it, the user's wineserver would write the
-        // plug-in's key as it ends.
-        ::kill(pid_t(userServer.processId()), SIGTERM);
-        QVERIFY(userServer.waitForFinished());
-        QFile user(m_prefix + QStringLiteral("/user.reg"));
-        QVERIFY(user.open(QIODevice::ReadOnly));
-        QVERIFY(!user.readAll().contains("OmbrelPluginWasHere"));
-        QVERIFY(!registryBefore.isEmpty());
-        // The plug-in's process (ping.exe) and the sandbox's own Wine
-        // processes, all started with this prefix in the sandbox, are gone
-        // once ombrel-scan has returned.
-        QStringList left;
-        const QByteArray mark = "WINEPREFIX=" + QFile::encodeName(m_prefix) + '\0';
-        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
-            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-            // In a PID namespace of its own: a sandbox's, not the user's Wine.
-            const bool sandboxed = pidNamespace(pid) != pidNamespace(QStringLiteral("self"));
-            if (sandboxed && environ.open(QIODevice::ReadOnly) && environ.readAll().contains(mark))
-                left << pid;
+        PrefixWrites writes;
+        const bool watched = writes.watch({m_prefix, m_prefix + QStringLiteral("/drive_c")});
+        QSet<QString> reached; // sandboxed Wine processes that could see the user's socket
+        int looked = 0;        // sandboxed Wine processes looked at
+        m_whileScanning = [&] {
+            writes.read();
+            for (const QString &pid : sandboxedWineLeft()) {
+                // Wine's own programs, past the sandbox's set-up (bwrap's
+                // child sees the machine's root until it has made its own).
+                const QString program = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+                if (!QFileInfo(program).fileName().startsWith(QLatin1String("wine")))
+                    continue;
+                ++looked;
+                if (QFileInfo::exists(QStringLiteral("/proc/%1/root").arg(pid) + socket))
+                    reached.insert(pid);
+            }
+        };
+        const auto stopLooking = qScopeGuard([this] { m_whileScanning = nullptr; });
+        QList<QProcess *> load;
+        const auto unload = qScopeGuard([&load] { qDeleteAll(load); });
+        for (int i = 0; i < 2 * QThread::idealThreadCount(); ++i) {
+            load << new QProcess;
+            load.last()->start(QStringLiteral("/bin/sh"),
+                               {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
         }
-        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+        const QStringList variants{QStringLiteral("vst2_kills_all"), QStringLiteral("vst2_writes_prefix"),
+                                   QStringLiteral("vst2"), QStringLiteral("vst2_leaves_process")};
+        for (const QString &variant : variants)
+            place(64, variant, QStringLiteral("users/%1.dll").arg(variant));
+        const Run run = scan({QStringLiteral("users")});
+        for (QProcess *busy : load) {
+            busy->kill();
+            busy->waitForFinished();
+        }
+        writes.read();
+        QCOMPARE(run.byName.size(), variants.size());
+        for (const char *name : {"vst2_writes_prefix.dll", "vst2.dll", "vst2_leaves_process.dll"})
+            QCOMPARE(run.byName.value(QLatin1String(name)).value("outcome").toString(), QStringLiteral("ok"));
+        QVERIFY2(looked > 0, "no sandboxed Wine process was seen during the scan");
+        QVERIFY2(reached.isEmpty(), qPrintable(QStringList(reached.begin(), reached.end()).join(QLatin1Char(' '))));
+        QVERIFY(::kill(pid_t(server), 0) == 0);
+        QVERIFY(answers("ombrel-still-running"));
+        QCOMPARE(usersWineserver(), server);
+        if (watched)
+            QVERIFY2(writes.notBy(server).isEmpty(), qPrintable(writes.notBy(server).join(QLatin1Char('\n'))));
+        else
+            qInfo("who writes to the prefix is not known here: fanotify needs root");
+
+        // The user's Wine ends and writes its registry back.
+        user.closeWriteChannel();
+        QVERIFY(user.waitForFinished(60000));
+        usersServer(QStringLiteral("-w"));
+        // The watch sees writes: the user's wineserver's as it ends.
+        writes.read();
+        if (watched) {
+            QVERIFY2(writes.notBy(server).isEmpty(), qPrintable(writes.notBy(server).join(QLatin1Char('\n'))));
+            QVERIFY2(writes.count() > 0, "the user's wineserver wrote no registry file as it ended");
+        }
+        for (const char *name : {"user.reg", "system.reg"}) {
+            QFile registry(m_prefix + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(registry.open(QIODevice::ReadOnly));
+            QVERIFY(!registry.readAll().contains("OmbrelPluginWasHere"));
+        }
+        QVERIFY(!QFileInfo::exists(m_prefix + QStringLiteral("/drive_c/ombrel-plugin-was-here.txt")));
+        QVERIFY(!QFileInfo::exists(m_prefix + QStringLiteral("/ombrel-plugin-was-here.txt")));
+        QVERIFY2(sandboxedWineLeft().isEmpty(), qPrintable(sandboxedWineLeft().join(QLatin1Char(' '))));
+        const Run again = scan({QStringLiteral("users")}, QProcessEnvironment(), QString(), QStringLiteral("2"), false);
+        QDir(m_dir.filePath(QStringLiteral("plugins/users"))).removeRecursively();
+        QCOMPARE(again.byName.size(), variants.size());
+        for (const QJsonObject &result : again.byName)
+            QVERIFY2(result.value("cached").toBool(), QJsonDocument(result).toJson().constData());
     }
 
     // What a plug-in wrote to the registry or the prefix's folder (or tried
