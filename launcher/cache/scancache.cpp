@@ -93,10 +93,16 @@ QString defaultCacheFile()
         + storeOrganizationName() + QStringLiteral("/ombrel-scan-cache.json");
 }
 
-ScanCache::ScanCache(QString file, QString scannerIdentity)
+ScanCache::ScanCache(QString file, QString scannerIdentity, QString linuxIdentity)
     : m_file(std::move(file))
     , m_identity(std::move(scannerIdentity))
+    , m_linuxIdentity(linuxIdentity.isNull() ? m_identity : std::move(linuxIdentity))
 {
+}
+
+const QString &ScanCache::identityOf(const QJsonObject &result) const
+{
+    return isWindowsBinary(result.value(QStringLiteral("binary")).toString()) ? m_identity : m_linuxIdentity;
 }
 
 ScanCache::~ScanCache()
@@ -287,11 +293,16 @@ bool ScanCache::lookupCurrent(const QString &path, const QString &format, ScanRe
     // A Windows result stands on the Wine registry too.
     const QString recorded = entry.value(QStringLiteral("stamp")).toString();
     const QString stamp = hasWineStamp(recorded) ? withWineStamp(fileStamp(path)) : fileStamp(path);
-    if (stamp.isEmpty() || recorded != stamp || entry.value(QStringLiteral("scanner")).toString() != m_identity)
+    if (stamp.isEmpty() || recorded != stamp)
+        return false;
+    // A Linux result recorded under every scanner's identity (before the
+    // Linux scanners' had one of their own) stands while that is unchanged.
+    const QJsonObject stored = entry.value(QStringLiteral("result")).toObject();
+    const QString scanners = entry.value(QStringLiteral("scanner")).toString();
+    if (scanners != identityOf(stored) && scanners != m_identity)
         return false;
     ScanResult cached;
-    if (!fromJson(entry.value(QStringLiteral("result")).toObject(), &cached) || cached.path != path
-        || cached.format != format)
+    if (!fromJson(stored, &cached) || cached.path != path || cached.format != format)
         return false;
     cached.cached = true;
     *result = cached;
@@ -327,12 +338,15 @@ bool ScanCache::insert(const ScanResult &result, const QString &stamp, QString *
     if (!result.failure.isEmpty())
         return true;
     QJsonObject entry;
-    if (result.outcome != ScanOutcome::Missing && !stamp.isEmpty()) {
+    // A bridge whose Windows file is gone is there all the same: its stamp
+    // (the bridge's, with its Windows file's) shows when the file is back.
+    const bool recordable = result.outcome != ScanOutcome::Missing || !result.bridgeTarget.isEmpty();
+    if (recordable && !stamp.isEmpty()) {
         const QJsonObject json = toJson(result);
         if (made)
             *made = json;
         entry = QJsonObject{{QStringLiteral("stamp"), stamp},
-                            {QStringLiteral("scanner"), m_identity},
+                            {QStringLiteral("scanner"), identityOf(json)},
                             {QStringLiteral("result"), json}};
     }
     return record(resultKey(result), entry, error);

@@ -10,8 +10,10 @@ namespace ombrel {
 
 // What earlier runs found, keyed by plug-in path, so that a run scans only
 // new or changed files. An entry holds the file's stamp (files/filestamp.h)
-// as it was before it was scanned and the scanner's identity; it stands for
-// the file while both are unchanged. It is also the per-user plug-in list
+// as it was before it was scanned and the scanners' identity; it stands for
+// the file while both are unchanged. A Windows result's identity is that
+// of every scanner and of Wine's loaders, any other's that of the Linux
+// scanners alone, so that a change of Wine scans only Windows files again. It is also the per-user plug-in list
 // hosts read without scanning (the C library's ombrel_list_open()), so its
 // file carries a format version.
 //
@@ -24,7 +26,9 @@ namespace ombrel {
 class ScanCache
 {
 public:
-    ScanCache(QString file, QString scannerIdentity);
+    // `linuxIdentity`: what a result of no Windows file stands on (empty:
+    // the same as `scannerIdentity`, what every other result stands on).
+    ScanCache(QString file, QString scannerIdentity, QString linuxIdentity = QString());
     ~ScanCache();
     ScanCache(const ScanCache &) = delete;
     ScanCache &operator=(const ScanCache &) = delete;
@@ -109,8 +113,12 @@ private:
                        QHash<QString, QByteArray> *json = nullptr) const;
     bool readCache(QHash<QString, QJsonObject> *entries, QString *problem, int *version) const;
 
+    // The identity an entry of this result is recorded under.
+    const QString &identityOf(const QJsonObject &result) const;
+
     QString m_file;
     QString m_identity;
+    QString m_linuxIdentity;
     QHash<QString, QJsonObject> m_entries;
     // Entries (an empty object: removed) that could not be appended.
     QHash<QString, QJsonObject> m_unjournaled;

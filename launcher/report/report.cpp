@@ -90,19 +90,19 @@ QList<TableRow> resultRows(const ScanResult &r)
     const QString text = escapedForTerminal(outcomeCell(r));
     const QString path = escapedForTerminal(r.path);
     const QString none = QStringLiteral("-");
+    // Windows builds are marked, as a host loads them otherwise.
+    const QString format = formatText(r);
     if (r.outcome != ScanOutcome::Ok || r.descriptions.isEmpty()) {
         QString detail = text == word ? QString() : text;
         if (r.outcome == ScanOutcome::Ok)
             detail = QStringLiteral("ok, but it holds no plug-in");
-        return {{{none, none, r.format, none, none, word, path}, detail}};
+        return {{{none, none, format, none, none, word, path}, detail}};
     }
     QList<TableRow> rows;
     for (const PluginDescription &d : r.descriptions) {
         const auto count = [&none](const std::optional<qint64> &n) { return n ? QString::number(*n) : none; };
         rows << TableRow{{d.name.isEmpty() ? none : escapedForTerminal(d.name),
-                          d.vendor.isEmpty() ? none : escapedForTerminal(d.vendor),
-                          // A Windows plug-in a host loads through its Linux bridge.
-                          d.bridgeTarget.isEmpty() ? d.format : d.format + QStringLiteral(" via bridge"),
+                          d.vendor.isEmpty() ? none : escapedForTerminal(d.vendor), format,
                           d.kind.isEmpty() ? none : d.kind,
                           count(d.audioInputs) + QLatin1Char('/') + count(d.audioOutputs), word, path},
                          QString()};

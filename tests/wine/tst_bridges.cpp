@@ -273,6 +273,68 @@ private Q_SLOTS:
         }
     }
 
+    // A bridge whose Windows file has gone (a link left dangling: the prefix
+    // moved, the plug-in uninstalled) is listed as the bridge, missing, with
+    // the Windows file named; its own library is never loaded; it stays so
+    // from the cache, and scans again once the file is back.
+    void missingWindowsFile_data()
+    {
+        QTest::addColumn<QString>("bridge");
+        QTest::addColumn<QString>("target");  // the dangling link
+        QTest::addColumn<QString>("linux");   // the bridge's own library
+        QTest::addColumn<QString>("windows"); // what the link points to once the file is back
+        QTest::newRow("VST 2") << "gone/B.so"
+                               << "gone/B.dll"
+                               << "gone/B.so" << windowsPlugin(64, QStringLiteral("good_effect.dll"));
+        QTest::newRow("CLAP") << "gone/B.clap"
+                              << "gone/B.clap-win"
+                              << "gone/B.clap" << windowsPlugin(64, QStringLiteral("clap_good.clap"));
+        QTest::newRow("VST 3 bundle") << "gone/B.vst3"
+                                      << "gone/B.vst3/Contents/x86_64-win/B.vst3"
+                                      << "gone/B.vst3/Contents/x86_64-linux/B.so"
+                                      << vst3Module(64, QStringLiteral("vst3_good"));
+    }
+
+    void missingWindowsFile()
+    {
+        QFETCH(QString, bridge);
+        QFETCH(QString, target);
+        QFETCH(QString, linux);
+        QFETCH(QString, windows);
+        QDir(path(QStringLiteral("gone"))).removeRecursively();
+        const QString moved = path(QStringLiteral("moved/") + QFileInfo(windows).fileName());
+        QVERIFY(copy(linuxCopy(), path(linux)));
+        QVERIFY(link(moved, path(target)));
+        QByteArray report;
+        const auto listed = [&] {
+            const Run run = scan({path(QStringLiteral("gone"))});
+            report = run.report;
+            const QJsonObject result = run.at(path(bridge));
+            return QStringList{
+                run.paths().join(QLatin1Char(' ')), result.value("outcome").toString(),
+                result.value("cause").toString(),   result.value("bridgeTarget").toString(),
+                result.value("scanner").toString(), result.value("cached").toBool() ? "cached" : "scanned"};
+        };
+        const QStringList missing{
+            path(bridge),
+            QStringLiteral("missing"),
+            QStringLiteral("its Windows file %1 is a link to %2, which does not exist").arg(path(target), moved),
+            path(target),
+            QString(),
+            QStringLiteral("scanned")};
+        QCOMPARE(listed(), missing);
+        QCOMPARE(schemaErrors(QStringLiteral("report"), report), QString());
+        QStringList fromCache = missing;
+        fromCache.last() = QStringLiteral("cached");
+        QCOMPARE(listed(), fromCache);
+        // The file is back where the link points: the bridge is scanned.
+        QVERIFY(copy(windows, moved));
+        const QStringList back = listed();
+        QFile::remove(moved);
+        QCOMPARE(back.mid(0, 2), (QStringList{path(bridge), QStringLiteral("ok")}));
+        QCOMPARE(back.at(3), path(target));
+    }
+
     // Replacing the Windows file, even with its old modification time, is a
     // change of the bridge, whose own file is untouched; a list written
     // before descriptions named a Windows file is read as it is.
@@ -334,6 +396,18 @@ private Q_SLOTS:
         QVERIFY(table.waitForFinished(60000));
         const QByteArray shown = table.readAllStandardOutput();
         QVERIFY2(shown.contains("vst2 via bridge"), shown.constData());
+        // --log of the bridge, or of its Windows file, names both.
+        for (const QString &asked : {bridge, target}) {
+            QProcess log;
+            log.start(QStringLiteral(LAUNCHER_PATH),
+                      {QStringLiteral("--scanner"), scanners() + QStringLiteral("/OmbrelPluginScanner"),
+                       QStringLiteral("--cache"), path(QStringLiteral("cache.json")), QStringLiteral("--log"), asked});
+            QVERIFY(log.waitForFinished(60000));
+            const QString told = QString::fromUtf8(log.readAllStandardOutput());
+            QVERIFY2(told.startsWith(bridge + QStringLiteral("\nformat: vst2 via bridge\nWindows file: ") + target
+                                     + QStringLiteral(" (")),
+                     qPrintable(told + QString::fromUtf8(log.readAllStandardError())));
+        }
 
         // The list as an older version wrote it: no bridgeTarget anywhere.
         QFile list(path(QStringLiteral("cache.json")));
