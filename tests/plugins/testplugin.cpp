@@ -319,20 +319,15 @@ std::string ownFolder()
         close(fd);
 }
 
-// Whether this process is in a PID namespace below the first: only there
-// may a test plug-in kill everything it can reach, as root.
+// Whether this process is in a PID namespace below the machine's first
+// (whose inode is always 0xEFFFFFFC): only there may a test plug-in kill
+// everything it can reach, as root. Not NSpid: a sandbox that mounts its own
+// /proc shows only the innermost PID there, which read as "not nested".
 [[maybe_unused]] bool inNestedPidNamespace()
 {
-    FILE *status = std::fopen("/proc/self/status", "r");
-    char line[256];
-    bool nested = false;
-    while (status && std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, "NSpid:", 6) == 0)
-            nested = std::strchr(line + 7, '\t') != nullptr || std::strchr(line + 7, ' ') != nullptr;
-    }
-    if (status)
-        std::fclose(status);
-    return nested;
+    char link[64] = {};
+    const ssize_t n = readlink("/proc/self/ns/pid", link, sizeof link - 1);
+    return n > 0 && std::strcmp(link, "pid:[4026531836]") != 0;
 }
 
 void abuse()
