@@ -280,6 +280,16 @@ bool ScanCache::save(QString *error)
 
 bool ScanCache::lookupCurrent(const QString &path, const QString &format, ScanResult *result) const
 {
+    return lookup(path, format, false, result);
+}
+
+bool ScanCache::lookupStanding(const QString &path, const QString &format, ScanResult *result) const
+{
+    return lookup(path, format, true, result);
+}
+
+bool ScanCache::lookup(const QString &path, const QString &format, bool anyScanner, ScanResult *result) const
+{
     const auto it = m_entries.constFind(resultKey(path, format));
     if (it == m_entries.constEnd())
         return false;
@@ -287,7 +297,8 @@ bool ScanCache::lookupCurrent(const QString &path, const QString &format, ScanRe
     // A Windows result stands on the Wine registry too.
     const QString recorded = entry.value(QStringLiteral("stamp")).toString();
     const QString stamp = hasWineStamp(recorded) ? withWineStamp(fileStamp(path)) : fileStamp(path);
-    if (stamp.isEmpty() || recorded != stamp || entry.value(QStringLiteral("scanner")).toString() != m_identity)
+    if (stamp.isEmpty() || recorded != stamp
+        || (!anyScanner && entry.value(QStringLiteral("scanner")).toString() != m_identity))
         return false;
     ScanResult cached;
     if (!fromJson(entry.value(QStringLiteral("result")).toObject(), &cached) || cached.path != path
