@@ -187,7 +187,7 @@ void ArdourStep::bringInStep(const ArdourPlaces &ardour, bool served, const Ardo
         ~Compare() { *dirty = *dirty || !(before == now); }
     } compare{before, mine, &m_dirty};
     if (served) {
-        m_servedFolders << vst;
+        m_servedFolders << ardour.folder;
         m_leftToArdour += wanted.leftToArdour;
     }
     bool anyListed = false;
@@ -319,7 +319,9 @@ void ArdourStep::bringInStep(const ArdourPlaces &ardour, bool served, const Ardo
     }
     for (const PlannedList &list : lists) {
         const QString file = ardour.folder + QLatin1Char('/') + list.name;
-        if (writeHostFile(file, list.contents, m_now, &error)) {
+        // One that holds nothing any more goes: we made it, or it had only ours.
+        if (list.contents.isEmpty() ? removeHostFile(file, &error)
+                                    : writeHostFile(file, list.contents, m_now, &error)) {
             mine.blacklisted[list.name] = list.ours;
             m_listed += list.added;
             m_unlisted += list.taken;
@@ -427,7 +429,7 @@ void ArdourStep::finish(bool served)
                      .arg(count(m_listed, "plug-in that crashed, hung or was refused",
                                 "plug-ins that crashed, hung or were refused"));
     if (m_unlisted > 0)
-        lists << QStringLiteral("%1 taken off them").arg(count(m_unlisted, "path", "paths"));
+        lists << QStringLiteral("%1 taken off its blacklists").arg(count(m_unlisted, "path", "paths"));
     if (m_onTheirList > 0)
         lists << QStringLiteral("%1 of ours stay on them (Ardour or you put them there)")
                      .arg(count(m_onTheirList, "entry", "entries"));
