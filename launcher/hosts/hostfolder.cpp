@@ -45,8 +45,12 @@ bool makeHostFolder(const QString &folder, unsigned mode, QString *error)
 
 qint64 freeBytes(const QString &folder)
 {
+    // A folder not made yet takes its room from the nearest one that is.
+    QString existing = folder;
+    while (!QFileInfo(existing).isDir() && QFileInfo(existing).absolutePath() != existing)
+        existing = QFileInfo(existing).absolutePath();
     struct statvfs status = {};
-    if (::statvfs(QFile::encodeName(folder).constData(), &status) != 0)
+    if (::statvfs(QFile::encodeName(existing).constData(), &status) != 0)
         return -1;
     return qint64(status.f_bavail) * qint64(status.f_frsize);
 }

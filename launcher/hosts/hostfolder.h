@@ -20,8 +20,9 @@ QString whyNotWritable(const QString &folder);
 // false with *error the system's reason.
 bool makeHostFolder(const QString &folder, unsigned mode, QString *error);
 
-// The bytes a user may still write in the folder's file system; -1 where
-// it cannot be told.
+// The bytes a user may still write in the folder's file system (the
+// nearest existing folder's, for one not made yet); -1 where it cannot be
+// told.
 qint64 freeBytes(const QString &folder);
 
 // Replaces `file`'s contents: a hidden temporary file beside it, written,

@@ -2,7 +2,6 @@
 
 #include "launcher/cache/atomicfile.h"
 #include "launcher/cache/scancache.h"
-#include "launcher/core/systemerror.h"
 #include "launcher/hosts/ardour/ardourserve.h"
 
 #include "contract/identity.h"
@@ -147,6 +146,10 @@ bool writeServedHosts(const QStringList &hosts, QString *error)
 ServeReport keepHostsInStep(const QString &listFile)
 {
     ServeReport report;
+    // No choice was ever made: nothing was written for any host either
+    // (--serve records the choice before anything is written).
+    if (!QFileInfo::exists(servedHostsFile()))
+        return report;
     const ServeLock lock;
     QStringList served;
     QString error;

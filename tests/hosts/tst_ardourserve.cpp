@@ -350,6 +350,16 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(entry()));
     }
 
+    // A path with a line end would be two lines: the second any path the
+    // plug-in's name chose. Ardour gets no line of it.
+    void noLineEndsInBlacklists()
+    {
+        const QString named = path(QStringLiteral("vst/evil\nx.so"));
+        QVERIFY(write(named, elfHeader(64)));
+        QVERIFY(step({failedResult(named, ScanOutcome::Crashed)}).problems.isEmpty());
+        QVERIFY(!QFileInfo::exists(blacklistFile()));
+    }
+
     // What a step leaves once the plug-in is gone from the list, or from
     // the disk, or serving ends: ours go, Ardour's own stay.
     void takenOut()

@@ -45,6 +45,13 @@ bool failedByItself(const ScanResult &result)
     }
 }
 
+// Whether a path can be a line of a blacklist: one with a line end in it
+// would be read as two paths, the second any plug-in its name chose.
+bool fitsOnALine(const QString &path)
+{
+    return !path.contains(QLatin1Char('\n')) && !path.contains(QLatin1Char('\r'));
+}
+
 // Whether this Ardour can load the binary: a Linux x86 library of its word size.
 bool loadableBy(const ArdourPlaces &ardour, const QString &binary)
 {
@@ -259,7 +266,7 @@ void ArdourStep::bringInStep(const ArdourPlaces &ardour, bool served, const Ardo
     qint64 needed = 0;
     for (const Planned &write : writes)
         needed += write.entry.xml.size() + kBytesPerFile;
-    const qint64 free = writes.isEmpty() ? -1 : freeBytes(QFileInfo(vst).isDir() ? vst : ardour.folder);
+    const qint64 free = writes.isEmpty() ? -1 : freeBytes(vst);
     if (free >= 0 && free < needed) {
         problem(QStringLiteral("Ardour's folder %1 is full (%2 bytes free, %3 needed): nothing is written there, "
                                "and its files are left as they were")
@@ -460,7 +467,7 @@ ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &r
         else if (result->outcome == ScanOutcome::Ok && !cannotLoadHere(*result) && !result->descriptions.isEmpty()
                  && ardourVst2Entry(path, result->descriptions, ardour, &entry, &why))
             wanted.entries.insert(entry.name, entry);
-        else if (failedByItself(*result))
+        else if (failedByItself(*result) && fitsOnALine(path))
             wanted.blacklists[ardour.blacklist(kVst2)] << path;
         else
             ++wanted.leftToArdour;
@@ -474,7 +481,7 @@ ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &r
         } else if (result->outcome == ScanOutcome::Ok && !cannotLoadHere(*result) && !result->descriptions.isEmpty()) {
             const ArdourEntry entry = ardourVst3Entry(bundle, result->descriptions, ardour);
             wanted.entries.insert(entry.name, entry);
-        } else if (failedByItself(*result)) {
+        } else if (failedByItself(*result) && fitsOnALine(module)) {
             wanted.blacklists[ardour.blacklist(kVst3)] << module;
         } else {
             ++wanted.leftToArdour;
