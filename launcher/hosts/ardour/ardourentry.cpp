@@ -196,7 +196,7 @@ ArdourEntryState ardourEntryState(const QString &file, const ArdourEntry &expect
     }
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
-        *why = QStringLiteral("cannot be read (%1)").arg(in.errorString());
+        *why = QStringLiteral("not readable (%1)").arg(in.errorString());
         return ArdourEntryState::NotArdours;
     }
     QXmlStreamReader xml(&in);

@@ -193,15 +193,20 @@ void ArdourStep::bringInStep(const ArdourPlaces &ardour, bool served, const Ardo
         bool *dirty;
         ~Compare() { *dirty = *dirty || !(before == now); }
     } compare{before, mine, &m_dirty};
-    if (served) {
-        m_servedFolders << ardour.folder;
-        m_leftToArdour += wanted.leftToArdour;
-    }
+    // Told as served once nothing kept it from being so.
+    const auto servedHere = [&] {
+        if (served) {
+            m_servedFolders << ardour.folder;
+            m_leftToArdour += wanted.leftToArdour;
+        }
+    };
     bool anyListed = false;
     for (const QStringList &paths : wanted.blacklists)
         anyListed = anyListed || !paths.isEmpty();
-    if (mine.isEmpty() && wanted.entries.isEmpty() && !anyListed)
+    if (mine.isEmpty() && wanted.entries.isEmpty() && !anyListed) {
+        servedHere();
         return; // nothing to write, nothing of ours to take out: not even a folder made
+    }
     for (const QString &folder : {ardour.folder, vst}) {
         const QString why = whyNotWritable(folder);
         if (!why.isEmpty()) {
@@ -244,7 +249,7 @@ void ArdourStep::bringInStep(const ArdourPlaces &ardour, bool served, const Ardo
             writes << Planned{it.key(), it.value(), {}};
             break;
         case ArdourEntryState::NotArdours:
-            problem(QStringLiteral("%1 is %2, not an entry of ours: it is left as it is, and Ardour scans %3 itself")
+            problem(QStringLiteral("%1 is %2: no entry we wrote, so it is left as it is, and Ardour scans %3 itself")
                         .arg(file, why, it.value().binary));
             break;
         }
@@ -297,6 +302,7 @@ void ArdourStep::bringInStep(const ArdourPlaces &ardour, bool served, const Ardo
         mine = before;
         return;
     }
+    servedHere();
 
     bool touched = false;
     for (const Planned &write : writes) {
@@ -418,6 +424,8 @@ void ArdourStep::finish(bool served)
 {
     if (m_dirty)
         saveRecord();
+    if (served && m_servedFolders.isEmpty())
+        return; // each folder's problem said why
     if (!served && m_touchedFolders.isEmpty())
         return;
     QStringList parts;
