@@ -21,6 +21,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace {

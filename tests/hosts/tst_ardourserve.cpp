@@ -6,6 +6,7 @@
 // makes of the files is tst_ardour's.
 
 #include "common/scannerrun.h"
+#include "launcher/files/binaryformat.h"
 #include "launcher/hosts/ardour/ardourentry.h"
 #include "launcher/hosts/ardour/ardourrecord.h"
 #include "launcher/hosts/ardour/ardourserve.h"
@@ -29,6 +30,10 @@ using namespace ombrel;
 namespace {
 
 constexpr qint64 kNow = 2000000000; // a step's clock: later than every file made here
+// How files for an Ardour of this build's word size are named: ombrel-scan
+// serves the test plug-ins, built so, to such an Ardour.
+const QString kBuildBits = sizeof(void *) == 8 ? QStringLiteral("x64") : QStringLiteral("x86");
+const QString kBuildList = QStringLiteral("vst2_%1_blacklist.txt").arg(kBuildBits);
 
 QByteArray readAll(const QString &file)
 {
@@ -422,20 +427,30 @@ private Q_SLOTS:
             QStringList({path(QStringLiteral("real/sub/deep.so")), path(QStringLiteral("vst/alias.so")), plugin()}));
     }
 
+    // An installed Ardour of another word size than this build's (a 32-bit
+    // build beside Debian's 64-bit Ardour) is served none of its plug-ins.
+    bool sameWordSize()
+    {
+        const BinaryFormat ardour = readBinaryFormat(QStringLiteral("/usr/lib/ardour7/libardour.so"));
+        return ardour.container != Container::Elf || ardour.architectures.value(0).bits == int(sizeof(void *)) * 8;
+    }
+
     // ombrel-scan --serve and its watch, in a home of their own.
     void served()
     {
+        if (!sameWordSize())
+            QSKIP("the Ardour installed is of another word size than this build's test plug-ins");
         QVERIFY(QDir().mkpath(vst()));
         QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/../hosts/replacing_effect.so"), vst() + "/effect.so"));
         QVERIFY(QFile::copy(testPluginPath(QStringLiteral("crash_in_open")), vst() + "/crash.so"));
-        const QString effectEntry = ardour7() + "/vst/" + sha1(vst() + "/effect.so") + "-x64.v2i";
+        const QString effectEntry = ardour7() + "/vst/" + sha1(vst() + "/effect.so") + "-" + kBuildBits + ".v2i";
         QString told = scan({"--serve", "ardour"});
         QVERIFY2(told.contains(QStringLiteral("ombrel-scan: ardour: served %1: 1 entry written; 1 plug-in that "
                                               "crashed, hung or was refused added to its blacklists")
                                    .arg(ardour7())),
                  qPrintable(told));
         QVERIFY(readAll(effectEntry).contains("name=\"Test Replacing Effect\""));
-        QCOMPARE(readAll(ardour7() + "/vst2_x64_blacklist.txt"), QFile::encodeName(vst() + "/crash.so") + '\n');
+        QCOMPARE(readAll(ardour7() + "/" + kBuildList), QFile::encodeName(vst() + "/crash.so") + '\n');
 
         // A plain run after leaves them as they are.
         told = scan({});
@@ -449,7 +464,7 @@ private Q_SLOTS:
         QVERIFY(watch.waitForStarted());
         QThread::msleep(1500); // past its first scan
         const QString copied = vst() + "/copied.so";
-        const QString copiedEntry = ardour7() + "/vst/" + sha1(copied) + "-x64.v2i";
+        const QString copiedEntry = ardour7() + "/vst/" + sha1(copied) + "-" + kBuildBits + ".v2i";
         QVERIFY(QFile::copy(vst() + "/effect.so", copied));
         QElapsedTimer clock;
         clock.start();
@@ -467,14 +482,14 @@ private Q_SLOTS:
         QVERIFY2(watch.readAllStandardError().contains("ardour: served"), "the watch tells each step that wrote");
 
         // Turned off: ours out, the rest as it was.
-        QVERIFY(write(ardour7() + "/vst2_x64_blacklist.txt", QFile::encodeName(vst() + "/crash.so") + "\n/user.so\n"));
+        QVERIFY(write(ardour7() + "/" + kBuildList, QFile::encodeName(vst() + "/crash.so") + "\n/user.so\n"));
         told = scan({"--serve", "none"});
         QVERIFY2(told.contains(QStringLiteral("ombrel-scan: ardour: no longer served: %1: 1 entry removed; 1 path "
                                               "taken off its blacklists")
                                    .arg(ardour7())),
                  qPrintable(told));
         QCOMPARE(QDir(ardour7() + "/vst").entryList(QDir::Files), QStringList());
-        QCOMPARE(readAll(ardour7() + "/vst2_x64_blacklist.txt"), QByteArray("/user.so\n"));
+        QCOMPARE(readAll(ardour7() + "/" + kBuildList), QByteArray("/user.so\n"));
     }
 
     // A folder of Ardour's that is a link elsewhere, not writable or full:
@@ -497,6 +512,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         QFETCH(QString, told);
+        if (!sameWordSize())
+            QSKIP("the Ardour installed is of another word size than this build's test plug-ins");
         QVERIFY(QDir().mkpath(vst()));
         QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/../hosts/replacing_effect.so"), vst() + "/effect.so"));
         QVERIFY(QFile::copy(testPluginPath(QStringLiteral("crash_in_open")), vst() + "/crash.so"));
@@ -504,7 +521,7 @@ private Q_SLOTS:
         // What Ardour and the user left there, and ours taken away so that
         // the next step wants to write.
         QVERIFY(QDir(ardour7()).removeRecursively());
-        QVERIFY(write(ardour7() + "/vst2_x64_blacklist.txt", "/user.so\n"));
+        QVERIFY(write(ardour7() + "/" + kBuildList, "/user.so\n"));
         QVERIFY(write(ardour7() + "/vst/own-x64.v2i", "Ardour's"));
         QStringList wrap;
         QString folder = ardour7();
@@ -530,7 +547,8 @@ private Q_SLOTS:
                                "-c",
                                "seed=$1 dir=$2; shift 2; mount -t tmpfs -o size=12k tmpfs \"$dir\" && "
                                "cp -a \"$seed\"/. \"$dir\" && \"$@\"; ls -A \"$dir\" \"$dir/vst\" >&2; "
-                               "cat \"$dir/vst2_x64_blacklist.txt\" >&2",
+                               "cat \"$dir/"
+                                   + kBuildList + "\" >&2",
                                "sh",
                                path("seed"),
                                ardour7()};
@@ -544,12 +562,11 @@ private Q_SLOTS:
             QVERIFY2(at >= 0, qPrintable(result));
         }
         if (how == QLatin1String("full"))
-            QVERIFY2(
-                result.endsWith(
-                    QStringLiteral("vst\nvst2_x64_blacklist.txt\n\n%1/vst:\nown-x64.v2i\n/user.so\n").arg(ardour7())),
-                qPrintable(result));
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"vst2_x64_blacklist.txt"});
-        QCOMPARE(readAll(folder + "/vst2_x64_blacklist.txt"), QByteArray("/user.so\n"));
+            QVERIFY2(result.endsWith(
+                         QStringLiteral("vst\n%1\n\n%2/vst:\nown-x64.v2i\n/user.so\n").arg(kBuildList, ardour7())),
+                     qPrintable(result));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{kBuildList});
+        QCOMPARE(readAll(folder + "/" + kBuildList), QByteArray("/user.so\n"));
         QCOMPARE(QDir(folder + "/vst").entryList(QDir::Files | QDir::Hidden), QStringList{"own-x64.v2i"});
     }
 };
