@@ -305,6 +305,10 @@ private Q_SLOTS:
         QVERIFY(step(results, false).problems.isEmpty());
         QCOMPARE(QFileInfo::exists(entry()), !ours);
         QVERIFY(!QFileInfo::exists(record()));
+        // The folders made for ours go with them; those Ardour made, or that
+        // hold its files, stay.
+        const bool madeForOurs = before.isEmpty() || before.startsWith(QLatin1String("ours"));
+        QCOMPARE(QFileInfo::exists(folder()), !(madeForOurs && ours));
     }
 
     // The blacklist keeps every line it had; ours leave it when the plug-in

@@ -33,7 +33,7 @@ bool ArdourRecord::Folder::isEmpty() const
         if (!lines.isEmpty())
             return false;
     }
-    return entries.isEmpty();
+    return entries.isEmpty() && made.isEmpty();
 }
 
 QString ardourRecordFile()
@@ -82,6 +82,7 @@ bool readArdourRecord(const QString &file, ArdourRecord *record, QString *error)
         const QJsonObject lists = folder.value().toObject().value(QStringLiteral("blacklisted")).toObject();
         for (auto list = lists.begin(); list != lists.end(); ++list)
             into.blacklisted.insert(list.key(), texts(list.value()));
+        into.made = texts(folder.value().toObject().value(QStringLiteral("made")));
     }
     return true;
 }
@@ -102,8 +103,10 @@ bool writeArdourRecord(const QString &file, const ArdourRecord &record, QString 
             if (!list.value().isEmpty())
                 lists.insert(list.key(), QJsonArray::fromStringList(list.value()));
         }
-        folders.insert(folder.key(),
-                       QJsonObject{{QStringLiteral("entries"), entries}, {QStringLiteral("blacklisted"), lists}});
+        QJsonObject recorded{{QStringLiteral("entries"), entries}, {QStringLiteral("blacklisted"), lists}};
+        if (!folder.value().made.isEmpty())
+            recorded.insert(QStringLiteral("made"), QJsonArray::fromStringList(folder.value().made));
+        folders.insert(folder.key(), recorded);
     }
     QString reason;
     if (folders.isEmpty()) {

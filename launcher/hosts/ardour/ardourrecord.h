@@ -22,10 +22,12 @@ struct ArdourRecord
     {
         QMap<QString, Entry> entries;           // by file name in <folder>/vst
         QMap<QString, QStringList> blacklisted; // by blacklist file name: the lines we added
+        QStringList made;                       // the folders we made (the cache folder, its vst), to take out
+                                                // once they hold nothing of anyone's
         bool isEmpty() const;
         bool operator==(const Folder &other) const
         {
-            return entries == other.entries && blacklisted == other.blacklisted;
+            return entries == other.entries && blacklisted == other.blacklisted && made == other.made;
         }
     };
     QMap<QString, Folder> folders; // by Ardour cache folder

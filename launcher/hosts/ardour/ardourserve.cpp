@@ -13,7 +13,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ombrel {
 
@@ -282,14 +284,17 @@ void ArdourStep::bringInStep(const ArdourPlaces &ardour, bool served, const Ardo
     }
     const QList<PlannedList> lists = planBlacklists(ardour, wanted, &mine);
     QString error;
-    if ((!writes.isEmpty() || !lists.isEmpty()) && !makeHostFolder(ardour.folder, 0755, &error)) {
-        problem(
-            QStringLiteral("cannot make Ardour's folder %1 (%2): nothing is written there").arg(ardour.folder, error));
-        return;
-    }
-    if (!writes.isEmpty() && !makeHostFolder(vst, 0700, &error)) {
-        problem(QStringLiteral("cannot make Ardour's folder %1 (%2): nothing is written there").arg(vst, error));
-        return;
+    // Folders Ardour has not made yet are made as it makes them, and
+    // recorded: taken out again once they hold nothing.
+    for (const QString &folder : {ardour.folder, vst}) {
+        const bool needed = folder == vst ? !writes.isEmpty() : !writes.isEmpty() || !lists.isEmpty();
+        if (!needed || QFileInfo(folder).isDir())
+            continue;
+        if (!makeHostFolder(folder, folder == vst ? 0700 : 0755, &error)) {
+            problem(QStringLiteral("cannot make Ardour's folder %1 (%2): nothing is written there").arg(folder, error));
+            return;
+        }
+        mine.made << folder;
     }
 
     // Recorded before anything is written: a file of ours is never left
@@ -343,6 +348,14 @@ void ArdourStep::bringInStep(const ArdourPlaces &ardour, bool served, const Ardo
             problem(QStringLiteral("cannot write %1 (%2): it is left as it was").arg(file, error));
             mine.blacklisted[list.name] = list.earlier;
         }
+    }
+    if (!served && mine.entries.isEmpty()
+        && std::all_of(mine.blacklisted.cbegin(), mine.blacklisted.cend(),
+                       [](const QStringList &lines) { return lines.isEmpty(); })) {
+        // Deepest first; one that holds anything (Ardour's files) stays.
+        for (auto folder = mine.made.crbegin(); folder != mine.made.crend(); ++folder)
+            ::rmdir(QFile::encodeName(*folder).constData());
+        mine.made.clear();
     }
     if (touched)
         m_touchedFolders << ardour.folder;
