@@ -497,6 +497,8 @@ ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &r
     for (const QString &bundle : ardourVst3Paths(ardour.vst3Folders)) {
         const ScanResult *result = vst3.value(canonical(bundle));
         const QString module = ardourVst3Module(bundle, ardour);
+        if (!QFileInfo::exists(module))
+            continue; // no binary this Ardour would load: nothing of it to serve or leave
         if (!result || !loadableBy(ardour, module)) {
             ++wanted.leftToArdour;
         } else if (result->outcome == ScanOutcome::Ok && !cannotLoadHere(*result) && !result->descriptions.isEmpty()) {
