@@ -37,6 +37,8 @@ const QString kBuildList = QStringLiteral("vst2_%1_blacklist.txt").arg(kBuildBit
 
 QByteArray readAll(const QString &file)
 {
+    if (QFileInfo(file).exists() && !QFileInfo(file).isFile())
+        return "<not a file>"; // a FIFO's read would wait for a writer
     QFile in(file);
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<none>");
 }
@@ -252,6 +254,9 @@ private Q_SLOTS:
         QTest::newRow("a folder") << "folder"
                                   << "as before"
                                   << "not a file";
+        QTest::newRow("a FIFO, which a read would wait on") << "fifo"
+                                                            << "as before"
+                                                            << "not a file";
     }
 
     void whatIsThere()
@@ -278,6 +283,8 @@ private Q_SLOTS:
             QVERIFY(write(entry(), ardoursOwn(QStringLiteral("/elsewhere.so"))));
         if (before == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(entry()));
+        if (before == QLatin1String("fifo"))
+            QVERIFY(QDir().mkpath(folder() + "/vst") && ::mkfifo(QFile::encodeName(entry()).constData(), 0644) == 0);
         const QByteArray contents = readAll(entry());
         const qint64 modified = mtime(entry());
 

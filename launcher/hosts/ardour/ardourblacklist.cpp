@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 namespace ombrel {
 
 bool ArdourBlacklist::contains(const QString &path) const
@@ -15,6 +17,13 @@ bool ArdourBlacklist::contains(const QString &path) const
 bool readArdourBlacklist(const QString &file, ArdourBlacklist *list, QString *error)
 {
     *list = ArdourBlacklist();
+    // Anything but a file (a FIFO would block the read for good) is no
+    // blacklist to change.
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(file).constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        *error = QStringLiteral("not a file");
+        return false;
+    }
     switch (readWholeFile(file, &list->contents, error)) {
     case FileRead::Missing:
         return true;

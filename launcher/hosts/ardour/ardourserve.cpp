@@ -81,11 +81,17 @@ QHash<QString, const ScanResult *> byRealPath(const QList<ScanResult> &results, 
     return index;
 }
 
+// A regular file's bytes; nothing for anything else (a FIFO put there
+// would block the read for good).
 QByteArray contentsOf(const QString &file)
 {
+    struct stat status = {};
     QByteArray contents;
     QString error;
-    return readWholeFile(file, &contents, &error) == FileRead::Read ? contents : QByteArray();
+    if (::lstat(QFile::encodeName(file).constData(), &status) != 0 || !S_ISREG(status.st_mode)
+        || readWholeFile(file, &contents, &error) != FileRead::Read)
+        return QByteArray();
+    return contents;
 }
 
 bool exists(const QString &file)
