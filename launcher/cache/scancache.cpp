@@ -286,6 +286,16 @@ bool ScanCache::save(QString *error)
 
 bool ScanCache::lookupCurrent(const QString &path, const QString &format, ScanResult *result) const
 {
+    return lookup(path, format, false, result);
+}
+
+bool ScanCache::lookupStanding(const QString &path, const QString &format, ScanResult *result) const
+{
+    return lookup(path, format, true, result);
+}
+
+bool ScanCache::lookup(const QString &path, const QString &format, bool anyScanner, ScanResult *result) const
+{
     const auto it = m_entries.constFind(resultKey(path, format));
     if (it == m_entries.constEnd())
         return false;
@@ -299,7 +309,7 @@ bool ScanCache::lookupCurrent(const QString &path, const QString &format, ScanRe
     // Linux scanners' had one of their own) stands while that is unchanged.
     const QJsonObject stored = entry.value(QStringLiteral("result")).toObject();
     const QString scanners = entry.value(QStringLiteral("scanner")).toString();
-    if (scanners != identityOf(stored) && scanners != m_identity)
+    if (!anyScanner && scanners != identityOf(stored) && scanners != m_identity)
         return false;
     ScanResult cached;
     if (!fromJson(stored, &cached) || cached.path != path || cached.format != format)

@@ -60,6 +60,11 @@ public:
     // What a run uses.
     bool lookupCurrent(const QString &path, const QString &format, ScanResult *result) const;
 
+    // The same whatever scanners made it: the recorded result while the
+    // file (and a Windows plug-in's registry) is unchanged since its scan.
+    // What a host served from the list is told.
+    bool lookupStanding(const QString &path, const QString &format, ScanResult *result) const;
+
     // The results last recorded for the file, one per format it was
     // scanned as (VST 2 first), even if the file or the scanners changed
     // since; the path may be spelled otherwise than the key (relative,
@@ -105,6 +110,7 @@ private:
     };
 
     bool record(const QString &key, const QJsonObject &entry, QString *error);
+    bool lookup(const QString &path, const QString &format, bool anyScanner, ScanResult *result) const;
     bool openJournal(QString *error);
     // Applies the journal's records to *entries in order; *json keeps the
     // compact JSON of the entries it knows from m_appended, and loses it for

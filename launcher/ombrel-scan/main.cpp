@@ -11,6 +11,7 @@
 
 #include "errors.h"
 #include "exitcodes.h"
+#include "hostsstep.h"
 #include "listindexer.h"
 #include "logcommand.h"
 #include "manpage.h"
@@ -23,6 +24,7 @@
 #include "launcher/cache/scancache.h"
 #include "launcher/files/candidates.h"
 #include "launcher/files/formats.h"
+#include "launcher/hosts/servedhosts.h"
 #include "launcher/library/libraryscan.h"
 #include "launcher/report/jsonlines.h"
 #include "launcher/report/nothingfound.h"
@@ -130,6 +132,16 @@ private:
     QElapsedTimer m_clock;
 };
 
+// The hosts served now, for --help.
+QString servedNow()
+{
+    QStringList hosts;
+    QString error;
+    if (!readServedHosts(&hosts, &error))
+        return QStringLiteral("unknown: ") + error;
+    return hosts.isEmpty() ? QStringLiteral("none") : hosts.join(QLatin1Char(','));
+}
+
 // The options, each description naming the default in force, as --help
 // shows it.
 struct CommandLine
@@ -194,6 +206,12 @@ struct CommandLine
     const QCommandLineOption quiet{QStringLiteral("quiet"),
                                    QStringLiteral("print nothing of the scan (no table, JSON or summary); "
                                                   "problems and, with --watch, changes still are")};
+    const QCommandLineOption serve{
+        QStringLiteral("serve"),
+        // What is served now costs a read of the user's choice: told only with the help.
+        QStringLiteral("from now on, keep these hosts' own plug-in lists in step with this one, at every run and "
+                       "--watch: %1, separated by ','; none takes out what was written for them (now: %2)"),
+        QStringLiteral("hosts")};
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")};
     const QCommandLineOption version{QStringLiteral("version"), QStringLiteral("show the program's version")};
     // For the build: the man page from its template (manpage.h); not in --help.
@@ -201,8 +219,9 @@ struct CommandLine
 
     QList<QCommandLineOption> all() const
     {
-        return {jobs,        timeout,   rescan,   retry, json,          jsonLines, cache, format, scanner, sandbox,
-                memoryLimit, allowRead, keepWine, watch, watchInterval, quiet,     log,   help,   version, manPage};
+        return {jobs,          timeout, rescan,  retry,       json,      jsonLines, cache,
+                format,        scanner, sandbox, memoryLimit, allowRead, keepWine,  watch,
+                watchInterval, serve,   quiet,   log,         help,      version,   manPage};
     }
 
     QList<QCommandLineOption> forHelp() const
@@ -212,6 +231,9 @@ struct CommandLine
         for (QCommandLineOption &option : options) {
             if (option.names() == sandbox.names())
                 option.setDescription(option.description().arg(sandboxOnThisMachine()));
+            if (option.names() == serve.names())
+                option.setDescription(
+                    option.description().arg(ombrel::servedHostNames().join(QStringLiteral(", ")), servedNow()));
         }
         return options;
     }
@@ -341,6 +363,22 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
         printError(message);
         return ExitUsage;
     }
+    if (parser.isSet(options.serve)) {
+        QStringList hosts;
+        if (!parseServedHosts(parser.value(options.serve), &hosts, &message)) {
+            printError(message);
+            return ExitUsage;
+        }
+        if (!isUsersList(scanOptions.cacheFile)) {
+            printError(QStringLiteral("--serve: hosts are served from your own list (%1), not from --cache's")
+                           .arg(defaultCacheFile()));
+            return ExitUsage;
+        }
+        if (!writeServedHosts(hosts, &message)) {
+            printError(message);
+            return ExitCache;
+        }
+    }
     const bool jsonLines = parser.isSet(options.jsonLines);
     std::unique_ptr<WatchCommand> watcher;
     if (parser.isSet(options.watch)) {
@@ -393,8 +431,11 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
             table += nothingFoundNote(searchedFolders(scanOptions.formats), width);
         events.writeLine(table.toUtf8());
     }
-    // The list was saved: its index follows, once the output is out.
+    // The list was saved: its index follows, once the output is out, and
+    // the hosts served are brought in step with it.
     indexListInBackground(scanOptions.cacheFile);
+    if (!interrupted)
+        keepHostsInStepWith(scanOptions.cacheFile, parser.isSet(options.quiet), false);
     if (!events.outputError().isEmpty()) {
         printError(events.outputError());
         return ExitOutput;

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "exitcodes.h"
+#include "hostsstep.h"
 #include "listindexer.h"
 #include "reportwriter.h"
 
@@ -81,4 +82,5 @@ void WatchCommand::change(ChangeKind kind, const ScanResult &result)
 void WatchCommand::listSaved()
 {
     indexListInBackground(m_listFile);
+    keepHostsInStepWith(m_listFile, false, true);
 }

@@ -660,6 +660,10 @@ void windowsAtEntry()
 }
 #endif
 
+#if defined(TP_REPLACING_EFFECT)
+void VST2_CALL processInPlace(Vst2::AEffect *, float **, float **, int32_t) { }
+#endif
+
 [[maybe_unused]] Vst2::AEffect *createEffect([[maybe_unused]] Vst2::HostCallback host)
 {
     trace("entry");
@@ -722,6 +726,10 @@ void windowsAtEntry()
 #elif defined(TP_LATIN1_NAMES)
     texts.name = "Caf\xe9 \xb5-Gain";
     texts.vendor = "M\xfcller & S\xf6hne";
+#elif defined(TP_REPLACING_EFFECT)
+    // Hosts that process only in place (Ardour) list no other.
+    flags |= Vst2::effFlagsCanReplacing;
+    texts.name = "Test Replacing Effect";
 #endif
     static Vst2::AEffect effect{};
     effect.magic = 0x56737450; // 'VstP'
@@ -738,6 +746,9 @@ void windowsAtEntry()
     effect.uniqueID = 0x4B735463; // 'KsTc'
 #elif defined(TP_INSTRUMENT)
     effect.uniqueID = 0x4B735469; // 'KsTi'
+#elif defined(TP_REPLACING_EFFECT)
+    effect.uniqueID = 0x4B735472; // 'KsTr'
+    effect.processReplacing = reinterpret_cast<void *>(&processInPlace);
 #endif
     return &effect;
 #endif

@@ -19,6 +19,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/build"
 ln -s "$build" "$work/build/default"
 export XDG_CACHE_HOME=$work/cache
+# Nor the user's choice of hosts to serve (--serve), which --help shows.
+export XDG_CONFIG_HOME=$work/config
 # Written to a pipe, the table is fitted to COLUMNS alone; the README's is
 # as a terminal of 100 columns shows it.
 export COLUMNS=100
