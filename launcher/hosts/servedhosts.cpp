@@ -3,6 +3,7 @@
 #include "launcher/cache/atomicfile.h"
 #include "launcher/cache/scancache.h"
 #include "launcher/hosts/ardour/ardourserve.h"
+#include "launcher/hosts/qtractor/qtractorserve.h"
 
 #include "contract/identity.h"
 
@@ -56,7 +57,7 @@ const QList<ServedHost> &servedHosts()
 {
     static const QList<ServedHost> hosts{
         {"ardour", keepArdourInStep},
-        {"qtractor", nullptr},
+        {"qtractor", keepQtractorInStep},
     };
     return hosts;
 }

@@ -1,7 +1,10 @@
 // qtractor_plugin_scan: the plug-in helper Qtractor starts, one per format,
 // answered from our plug-in list (launcher/hosts/qtractor/qtractorhelper.h).
 // Installed beside Qtractor's executable by its own small package, where
-// Qtractor looks for its helper first.
+// Qtractor looks for its helper first. For a user who has not chosen to
+// serve Qtractor (ombrel-scan --serve qtractor), and with no --list, it
+// becomes Qtractor's own helper (qtractorserve.h): the package alone
+// changes nothing.
 //
 // Usage: qtractor_plugin_scan [--time-limit SECONDS] [--list FILE]
 // Requests on standard input, replies on standard output, reasons on
@@ -12,6 +15,7 @@
 // answered with the error line); 64 a bad --time-limit.
 
 #include "launcher/hosts/qtractor/qtractorhelper.h"
+#include "launcher/hosts/qtractor/qtractorserve.h"
 
 #include <QCoreApplication>
 
@@ -25,7 +29,9 @@ const char kUsage[] = "Usage: qtractor_plugin_scan [--time-limit SECONDS] [--lis
                       "Answers Qtractor's plug-in requests (LADSPA, DSSI, VST2, VST3 or CLAP, a colon and a path,\n"
                       "one a line on standard input) from ombrel-scan's plug-in list, scanning in its sandbox\n"
                       "what the list lacks. --time-limit: the longest a request waits for its answer (30).\n"
-                      "--list: the plug-in list to answer from and record in (the user's).\n";
+                      "--list: the plug-in list to answer from and record in (the user's).\n"
+                      "Without --list, for a user who has not chosen ombrel-scan --serve qtractor, Qtractor's own\n"
+                      "helper answers instead.\n";
 
 } // namespace
 
@@ -58,5 +64,7 @@ int main(int argc, char *argv[])
             options.listFile = arguments.at(++i);
         }
     }
+    if (options.listFile.isEmpty())
+        ombrel::handOverUnlessServed(options.layoutBase, argv);
     return int(ombrel::serveQtractor(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, options));
 }

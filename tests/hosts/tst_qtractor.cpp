@@ -70,13 +70,20 @@ Run run(const QString &program, const QStringList &arguments, const QStringList 
     return result;
 }
 
-// A home of the test's own: our list, and nothing of the user's.
-QProcessEnvironment privateHome(const QTemporaryDir &home)
+// A home of the test's own: our list, and nothing of the user's. Its user
+// serves Qtractor (ombrel-scan --serve qtractor), unless told otherwise:
+// else our helper hands each request to Qtractor's own.
+QProcessEnvironment privateHome(const QTemporaryDir &home, const QByteArray &serve = "qtractor")
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
     for (const char *variable : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
         environment.insert(QLatin1String(variable), home.filePath(QLatin1String(variable)));
+    const QString config = home.filePath(QStringLiteral("XDG_CONFIG_HOME/Kestrune"));
+    QDir().mkpath(config);
+    QFile choice(config + QStringLiteral("/ombrel-scan.conf"));
+    if (!serve.isNull() && choice.open(QIODevice::WriteOnly))
+        choice.write("serve=" + serve + "\n");
     return environment;
 }
 
@@ -304,6 +311,85 @@ private Q_SLOTS:
             QVERIFY2(pattern.match(ours.lines.at(i)).hasMatch(), qPrintable(ours.lines.at(i)));
         }
         QVERIFY2(ours.errors.contains(here(why)), qPrintable(ours.errors));
+    }
+
+    // Installed for every user, ours answers only for a user who chose it;
+    // for the others Qtractor's own helper gets the requests, as before.
+    void handOver_data()
+    {
+        QTest::addColumn<QByteArray>("serve");
+        QTest::addColumn<bool>("withOwnHelper");
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("never chosen") << QByteArray() << true << false;
+        QTest::newRow("another host") << QByteArray("ardour") << true << false;
+        QTest::newRow("none") << QByteArray("none") << true << false;
+        QTest::newRow("qtractor") << QByteArray("ardour,qtractor") << true << true;
+        QTest::newRow("no own helper installed") << QByteArray() << false << true;
+    }
+
+    void handOver()
+    {
+        QFETCH(QByteArray, serve);
+        QFETCH(bool, withOwnHelper);
+        QFETCH(bool, ours);
+        QTemporaryDir root;
+        // Laid out as the packages lay them out: ours beside Qtractor,
+        // Qtractor's own below lib/.
+        const QString helper = root.filePath(QStringLiteral("bin/qtractor_plugin_scan"));
+        const QString own = root.filePath(QStringLiteral("lib/qtractor/qtractor_plugin_scan"));
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("bin"))) && QFile::copy(kHelper, helper));
+        if (withOwnHelper) {
+            QVERIFY(QDir().mkpath(QFileInfo(own).absolutePath()));
+            QFile script(own);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nwhile read -r line; do echo \"own|$line\"; done\n");
+            script.close();
+            QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+        }
+        QTemporaryDir home;
+        const QString request = QStringLiteral("CLAP:") + home.filePath(QStringLiteral("nothing.clap"));
+        const Run run = ::run(helper, QStringList(), {request}, privateHome(home, serve), 60000);
+        QVERIFY2(run.finished && run.status == QProcess::NormalExit, qPrintable(run.errors));
+        QCOMPARE(run.lines.size(), 1);
+        QCOMPARE(run.lines.first().startsWith(QLatin1String("own|")), !ours);
+        if (ours)
+            QVERIFY2(run.lines.first().startsWith(QLatin1String("qtractor_clap_scan: ")), qPrintable(run.lines.first()));
+    }
+
+    // ombrel-scan --serve qtractor says whether the helper Qtractor runs
+    // (the one beside its executable) is ours; it writes nothing of Qtractor's.
+    void servedLine_data()
+    {
+        QTest::addColumn<QString>("beside");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("ours") << "ours" << "ombrel-scan: qtractor: served through %1/qtractor_plugin_scan";
+        QTest::newRow("Qtractor's own")
+            << "own" << "ombrel-scan: qtractor: not served yet: %1/qtractor_plugin_scan is not ours; install";
+        QTest::newRow("none") << "" << "ombrel-scan: qtractor: not served yet: %1/qtractor_plugin_scan does not exist";
+    }
+
+    void servedLine()
+    {
+        QFETCH(QString, beside);
+        QFETCH(QString, said);
+        QTemporaryDir root;
+        const QString bin = root.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QFile::copy(QStringLiteral("/bin/true"), bin + QStringLiteral("/qtractor")));
+        if (beside == QLatin1String("ours"))
+            QVERIFY(QFile::copy(kHelper, bin + QStringLiteral("/qtractor_plugin_scan")));
+        else if (beside == QLatin1String("own"))
+            QVERIFY(QFile::copy(QStringLiteral("/bin/true"), bin + QStringLiteral("/qtractor_plugin_scan")));
+        QTemporaryDir home;
+        QProcessEnvironment environment = privateHome(home, QByteArray());
+        environment.insert(QStringLiteral("PATH"), bin);
+        QTemporaryDir empty;
+        const Run run = ::run(QStringLiteral(LAUNCHER_PATH),
+                              {QStringLiteral("--serve"), QStringLiteral("qtractor"), empty.path()}, QStringList(),
+                              environment, 60000);
+        QVERIFY2(run.finished && run.status == QProcess::NormalExit, qPrintable(run.errors));
+        QVERIFY2(run.errors.contains(said.arg(bin)), qPrintable(run.errors));
+        QCOMPARE(QDir(home.filePath(QStringLiteral("XDG_CACHE_HOME/Qtractor"))).exists(), false);
     }
 
     // Qtractor closing its end before the answer is written: the helper
