@@ -353,7 +353,8 @@ private Q_SLOTS:
         QCOMPARE(run.lines.size(), 1);
         QCOMPARE(run.lines.first().startsWith(QLatin1String("own|")), !ours);
         if (ours)
-            QVERIFY2(run.lines.first().startsWith(QLatin1String("qtractor_clap_scan: ")), qPrintable(run.lines.first()));
+            QVERIFY2(run.lines.first().startsWith(QLatin1String("qtractor_clap_scan: ")),
+                     qPrintable(run.lines.first()));
     }
 
     // ombrel-scan --serve qtractor says whether the helper Qtractor runs
@@ -362,10 +363,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("beside");
         QTest::addColumn<QString>("said");
-        QTest::newRow("ours") << "ours" << "ombrel-scan: qtractor: served through %1/qtractor_plugin_scan";
+        QTest::newRow("ours") << "ours"
+                              << "ombrel-scan: qtractor: served through %1/qtractor_plugin_scan";
         QTest::newRow("Qtractor's own")
-            << "own" << "ombrel-scan: qtractor: not served yet: %1/qtractor_plugin_scan is not ours; install";
-        QTest::newRow("none") << "" << "ombrel-scan: qtractor: not served yet: %1/qtractor_plugin_scan does not exist";
+            << "own"
+            << "ombrel-scan: qtractor: not served yet: %1/qtractor_plugin_scan is not ours; install";
+        QTest::newRow("none") << ""
+                              << "ombrel-scan: qtractor: not served yet: %1/qtractor_plugin_scan does not exist";
     }
 
     void servedLine()

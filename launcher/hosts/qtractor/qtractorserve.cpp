@@ -60,8 +60,7 @@ QString qtractorOwnHelper(const QString &ourHelper)
     libdirs << QStringLiteral("../lib64") << QStringLiteral("../lib");
     for (const QString &libdir : libdirs) {
         const QFileInfo own(QDir(bindir).filePath(libdir + QStringLiteral("/qtractor/") + kHelperName));
-        if (own.isFile() && own.isExecutable()
-            && own.canonicalFilePath() != QFileInfo(ourHelper).canonicalFilePath())
+        if (own.isFile() && own.isExecutable() && own.canonicalFilePath() != QFileInfo(ourHelper).canonicalFilePath())
             return own.absoluteFilePath();
     }
     return QString();
@@ -91,8 +90,8 @@ void keepQtractorInStep(const ServedList *list, ServeReport *report)
         return;
     }
     // Qtractor runs the helper beside its executable, its links resolved.
-    const QString helper = QFileInfo(QFileInfo(qtractor).canonicalFilePath()).absolutePath() + QLatin1Char('/')
-        + kHelperName;
+    const QString helper
+        = QFileInfo(QFileInfo(qtractor).canonicalFilePath()).absolutePath() + QLatin1Char('/') + kHelperName;
     if (!isOurs(helper)) {
         report->problems << QStringLiteral("qtractor: not served yet: %1 %2; install the package %3 once "
                                            "(sudo apt install ./%3_*.deb), which puts ours there")
