@@ -96,7 +96,8 @@ PathWalk walkPath(const QString &path)
     return walk;
 }
 
-SandboxBinds sandboxBinds(const QStringList &folders, const QStringList &files, const QStringList &system)
+SandboxBinds sandboxBinds(const QStringList &folders, const QStringList &files, const QStringList &system,
+                          const QStringList &privateFolders)
 {
     QSet<QString> real;
     QList<PathLink> links;
@@ -104,7 +105,13 @@ SandboxBinds sandboxBinds(const QStringList &folders, const QStringList &files, 
         const PathWalk walk = walkPath(path);
         if (walk.real.isEmpty())
             return;
-        real.insert(holder ? parentOf(walk.real) : walk.real);
+        // A file right in the home (or a bundle that is ~/.lv2 itself) is
+        // bound alone: its folder would bring the user's files over the
+        // private home, and the scans' stores with it.
+        const QString folder = parentOf(walk.real);
+        const bool covers = std::any_of(privateFolders.begin(), privateFolders.end(),
+                                        [&folder](const QString &mount) { return inside(mount, folder); });
+        real.insert(holder && !covers ? folder : walk.real);
         links << walk.links;
     };
     for (const QString &folder : folders)

@@ -36,14 +36,17 @@ PathWalk walkPath(const QString &path);
 // lies.
 struct SandboxBinds
 {
-    QStringList folders;   // real folders to bind read-only, shortest first
+    QStringList folders;   // real folders (or files) to bind read-only, shortest first
     QList<PathLink> links; // links to make, after every mount
 };
 
 // `folders` are bound themselves, `files` by the folder that really holds
-// them; both stay reachable by the paths given. `system` names what the
-// sandbox mounts anyway (/usr, /etc, ...). A path that leads nowhere is
-// left out: its scan fails on its own.
-SandboxBinds sandboxBinds(const QStringList &folders, const QStringList &files, const QStringList &system);
+// them, but for a file whose folder holds one of `privateFolders` (the
+// sandbox's empty home, /tmp, ...), which is bound alone, so that those
+// stay private; all stay reachable by the paths given. `system` names what
+// the sandbox mounts anyway (/usr, /etc, ...). A path that leads nowhere
+// is left out: its scan fails on its own.
+SandboxBinds sandboxBinds(const QStringList &folders, const QStringList &files, const QStringList &system,
+                          const QStringList &privateFolders = {});
 
 } // namespace ombrel

@@ -339,6 +339,12 @@ private Q_SLOTS:
             << QStringList{"plugin good_effect links/z_good.so", "plugin good_effect studio-libraries/r.so",
                            "link ../studio-libraries/r.so studio-folder/r.so", "link ../studio-folder links/lnk"}
             << "links" << QStringList{"links/lnk/r.so", "links/z_good.so"} << QStringList{} << 0 << sandboxed;
+        // Bound alone, not by their folder, which would lay the user's home
+        // over the sandbox's private one (and its scans' stores).
+        QTest::newRow("a plug-in right in the home")
+            << QStringList{"plugin good_effect home/a.so"} << "home/a.so" << QStringList{"home/a.so"} << QStringList{} << 0 << sandboxed;
+        QTest::newRow("a bundle that is ~/.lv2 itself")
+            << QStringList{"copy lv2/instrument.lv2 home/.lv2"} << "home/.lv2" << QStringList{"home/.lv2"} << QStringList{} << 0 << sandboxed;
         QTest::newRow("a link loop")
             << QStringList{"plugin good_effect loops/z_good.so", "link . loops/self", "link b loops/a", "link a loops/b"}
             << "loops" << QStringList{"loops/z_good.so"} << QStringList{} << 0 << sandboxed;
