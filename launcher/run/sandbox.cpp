@@ -174,6 +174,8 @@ QStringList sandboxArguments(const SandboxLayout &layout)
         = sandboxBinds(layout.readOnly, QStringList(layout.reached) << layout.server, systemFolders(), empty);
     for (const QString &folder : binds.folders)
         arguments << QStringLiteral("--ro-bind-try") << folder << folder;
+    for (const QString &folder : binds.made)
+        arguments << QStringLiteral("--dir") << folder;
     if (layout.workingFolder != QLatin1String("/"))
         arguments << QStringLiteral("--dir") << layout.workingFolder;
     // Then the links that lead there, where no mount lies below them.

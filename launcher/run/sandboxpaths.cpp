@@ -61,6 +61,8 @@ PathWalk walkPath(const QString &path)
         if (name.isEmpty() || name == QLatin1String("."))
             continue;
         if (name == QLatin1String("..")) {
+            if (!real.isEmpty())
+                walk.left << real;
             real = parentOf(real.isEmpty() ? QStringLiteral("/") : real);
             if (real == QLatin1String("/"))
                 real.clear();
@@ -100,6 +102,7 @@ SandboxBinds sandboxBinds(const QStringList &folders, const QStringList &files, 
                           const QStringList &privateFolders)
 {
     QSet<QString> real;
+    QSet<QString> left;
     QList<PathLink> links;
     const auto reach = [&](const QString &path, bool holder) {
         const PathWalk walk = walkPath(path);
@@ -113,6 +116,8 @@ SandboxBinds sandboxBinds(const QStringList &folders, const QStringList &files, 
                                         [&folder](const QString &mount) { return inside(mount, folder); });
         real.insert(holder && !covers ? folder : walk.real);
         links << walk.links;
+        for (const QString &passed : walk.left)
+            left.insert(passed);
     };
     for (const QString &folder : folders)
         reach(folder, false);
@@ -128,6 +133,12 @@ SandboxBinds sandboxBinds(const QStringList &folders, const QStringList &files, 
         if (folder != QLatin1String("/") && !insideAny(folder, system) && !insideAny(folder, binds.folders))
             binds.folders << folder;
     }
+    // A folder a path goes up from must be there for the path to lead on.
+    for (const QString &folder : left) {
+        if (!insideAny(folder, system) && !insideAny(folder, binds.folders))
+            binds.made << folder;
+    }
+    std::sort(binds.made.begin(), binds.made.end());
     // A link inside what is bound comes with it; the others are made.
     QSet<QString> made;
     for (const PathLink &link : links) {

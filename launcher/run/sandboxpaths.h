@@ -20,6 +20,7 @@ struct PathWalk
 {
     QString real;          // where it leads, every link resolved; empty when it leads nowhere
     QList<PathLink> links; // the links met on the way, in order
+    QStringList left;      // real folders a ".." went up from: the path passes through them
     QString problem;       // when `real` is empty: why
 };
 
@@ -37,6 +38,7 @@ PathWalk walkPath(const QString &path);
 struct SandboxBinds
 {
     QStringList folders;   // real folders (or files) to bind read-only, shortest first
+    QStringList made;      // folders to make (empty) where none is bound: a ".." goes up from them
     QList<PathLink> links; // links to make, after every mount
 };
 
