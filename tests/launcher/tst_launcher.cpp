@@ -91,6 +91,9 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // A sanitizer build must still let the crashing plug-in crash.
         env.insert("ASAN_OPTIONS", asanOptions("handle_segv=0").value("ASAN_OPTIONS"));
+        // Windows plug-ins are searched for in the Wine prefix's folders too:
+        // never the runner's own, which holds a musician's plug-ins.
+        env.insert("WINEPREFIX", m_dir.path() + "/no-wine-prefix");
         for (const QString &key : extraEnv.keys())
             env.insert(key, extraEnv.value(key));
         QProcess process;
