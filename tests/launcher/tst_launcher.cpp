@@ -3,6 +3,7 @@
 
 #include "common/listindex.h"
 #include "common/scannerrun.h"
+#include "common/skips.h"
 #include "contract/installedlayout.h"
 #include "launcher/core/scanresult.h"
 #include "launcher/files/elfexports.h"
@@ -1670,7 +1671,7 @@ private Q_SLOTS:
     void outputMatchesSchema()
     {
         if (QStringLiteral(PYTHON3).isEmpty())
-            QSKIP("needs python3 with python3-jsonschema");
+            OMBREL_SKIP_MISSING("no python3: install python3-jsonschema");
         QStringList reports{writeFile("schema-library.json", scanLibrary(cacheFile("schema")).out)};
         QStringList caches{cacheFile("schema")};
         for (const QString &script : {QStringLiteral("exit 3"), QStringLiteral("exit 42")}) {

@@ -2,6 +2,7 @@
 // a scan, the system call filter every scan runs under, and the system
 // libraries it maps before forking its scans.
 
+#include "common/skips.h"
 #include "scanserver/emptyfolder.h"
 #include "scanserver/sandboxsetup.h"
 #include "scanserver/syscallfilter.h"
@@ -342,7 +343,7 @@ private Q_SLOTS:
         QFETCH(QStringList, refused);
         const SyscallFilter filter;
         if (!filter.ready())
-            QSKIP("built without libseccomp");
+            OMBREL_SKIP_MISSING("built without libseccomp: install libseccomp-dev and build again");
         const QString text = QString::fromStdString(filter.exported());
         // One section per word size, up to the next one or the end.
         const QString header = QStringLiteral("# filter for arch %1 (").arg(arch);

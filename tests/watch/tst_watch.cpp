@@ -5,6 +5,7 @@
 
 #include "common/listindex.h"
 #include "common/scannerrun.h"
+#include "common/skips.h"
 #include "launcher/watch/changes.h"
 #include "launcher/watch/rescanscope.h"
 #include "launcher/watch/settling.h"
@@ -472,7 +473,7 @@ private Q_SLOTS:
     void changeLinesFollowTheSchema()
     {
         if (QStringLiteral(PYTHON3).isEmpty())
-            QSKIP("needs python3 with python3-jsonschema");
+            OMBREL_SKIP_MISSING("no python3: install python3-jsonschema");
         const Place p = place();
         Watch watch(p.folder, p.cache, p.home);
         QVERIFY(watch.started());
@@ -489,7 +490,7 @@ private Q_SLOTS:
         validator.start(QStringLiteral(PYTHON3), {SCHEMA_VALIDATOR, SCHEMA_DIR, "lines", lines.fileName()});
         QVERIFY(validator.waitForFinished(60000));
         if (validator.exitCode() == 2)
-            QSKIP("needs python3-jsonschema");
+            OMBREL_SKIP_MISSING("no python3-jsonschema: install it");
         QVERIFY2(validator.exitCode() == 0, validator.readAllStandardError().constData());
         const QByteArray outcomes = validator.readAllStandardOutput();
         QVERIFY2(outcomes.contains("crashed") && outcomes.contains("missing"), outcomes.constData());

@@ -6,6 +6,7 @@
 // in the Wine prefix's folders left to the bridge.
 
 #include "common/scannerrun.h"
+#include "common/skips.h"
 #include "launcher/run/sandbox.h"
 
 #include <QDir>
@@ -145,11 +146,15 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        if (sizeof(NO_WINPROBE_BECAUSE) > 1)
+            OMBREL_SKIP_NOT_APPLICABLE(NO_WINPROBE_BECAUSE);
         if (!QFileInfo::exists(windowsPlugin(64, QStringLiteral("good_effect.dll")))
             || !QFileInfo::exists(kBuilt + QStringLiteral("/ombrel-winprobe64.exe")))
-            QSKIP("no MinGW: the Windows probe and test plug-ins were not built");
-        if (!wineFor(64) || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox: Windows plug-ins are scanned only there");
+            OMBREL_SKIP_MISSING("no MinGW (g++-mingw-w64): the Windows probe and test plug-ins were not built");
+        if (!wineFor(64))
+            OMBREL_SKIP_MISSING("no Wine: install wine64");
+        if (!ombrel::checkSandbox().available)
+            QSKIP("no sandbox here: Windows plug-ins are scanned only in one");
         QVERIFY(m_dir.isValid());
         for (const char *name :
              {"OmbrelPluginScanner", "ombrel-scan-server", "ombrel-winprobe64.exe", "ombrel-winprobe32.exe"})
@@ -245,7 +250,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, binary);
         if (!wineFor(bits))
-            QSKIP("needs 32-bit Wine (wine32:i386)");
+            OMBREL_SKIP_MISSING("no 32-bit Wine: install wine32:i386");
         for (const QString &entry : layout) {
             const QString at = path(entry.section(QLatin1Char('='), 0, 0));
             const QString from = entry.section(QLatin1Char('='), 1);

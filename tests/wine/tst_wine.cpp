@@ -5,6 +5,7 @@
 // MinGW (standin.c) that loads the library and names it after its file.
 
 #include "common/scannerrun.h"
+#include "common/skips.h"
 #include "launcher/files/formats.h"
 #include "launcher/files/peexports.h"
 #include "launcher/run/sandbox.h"
@@ -30,6 +31,28 @@
 namespace {
 
 const QString kTestDir = QStringLiteral(WINE_TEST_DIR);
+
+// Windows scans need Wine (which CI installs: a failure there when it is
+// missing) and the sandbox (which this machine may not allow).
+#define SKIP_UNLESS_WINE_SCANS(bits)                                                                                   \
+    do {                                                                                                               \
+        if (!QFileInfo(QStringLiteral("/usr/lib/wine/wine64")).isExecutable())                                         \
+            OMBREL_SKIP_MISSING("no Wine: install wine64");                                                            \
+        if ((bits) == 32 && !QFileInfo(QStringLiteral("/usr/lib/wine/wine")).isExecutable())                           \
+            OMBREL_SKIP_MISSING("no 32-bit Wine: install wine32:i386");                                                \
+        if (!ombrel::checkSandbox().available)                                                                         \
+            QSKIP("no sandbox here: Windows plug-ins are scanned only in one");                                        \
+    } while (false)
+
+// The Windows probe and its test plug-ins come from MinGW builds that a
+// companion build does not make.
+#define SKIP_UNLESS_BUILT(file)                                                                                        \
+    do {                                                                                                               \
+        if (sizeof(NO_WINPROBE_BECAUSE) > 1)                                                                           \
+            OMBREL_SKIP_NOT_APPLICABLE(NO_WINPROBE_BECAUSE);                                                           \
+        if (!QFileInfo::exists(file))                                                                                  \
+            OMBREL_SKIP_MISSING("no MinGW (g++-mingw-w64): the Windows probe and test plug-ins were not built");       \
+    } while (false)
 
 struct Run
 {
@@ -202,7 +225,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (!QFileInfo::exists(kTestDir + QStringLiteral("/win64/vst2.dll")))
-            QSKIP("no MinGW: the Windows test libraries were not built");
+            OMBREL_SKIP_MISSING("no MinGW (gcc-mingw-w64): the Windows test libraries were not built");
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir().mkpath(bin()));
         QVERIFY(QFile::link(QStringLiteral(SCANNER_PATH), bin() + QStringLiteral("/OmbrelPluginScanner")));
@@ -294,10 +317,7 @@ private Q_SLOTS:
         QFETCH(QString, variant);
         QFETCH(QString, placed);
         QFETCH(QString, format);
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64, wine32:i386) and the sandbox");
-        if (bits == 32 && !QFileInfo(QStringLiteral("/usr/lib/wine/wine")).isExecutable())
-            QSKIP("needs 32-bit Wine (wine32:i386)");
+        SKIP_UNLESS_WINE_SCANS(bits);
         place(bits, variant, placed);
         const QString scanned = placed.section(QLatin1Char('/'), 0, 0);
         const Run run = scan({scanned});
@@ -347,8 +367,7 @@ private Q_SLOTS:
     // plug-in started outlives the scan.
     void isolated()
     {
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         QProcess userServer;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
@@ -412,8 +431,7 @@ private Q_SLOTS:
         QFETCH(bool, keepWine);
         m_keepWine = keepWine;
         const auto restore = qScopeGuard([this] { m_keepWine = false; });
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         QStringList names;
         for (const QString &variant : variants) {
             names << QStringLiteral("slot/%1-%2.dll").arg(names.size()).arg(variant);
@@ -448,8 +466,7 @@ private Q_SLOTS:
         QFETCH(int, linuxFiles);
         QFETCH(int, windowsFiles);
         QFETCH(int, sandboxes);
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         const QString folder = m_dir.filePath(QStringLiteral("plugins/mixed"));
         QVERIFY(QDir().mkpath(folder));
         for (int i = 0; i < linuxFiles; ++i)
@@ -471,8 +488,7 @@ private Q_SLOTS:
     // scans boot Wine themselves.
     void failedBootAheadFallsBack()
     {
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         const QString scanners = m_dir.filePath(QStringLiteral("nowatch"));
         QVERIFY(QDir().mkpath(scanners));
         for (const char *name : {"OmbrelPluginScanner", "ombrel-scan-server"})
@@ -498,8 +514,7 @@ private Q_SLOTS:
     // alone does not scan again.
     void cacheFollowsTheRegistry()
     {
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         place(64, QStringLiteral("vst2"), QStringLiteral("cached.dll"));
         const auto cached = [this] {
             const QJsonObject result
@@ -545,8 +560,7 @@ private Q_SLOTS:
     // A crash ends the scan at once: no crash dialog or debugger waits.
     void crashEndsTheScan()
     {
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         place(64, QStringLiteral("vst2_crashes"), QStringLiteral("crashes.dll"));
         place(64, QStringLiteral("vst2"), QStringLiteral("after.dll"));
         const Run run = scan({QStringLiteral("crashes.dll"), QStringLiteral("after.dll")});
@@ -558,8 +572,7 @@ private Q_SLOTS:
     // Without a folder named, the prefix's plug-in folders are searched.
     void prefixFoldersSearched()
     {
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         const QString folder = m_prefix + QStringLiteral("/drive_c/Program Files (x86)/Steinberg/VstPlugins");
         QVERIFY(QDir().mkpath(folder));
         QFile::remove(folder + QStringLiteral("/in-prefix.dll"));
@@ -580,9 +593,9 @@ private Q_SLOTS:
     {
         const QString built = QFileInfo(QStringLiteral(SCANNER_PATH)).absolutePath();
         const QString plugin = built + QStringLiteral("/tests/win64/win_licensed.dll");
-        if (!wineRuns() || !ombrel::checkSandbox().available || !QFileInfo::exists(plugin)
-            || !QFileInfo::exists(built + QStringLiteral("/ombrel-winprobe64.exe")))
-            QSKIP("needs Wine (wine64), the sandbox and the Windows scanner built with MinGW");
+        SKIP_UNLESS_BUILT(plugin);
+        SKIP_UNLESS_BUILT(built + QStringLiteral("/ombrel-winprobe64.exe"));
+        SKIP_UNLESS_WINE_SCANS(64);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
         environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
@@ -638,11 +651,8 @@ private Q_SLOTS:
         QFETCH(int, signal);
         const QString built = QFileInfo(QStringLiteral(SCANNER_PATH)).absolutePath();
         const QString source = built + QStringLiteral("/tests/") + plugin;
-        if (!wineRuns() || !ombrel::checkSandbox().available || !QFileInfo::exists(source))
-            QSKIP("needs Wine, the sandbox and the Windows test plug-ins built with MinGW");
-        if (plugin.startsWith(QLatin1String("win32"))
-            && !QFileInfo(QStringLiteral("/usr/lib/wine/wine")).isExecutable())
-            QSKIP("needs 32-bit Wine (wine32:i386)");
+        SKIP_UNLESS_BUILT(source);
+        SKIP_UNLESS_WINE_SCANS(plugin.startsWith(QLatin1String("win32")) ? 32 : 64);
         const QString name = QFileInfo(source).fileName();
         const QString placed = m_dir.filePath(QStringLiteral("plugins/") + name);
         QDir().mkpath(QFileInfo(placed).absolutePath());
@@ -657,8 +667,7 @@ private Q_SLOTS:
     // folder, announced in one line, and used from then on.
     void pristinePrefixOnce()
     {
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         place(64, QStringLiteral("vst2"), QStringLiteral("a.dll"));
         QTemporaryDir home;
         QProcessEnvironment environment;
