@@ -7,6 +7,7 @@
 
 #include "common/scannerrun.h"
 #include "common/skips.h"
+#include "common/testwineprefix.h"
 #include "launcher/run/sandbox.h"
 
 #include <QDir>
@@ -69,7 +70,7 @@ class TestBridges : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QString m_prefix; // the "user's" prefix, shared with tst_wine: made once per build tree and user
+    QString m_prefix; // the "user's" prefix, shared with tst_wine (common/testwineprefix.h)
 
     QString path(const QString &relative) const { return m_dir.filePath(relative); }
 
@@ -160,21 +161,11 @@ private Q_SLOTS:
              {"OmbrelPluginScanner", "ombrel-scan-server", "ombrel-winprobe64.exe", "ombrel-winprobe32.exe"})
             QVERIFY(link(kBuilt + QLatin1Char('/') + QLatin1String(name),
                          scanners() + QLatin1Char('/') + QLatin1String(name)));
-        m_prefix = QStringLiteral(WINE_TEST_DIR "/prefix-%1").arg(::getuid());
-        if (!QFileInfo::exists(m_prefix + QStringLiteral("/system.reg"))) {
-            // Made here, so that it is ours: Wine makes no prefix in a folder of another user's.
-            QVERIFY(QDir().mkpath(m_prefix));
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
-            environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
-            environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
-            QProcess boot;
-            boot.setProcessEnvironment(environment);
-            boot.start(QStringLiteral("/usr/lib/wine/wine64"), {QStringLiteral("wineboot"), QStringLiteral("-i")});
-            QVERIFY(boot.waitForFinished(180000));
-            boot.start(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-w")});
-            QVERIFY(boot.waitForFinished(60000));
-        }
+        QString error;
+        m_prefix = lockedTestWinePrefix(&error);
+        QVERIFY2(!m_prefix.isEmpty(), qPrintable(error));
+        if (!QFileInfo::exists(m_prefix + QStringLiteral("/system.reg")))
+            QVERIFY(runUserWine(m_prefix));
     }
 
     // Each layout: the files made (path -> what it is a copy of, or with a

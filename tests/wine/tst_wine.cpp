@@ -6,6 +6,7 @@
 
 #include "common/scannerrun.h"
 #include "common/skips.h"
+#include "common/testwineprefix.h"
 #include "launcher/files/formats.h"
 #include "launcher/files/peexports.h"
 #include "launcher/run/sandbox.h"
@@ -67,7 +68,7 @@ class TestWine : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QString m_prefix;         // the "user's" prefix, made once per build tree and user
+    QString m_prefix;         // the "user's" prefix (common/testwineprefix.h)
     bool m_keepWine = false;  // scan() asks for --keep-wine
     QSet<qint64> m_sandboxes; // the scan servers' sandboxes the last scan() started
 
@@ -182,21 +183,7 @@ private:
 
     // Wine run on the prefix as its user runs it, outside any scan: booted
     // (made, the first time), its registry written back as it ends.
-    void runUserWine()
-    {
-        QProcess boot;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
-        environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
-        environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
-        boot.setProcessEnvironment(environment);
-        boot.start(QStringLiteral("/usr/lib/wine/wine64"), {QStringLiteral("wineboot"), QStringLiteral("-i")});
-        QVERIFY(boot.waitForFinished(180000));
-        QProcess server;
-        server.setProcessEnvironment(environment);
-        server.start(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-w")});
-        QVERIFY(server.waitForFinished(60000));
-    }
+    void runUserWine() { QVERIFY(::runUserWine(m_prefix)); }
 
     static QByteArray pidNamespace(const QString &pid)
     {
@@ -234,10 +221,10 @@ private Q_SLOTS:
             const QString probe = QStringLiteral("/win%1/ombrel-winprobe%1.exe").arg(bits);
             QFile::copy(kTestDir + probe, bin() + probe.mid(6));
         }
-        m_prefix = kTestDir + QStringLiteral("/prefix-%1").arg(::getuid());
+        QString error;
+        m_prefix = lockedTestWinePrefix(&error);
+        QVERIFY2(!m_prefix.isEmpty(), qPrintable(error));
         if (wineRuns() && !QFileInfo::exists(m_prefix + QStringLiteral("/system.reg"))) {
-            // Made here, so that it is ours: Wine makes no prefix in a folder of another user's.
-            QVERIFY(QDir().mkpath(m_prefix));
             runUserWine();
             QVERIFY(QFileInfo::exists(m_prefix + QStringLiteral("/user.reg")));
         }
