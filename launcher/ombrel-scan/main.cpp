@@ -150,6 +150,10 @@ struct CommandLine
                                   QStringLiteral("print one JSON document instead of the table")};
     const QCommandLineOption jsonLines{QStringLiteral("json-lines"),
                                        QStringLiteral("print one JSON object per line as each result is known")};
+    const QCommandLineOption changes{QStringLiteral("changes"),
+                                     QStringLiteral("under the table, name every file new, changed or removed since "
+                                                    "the last run, however many (default: up to %1)")
+                                         .arg(kMostChangesNamed)};
     const QCommandLineOption cache{QStringLiteral("cache"),
                                    QStringLiteral("the cache file (default:\n%1)").arg(defaultCacheFile()),
                                    QStringLiteral("file"), defaultCacheFile()};
@@ -201,8 +205,9 @@ struct CommandLine
 
     QList<QCommandLineOption> all() const
     {
-        return {jobs,        timeout,   rescan,   retry, json,          jsonLines, cache, format, scanner, sandbox,
-                memoryLimit, allowRead, keepWine, watch, watchInterval, quiet,     log,   help,   version, manPage};
+        return {jobs,  timeout,       rescan,  retry,   json,        jsonLines, changes,
+                cache, format,        scanner, sandbox, memoryLimit, allowRead, keepWine,
+                watch, watchInterval, quiet,   log,     help,        version,   manPage};
     }
 
     QList<QCommandLineOption> forHelp() const
@@ -384,7 +389,7 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
         QString table
             = reportTable(summary.results, protection,
                           logCommandLine(parser.isSet(options.cache) ? parser.value(options.cache) : QString()), width,
-                          summary.changes);
+                          summary.changes, parser.isSet(options.changes) ? -1 : kMostChangesNamed);
         // A first run on a machine without plug-ins (LV2 specifications
         // at most): say where it looked.
         const bool nothing = std::all_of(summary.results.begin(), summary.results.end(),

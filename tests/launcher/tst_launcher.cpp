@@ -694,7 +694,7 @@ private Q_SLOTS:
 
         const Run second = launch(table);
         // Last but for the protection line, which stays the last.
-        QVERIFY2(second.out.contains(QStringLiteral("\n1 new, 1 changed, 1 removed since the last run\n"
+        QVERIFY2(second.out.contains(QStringLiteral("plug-ins found; 1 new, 1 changed, 1 removed since the last run\n"
                                                     "changed: Test Synth %1/a.so (vst2)\n"
                                                     "new: Test Effect %1/c.so (vst2)\n"
                                                     "removed: %1/b.so (vst2)\nProtection: ")
@@ -1527,6 +1527,55 @@ private Q_SLOTS:
         const FittedTable fitted = ombrel::fitTable(rows, fits, width);
         QCOMPARE(fitted.lines, lines);
         QCOMPARE(fitted.reads, reads);
+    }
+
+    // What changed in the list: counted in the summary, and each file named
+    // below the table while a screen holds them (--changes: however many),
+    // every line within the width, long names and paths included.
+    void changesNamedOrCounted_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("most");
+        QTest::addColumn<int>("named"); // lines "new: ..."; 0: one line says they are not named
+        QTest::newRow("a few") << 3 << kMostChangesNamed << 3;
+        QTest::newRow("a screen's worth") << kMostChangesNamed << kMostChangesNamed << kMostChangesNamed;
+        QTest::newRow("more: counted only") << kMostChangesNamed + 1 << kMostChangesNamed << 0;
+        QTest::newRow("more, with --changes") << 300 << -1 << 300;
+    }
+
+    void changesNamedOrCounted()
+    {
+        QFETCH(int, files);
+        QFETCH(int, most);
+        QFETCH(int, named);
+        QList<ScanResult> results;
+        ListChanges changes;
+        for (int i = 0; i < files; ++i) {
+            ScanResult result;
+            result.path = QStringLiteral("/home/you/.vst/%1%2.so").arg(QString(i % 2 ? 150 : 3, 'p')).arg(i);
+            result.format = QStringLiteral("vst2");
+            result.outcome = ScanOutcome::Ok;
+            PluginDescription description;
+            description.name = QString(i % 3 ? 120 : 4, 'N') + QString::number(i);
+            result.descriptions << description;
+            results << result;
+            changes.added.insert(resultKey(result));
+        }
+        const QString table = reportTable(results, {}, "ombrel-scan --log", 80, changes, most);
+        const QStringList lines = table.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.filter(QRegularExpression("^new: ")).size(), named);
+        QCOMPARE(
+            table.contains(
+                QStringLiteral("The %1 files new, changed or removed since the last run are not named").arg(files)),
+            named == 0);
+        QVERIFY2(
+            QString(table)
+                .replace("\n  ", " ")
+                .contains(
+                    QStringLiteral("plug-ins found; %1 new, 0 changed, 0 removed since the last run\n").arg(files)),
+            qPrintable(table));
+        for (const QString &line : lines)
+            QVERIFY2(line.size() <= 80, qPrintable(line));
     }
 
     // A run that named nothing and found nothing says where it looked,
