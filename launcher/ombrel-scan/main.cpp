@@ -197,7 +197,8 @@ struct CommandLine
         QStringLiteral("n"), QStringLiteral("30")};
     const QCommandLineOption quiet{QStringLiteral("quiet"),
                                    QStringLiteral("print nothing of the scan (no table, JSON or summary); "
-                                                  "problems and, with --watch, changes still are")};
+                                                  "problems and, with --watch, what it watches and each change "
+                                                  "still are")};
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")};
     const QCommandLineOption version{QStringLiteral("version"), QStringLiteral("show the program's version")};
     // For the build: the man page from its template (manpage.h); not in --help.

@@ -469,6 +469,28 @@ private Q_SLOTS:
         QVERIFY2(err.contains(setting) && err.contains("every 1 s"), qPrintable(err));
     }
 
+    // As people run it: once the first scan is done, a line says what is
+    // watched and how the watch ends, since nothing else may come for hours.
+    void watchingIsSaid()
+    {
+        const Place p = place();
+        QProcess watch;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", p.home);
+        watch.setProcessEnvironment(env);
+        watch.start(QStringLiteral(LAUNCHER_PATH), {"--watch", "--quiet", "--cache", p.cache, p.folder});
+        QVERIFY(watch.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (!watch.canReadLine() && waited.elapsed() < 60000 && watch.state() == QProcess::Running)
+            watch.waitForReadyRead(200);
+        QCOMPARE(QString::fromUtf8(watch.readLine()), "Watching for changes (Ctrl-C ends it) in " + p.folder + "\n");
+        ::kill(pid_t(watch.processId()), SIGINT);
+        QVERIFY(watch.waitForFinished(30000));
+        QCOMPARE(watch.exitCode(), 0);
+        QCOMPARE(watch.readAllStandardOutput(), QByteArray());
+    }
+
     // What a host reads: every line, the changes too, as the schema says.
     void changeLinesFollowTheSchema()
     {
