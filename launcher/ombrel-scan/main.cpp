@@ -83,6 +83,16 @@ QList<SearchedFormat> searchedFolders(const QStringList &formats)
     return searched;
 }
 
+// A path as people write it in a shell: the home as "~", which keeps the
+// line short whatever the user's name.
+QString asPeopleWriteIt(const QString &path)
+{
+    const QString home = QDir::homePath();
+    return home != QLatin1String("/") && path.startsWith(home + QLatin1Char('/'))
+        ? QLatin1Char('~') + path.mid(home.size())
+        : path;
+}
+
 // One line on a terminal, rewritten in place.
 class Progress
 {
@@ -154,9 +164,10 @@ struct CommandLine
                                      QStringLiteral("under the table, name every file new, changed or removed since "
                                                     "the last run, however many (default: up to %1)")
                                          .arg(kMostChangesNamed)};
-    const QCommandLineOption cache{QStringLiteral("cache"),
-                                   QStringLiteral("the cache file (default:\n%1)").arg(defaultCacheFile()),
-                                   QStringLiteral("file"), defaultCacheFile()};
+    const QCommandLineOption cache{
+        QStringLiteral("cache"),
+        QStringLiteral("the cache file (default:\n%1)").arg(asPeopleWriteIt(defaultCacheFile())),
+        QStringLiteral("file"), defaultCacheFile()};
     const QCommandLineOption scanner{QStringLiteral("scanner"),
                                      QStringLiteral("the native scanner to run (default:\n%1,\nelse %2;\n"
                                                     "32-bit plug-ins: the i386/ folder beside it)")

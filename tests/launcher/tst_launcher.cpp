@@ -1000,6 +1000,15 @@ private Q_SLOTS:
               QStringLiteral("(default: %1,").arg(QThread::idealThreadCount())})
             QVERIFY2(help.out.contains(expected), qPrintable(expected + " not in:\n" + help.out));
         QVERIFY(!help.out.contains("help-all"));
+        // The cache in the home, as people write it: its line fits 80
+        // columns whatever the user's name.
+        QProcessEnvironment home;
+        home.insert("HOME", "/home/a-musician-with-a-long-name");
+        home.insert("XDG_CACHE_HOME", "");
+        const Run homeHelp = launch({"--help"}, home);
+        const QStringList cacheLine
+            = homeHelp.out.split('\n').filter(QRegularExpression("^ +~/.cache/Kestrune/ombrel-scan-cache.json\\)$"));
+        QVERIFY2(cacheLine.size() == 1 && cacheLine.first().size() <= 80, qPrintable(homeHelp.out));
         // Debian's multiarch folders, in the order its own hosts search them.
         const QString arch = QLatin1String(layout::kLibraryArchitecture);
         if (!arch.isEmpty()) {

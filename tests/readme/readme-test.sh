@@ -65,7 +65,7 @@ help_mask() {
     sed -E -e ':a' -e '/here: [^)]*$/ { N; s/\n +/ /; ba; }' \
         -e '/^ +else$/ { N; s/\n +/ /; }' \
         -e 's/\(default: [0-9]+, the number of processors\)/(default: <n>, the number of processors)/' \
-        -e 's#^( +)/.*/ombrel-scan-cache\.json\)$#\1<cache>)#' \
+        -e 's#^( +)(/|~/).*ombrel-scan-cache\.json\)$#\1<cache>)#' \
         -e 's#^( +)/.*/OmbrelPluginScanner,$#\1<beside>,#' \
         -e 's#^( +)else /.*/OmbrelPluginScanner;$#\1else <libexec>;#' \
         -e 's#here: [^)]*\)#here: <this machine>)#'
