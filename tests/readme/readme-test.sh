@@ -126,4 +126,28 @@ else
     echo "FAIL: the man page lacks:$missing; its exit codes: $page_codes; --help's: $help_codes"
     status=1
 fi
+
+# Every path the page sets in italics reads whole on a terminal of 60 and
+# of 80 columns: not hyphenated, not broken at one of its own hyphens.
+source "$(dirname "$0")/../common/skips.sh"
+if ! command -v nroff >/dev/null; then
+    skip_missing "nroff: install groff-base (lintian brings it)" || status=1
+    exit "$status"
+fi
+paths=$(sed -n -e 's/^\.IR\{0,1\} \([^ ]*\/[^ ]*\).*/\1/p' -e 's/^\.RI ( \([^ ]*\/[^ ]*\) ,$/\1/p' "$page"
+    grep -o '\\fI[^\\]*\(\\-[^\\]*\)*\\fR' "$page" | sed -e 's/^\\fI//' -e 's/\\fR$//' | grep /)
+paths=$(sed -e 's/\\-/-/g' -e 's/\\e/\\/g' -e 's/[,)]*$//' <<<"$paths" | sort -u)
+broken=
+for width in 60 80; do
+    text=$(nroff -man -rLL=${width}n "$page" 2>/dev/null | col -bx | tr -s ' \n' '  ')
+    while read -r path; do
+        [[ $text == *"$path"* ]] || broken+=" $path ($width columns)"
+    done <<<"$paths"
+done
+if [ -n "$paths" ] && [ -z "$broken" ]; then
+    echo "PASS: the man page's $(wc -l <<<"$paths") paths read whole at 60 and 80 columns"
+else
+    echo "FAIL: paths the man page breaks across lines:$broken"
+    status=1
+fi
 exit "$status"
