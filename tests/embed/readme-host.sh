@@ -14,7 +14,9 @@ build=$1 readme=$2 launcher=$3 sanitize=$4 valgrind=$5
 shift 5
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# ombrel-scan leaves its list's index in the background after each run: one
+# may still be written as the folder goes.
+trap 'rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work"; }' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$work/prefix" > /dev/null

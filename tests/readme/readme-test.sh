@@ -14,7 +14,9 @@ source=$1 build=$2 page=${3:-}
 first='$ build/default/ombrel-scan --timeout 2 build/default/example build/default/tests/plugins'
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# ombrel-scan leaves its list's index in the background after each run: one
+# may still be written as the folder goes.
+trap 'rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work"; }' EXIT
 # The README's paths, whatever this build is called; a cache of its own.
 mkdir "$work/build"
 ln -s "$build" "$work/build/default"
