@@ -128,14 +128,21 @@ bool ScanCache::openJournal(QString *error)
     return true;
 }
 
-bool ScanCache::readCache(QHash<QString, QJsonObject> *entries, QString *problem, int *version) const
+bool ScanCache::readCache(QHash<QString, QJsonObject> *entries, QString *problem, int *version, QByteArray *bytes) const
 {
     entries->clear();
     *version = 0;
     // Missing only when opening it says so: a file asked about first may
     // seem gone while another run renames its list over it, and saving
     // what was read then would empty the list.
-    const ListDocument document = readListDocument(m_file);
+    QByteArray contents;
+    ListDocument document;
+    document.read = readWholeFile(m_file, &contents, &document.reason);
+    if (document.read == FileRead::Read) {
+        document = parseListDocument(contents);
+        if (bytes)
+            *bytes = std::move(contents);
+    }
     switch (document.read) {
     case FileRead::Missing:
         return true;
@@ -227,7 +234,7 @@ void ScanCache::load(QString *warning)
     m_existed = !m_entries.isEmpty();
 }
 
-bool ScanCache::save(QString *error)
+bool ScanCache::save(QString *error, bool checkWritable)
 {
     if (!openJournal(error))
         return false;
@@ -239,7 +246,8 @@ bool ScanCache::save(QString *error)
     QHash<QString, QJsonObject> merged;
     QString problem;
     int version = 0;
-    if (!readCache(&merged, &problem, &version)) {
+    QByteArray saved;
+    if (!readCache(&merged, &problem, &version, &saved)) {
         if (version > kFormatVersion) {
             *error = problem + QStringLiteral(": it is left as it is (name another list file, or remove it)");
             return false;
@@ -272,7 +280,9 @@ bool ScanCache::save(QString *error)
     }
     contents += "}}\n";
     QString reason;
-    if (!replaceFileContents(m_file, contents, &reason)) {
+    const bool unchanged = contents == saved;
+    if (unchanged ? checkWritable && !canReplaceFile(m_file, contents, &reason)
+                  : !replaceFileContents(m_file, contents, &reason)) {
         *error = QStringLiteral("cannot write %1 (%2); it is left as it was").arg(m_file, reason);
         return false;
     }

@@ -50,10 +50,13 @@ public:
     // Under the exclusive lock: reads what is saved now (other runs' results
     // included), adds this run's results that the journal lacks, writes the
     // whole cache to a temporary file, flushes it and renames it into place,
-    // then empties the journal. On any failure the previous file stays as
-    // it was, the journal keeps its results, and *error names the file and
-    // the reason.
-    bool save(QString *error);
+    // then empties the journal. A cache whose bytes would stay the same is
+    // not written at all, so that hosts following the file see a change
+    // only when there is one; with `checkWritable`, whether it could be
+    // written is found out all the same. On any failure the previous file
+    // stays as it was, the journal keeps its results, and *error names the
+    // file and the reason.
+    bool save(QString *error, bool checkWritable = false);
 
     // The cached result for the file as that format if it still stands for
     // it: the file's stamp and the scanners are those it was scanned under.
@@ -117,7 +120,9 @@ private:
     // any entry a later record replaces.
     void replayJournal(const QByteArray &journal, QHash<QString, QJsonObject> *entries,
                        QHash<QString, QByteArray> *json = nullptr) const;
-    bool readCache(QHash<QString, QJsonObject> *entries, QString *problem, int *version) const;
+    // *bytes, if given: the file as read (empty when there is none).
+    bool readCache(QHash<QString, QJsonObject> *entries, QString *problem, int *version,
+                   QByteArray *bytes = nullptr) const;
 
     // The identity an entry of this result is recorded under.
     const QString &identityOf(const QJsonObject &result) const;

@@ -442,7 +442,7 @@ bool openCache(ScanCache *cache, const LibraryScanOptions &options, LibraryScanE
     if (!message->isEmpty())
         events->problem(LibraryProblem::CacheUnreadable, *message);
     message->clear();
-    return !options.within.isEmpty() || cache->save(message);
+    return !options.within.isEmpty() || cache->save(message, true);
 }
 
 // Where the run looked: what a removed plug-in is missed from.

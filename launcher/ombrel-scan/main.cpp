@@ -85,6 +85,16 @@ QList<SearchedFormat> searchedFolders(const QStringList &formats)
     return searched;
 }
 
+// A path as people write it in a shell: the home as "~", which keeps the
+// line short whatever the user's name.
+QString asPeopleWriteIt(const QString &path)
+{
+    const QString home = QDir::homePath();
+    return home != QLatin1String("/") && path.startsWith(home + QLatin1Char('/'))
+        ? QLatin1Char('~') + path.mid(home.size())
+        : path;
+}
+
 // One line on a terminal, rewritten in place.
 class Progress
 {
@@ -162,9 +172,14 @@ struct CommandLine
                                   QStringLiteral("print one JSON document instead of the table")};
     const QCommandLineOption jsonLines{QStringLiteral("json-lines"),
                                        QStringLiteral("print one JSON object per line as each result is known")};
-    const QCommandLineOption cache{QStringLiteral("cache"),
-                                   QStringLiteral("the cache file (default:\n%1)").arg(defaultCacheFile()),
-                                   QStringLiteral("file"), defaultCacheFile()};
+    const QCommandLineOption changes{QStringLiteral("changes"),
+                                     QStringLiteral("under the table, name every file new, changed or removed since "
+                                                    "the last run, however many (default: up to %1)")
+                                         .arg(kMostChangesNamed)};
+    const QCommandLineOption cache{
+        QStringLiteral("cache"),
+        QStringLiteral("the cache file (default:\n%1)").arg(asPeopleWriteIt(defaultCacheFile())),
+        QStringLiteral("file"), defaultCacheFile()};
     const QCommandLineOption scanner{QStringLiteral("scanner"),
                                      QStringLiteral("the native scanner to run (default:\n%1,\nelse %2;\n"
                                                     "32-bit plug-ins: the i386/ folder beside it)")
@@ -205,7 +220,8 @@ struct CommandLine
         QStringLiteral("n"), QStringLiteral("30")};
     const QCommandLineOption quiet{QStringLiteral("quiet"),
                                    QStringLiteral("print nothing of the scan (no table, JSON or summary); "
-                                                  "problems and, with --watch, changes still are")};
+                                                  "problems and, with --watch, what it watches and each change "
+                                                  "still are")};
     const QCommandLineOption serve{
         QStringLiteral("serve"),
         // What is served now costs a read of the user's choice: told only with the help.
@@ -219,9 +235,9 @@ struct CommandLine
 
     QList<QCommandLineOption> all() const
     {
-        return {jobs,          timeout, rescan,  retry,       json,      jsonLines, cache,
-                format,        scanner, sandbox, memoryLimit, allowRead, keepWine,  watch,
-                watchInterval, serve,   quiet,   log,         help,      version,   manPage};
+        return {jobs,   timeout, rescan,  retry,       json,      jsonLines, changes, cache,
+                format, scanner, sandbox, memoryLimit, allowRead, keepWine,  watch,   watchInterval,
+                serve,  quiet,   log,     help,        version,   manPage};
     }
 
     QList<QCommandLineOption> forHelp() const
@@ -422,7 +438,7 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
         QString table
             = reportTable(summary.results, protection,
                           logCommandLine(parser.isSet(options.cache) ? parser.value(options.cache) : QString()), width,
-                          summary.changes);
+                          summary.changes, parser.isSet(options.changes) ? -1 : kMostChangesNamed);
         // A first run on a machine without plug-ins (LV2 specifications
         // at most): say where it looked.
         const bool nothing = std::all_of(summary.results.begin(), summary.results.end(),

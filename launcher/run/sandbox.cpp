@@ -171,9 +171,11 @@ QStringList sandboxArguments(const SandboxLayout &layout)
     // Real folders only, each once (bwrap cannot bind onto a link), after
     // the empty mounts they may lie in; a folder gone since is skipped.
     const SandboxBinds binds
-        = sandboxBinds(layout.readOnly, QStringList(layout.reached) << layout.server, systemFolders());
+        = sandboxBinds(layout.readOnly, QStringList(layout.reached) << layout.server, systemFolders(), empty);
     for (const QString &folder : binds.folders)
         arguments << QStringLiteral("--ro-bind-try") << folder << folder;
+    for (const QString &folder : binds.made)
+        arguments << QStringLiteral("--dir") << folder;
     if (layout.workingFolder != QLatin1String("/"))
         arguments << QStringLiteral("--dir") << layout.workingFolder;
     // Then the links that lead there, where no mount lies below them.

@@ -7,6 +7,8 @@
 // (tools/install-deps --tests); without it the test skips, and fails under CI.
 
 #include "common/scannerrun.h"
+#include "common/skips.h"
+#include "common/testwineprefix.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -25,15 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A skip for want of something tools/install-deps --tests installs: a
-// failure under CI, where it hides a broken set-up.
-#define MISSING(why)                                                                                                   \
-    do {                                                                                                               \
-        if (qEnvironmentVariableIsSet("CI"))                                                                           \
-            QFAIL(why);                                                                                                \
-        QSKIP(why);                                                                                                    \
-    } while (false)
 
 const QString kArdourLib = QStringLiteral("/usr/lib/ardour7");
 const QString kBuilt = QFileInfo(QStringLiteral(SCANNER_PATH)).absolutePath();
@@ -133,10 +126,10 @@ private Q_SLOTS:
     {
         if (!QFileInfo(kArdourLib + "/luasession").isExecutable()
             || !QFileInfo(kArdourLib + "/ardour-vst-scanner").isExecutable())
-            MISSING("needs Debian's ardour package (tools/install-deps --tests)");
+            OMBREL_SKIP_MISSING("needs Debian's ardour package (tools/install-deps --tests)");
         if (!QFileInfo::exists(kBuilt + "/tests/win64/replacing_effect.dll")
             || !QFileInfo("/usr/lib/wine/wine64").isExecutable())
-            MISSING("needs MinGW (the Windows test plug-ins) and wine64 for the bridge");
+            OMBREL_SKIP_MISSING("needs MinGW (the Windows test plug-ins) and wine64 for the bridge");
         QVERIFY(m_dir.isValid());
         // The library: test plug-ins that crash, hang and do not process in
         // place, a bridge to a Windows plug-in, a test VST 3 bundle and one
@@ -168,7 +161,11 @@ private Q_SLOTS:
         config.close();
 
         // The shared Wine prefix of the Windows tests (tests/wine).
-        m_prefix = QStringLiteral(WINE_TEST_DIR "/prefix-%1").arg(::getuid());
+        QString error;
+        m_prefix = lockedTestWinePrefix(&error);
+        QVERIFY2(!m_prefix.isEmpty(), qPrintable(error));
+        if (!QFileInfo::exists(m_prefix + QStringLiteral("/system.reg")))
+            QVERIFY(runUserWine(m_prefix));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString &name : homeEnvironment().keys())
             env.insert(name, homeEnvironment().value(name));
@@ -176,18 +173,6 @@ private Q_SLOTS:
         env.insert("VST_PATH", vst + ":/usr/lib/vst");
         env.insert("VST3_PATH", vst3Folders);
         env.insert("ASAN_OPTIONS", asanOptions("handle_segv=0").value("ASAN_OPTIONS"));
-        if (!QFileInfo::exists(m_prefix + "/system.reg")) {
-            QVERIFY(QDir().mkpath(m_prefix));
-            QProcess boot;
-            QProcessEnvironment wine = env;
-            wine.insert("WINEDEBUG", "-all");
-            wine.insert("WINEDLLOVERRIDES", "mscoree,mshtml=");
-            boot.setProcessEnvironment(wine);
-            boot.start("/usr/lib/wine/wine64", {"wineboot", "-i"});
-            QVERIFY(boot.waitForFinished(180000));
-            boot.start("/usr/lib/wine/wineserver", {"-w"});
-            QVERIFY(boot.waitForFinished(60000));
-        }
         QProcess scan;
         scan.setProcessEnvironment(env);
         scan.start(QStringLiteral(LAUNCHER_PATH),

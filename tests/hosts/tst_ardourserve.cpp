@@ -5,6 +5,7 @@
 // Ardour cannot write to, full, or a link elsewhere. What Ardour itself
 // makes of the files is tst_ardour's.
 
+#include "common/skips.h"
 #include "common/scannerrun.h"
 #include "launcher/files/binaryformat.h"
 #include "launcher/hosts/ardour/ardourentry.h"
@@ -450,7 +451,7 @@ private Q_SLOTS:
     void served()
     {
         if (!sameWordSize())
-            QSKIP("the Ardour installed is of another word size than this build's test plug-ins");
+            OMBREL_SKIP_NOT_APPLICABLE("the Ardour installed is of another word size than this build's test plug-ins");
         QVERIFY(QDir().mkpath(vst()));
         QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/../hosts/replacing_effect.so"), vst() + "/effect.so"));
         QVERIFY(QFile::copy(testPluginPath(QStringLiteral("crash_in_open")), vst() + "/crash.so"));
@@ -524,7 +525,7 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(QString, told);
         if (!sameWordSize())
-            QSKIP("the Ardour installed is of another word size than this build's test plug-ins");
+            OMBREL_SKIP_NOT_APPLICABLE("the Ardour installed is of another word size than this build's test plug-ins");
         QVERIFY(QDir().mkpath(vst()));
         QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/../hosts/replacing_effect.so"), vst() + "/effect.so"));
         QVERIFY(QFile::copy(testPluginPath(QStringLiteral("crash_in_open")), vst() + "/crash.so"));

@@ -4,6 +4,7 @@
 // the error line within the time limit and goes on; bad requests and a
 // reader that goes away.
 
+#include "common/skips.h"
 #include "launcher/hosts/qtractor/qtractorid.h"
 
 #include <QDir>
@@ -112,15 +113,6 @@ class QtractorTest : public QObject
 {
     Q_OBJECT
 
-private:
-    // What the test set-up installs: missing, the test cannot pass on CI.
-    static bool missing(const QString &what)
-    {
-        if (qEnvironmentVariableIsSet("CI"))
-            qWarning("%s is missing, and tools/install-deps --tests installs it", qPrintable(what));
-        return qEnvironmentVariableIsSet("CI");
-    }
-
 private Q_SLOTS:
     void stableId()
     {
@@ -156,12 +148,10 @@ private Q_SLOTS:
         QFETCH(QString, folder);
         QFETCH(QString, suffix);
         if (sizeof(void *) != 8)
-            QSKIP("the installed plug-ins and Qtractor's helper are 64-bit");
+            OMBREL_SKIP_NOT_APPLICABLE("the installed plug-ins and Qtractor's helper are 64-bit");
         const QString reference = referenceHelper();
-        if (reference.isEmpty()) {
-            QVERIFY2(!missing(QStringLiteral("qtractor")), "Qtractor's helper is not installed");
-            QSKIP("Qtractor's helper is not installed (package qtractor)");
-        }
+        if (reference.isEmpty())
+            OMBREL_SKIP_MISSING("Qtractor's helper is not installed (package qtractor)");
         const QStringList requests = requestsFor(hint, folder, suffix);
         // The CLAP plug-ins are fetched, not installed: without a network they are not there.
         if (requests.isEmpty())

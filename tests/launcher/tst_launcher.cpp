@@ -3,6 +3,7 @@
 
 #include "common/listindex.h"
 #include "common/scannerrun.h"
+#include "common/skips.h"
 #include "contract/installedlayout.h"
 #include "launcher/core/scanresult.h"
 #include "launcher/files/elfexports.h"
@@ -92,6 +93,9 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // A sanitizer build must still let the crashing plug-in crash.
         env.insert("ASAN_OPTIONS", asanOptions("handle_segv=0").value("ASAN_OPTIONS"));
+        // Windows plug-ins are searched for in the Wine prefix's folders too:
+        // never the runner's own, which holds a musician's plug-ins.
+        env.insert("WINEPREFIX", m_dir.path() + "/no-wine-prefix");
         for (const QString &key : extraEnv.keys())
             env.insert(key, extraEnv.value(key));
         QProcess process;
@@ -740,7 +744,7 @@ private Q_SLOTS:
 
         const Run second = launch(table);
         // Last but for the protection line, which stays the last.
-        QVERIFY2(second.out.contains(QStringLiteral("\n1 new, 1 changed, 1 removed since the last run\n"
+        QVERIFY2(second.out.contains(QStringLiteral("plug-ins found; 1 new, 1 changed, 1 removed since the last run\n"
                                                     "changed: Test Synth %1/a.so (vst2)\n"
                                                     "new: Test Effect %1/c.so (vst2)\n"
                                                     "removed: %1/b.so (vst2)\nProtection: ")
@@ -1107,6 +1111,15 @@ private Q_SLOTS:
               QStringLiteral("(default: %1,").arg(QThread::idealThreadCount())})
             QVERIFY2(help.out.contains(expected), qPrintable(expected + " not in:\n" + help.out));
         QVERIFY(!help.out.contains("help-all"));
+        // The cache in the home, as people write it: its line fits 80
+        // columns whatever the user's name.
+        QProcessEnvironment home;
+        home.insert("HOME", "/home/a-musician-with-a-long-name");
+        home.insert("XDG_CACHE_HOME", "");
+        const Run homeHelp = launch({"--help"}, home);
+        const QStringList cacheLine
+            = homeHelp.out.split('\n').filter(QRegularExpression("^ +~/.cache/Kestrune/ombrel-scan-cache.json\\)$"));
+        QVERIFY2(cacheLine.size() == 1 && cacheLine.first().size() <= 80, qPrintable(homeHelp.out));
         // Debian's multiarch folders, in the order its own hosts search them.
         const QString arch = QLatin1String(layout::kLibraryArchitecture);
         if (!arch.isEmpty()) {
@@ -1636,6 +1649,55 @@ private Q_SLOTS:
         QCOMPARE(fitted.reads, reads);
     }
 
+    // What changed in the list: counted in the summary, and each file named
+    // below the table while a screen holds them (--changes: however many),
+    // every line within the width, long names and paths included.
+    void changesNamedOrCounted_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("most");
+        QTest::addColumn<int>("named"); // lines "new: ..."; 0: one line says they are not named
+        QTest::newRow("a few") << 3 << kMostChangesNamed << 3;
+        QTest::newRow("a screen's worth") << kMostChangesNamed << kMostChangesNamed << kMostChangesNamed;
+        QTest::newRow("more: counted only") << kMostChangesNamed + 1 << kMostChangesNamed << 0;
+        QTest::newRow("more, with --changes") << 300 << -1 << 300;
+    }
+
+    void changesNamedOrCounted()
+    {
+        QFETCH(int, files);
+        QFETCH(int, most);
+        QFETCH(int, named);
+        QList<ScanResult> results;
+        ListChanges changes;
+        for (int i = 0; i < files; ++i) {
+            ScanResult result;
+            result.path = QStringLiteral("/home/you/.vst/%1%2.so").arg(QString(i % 2 ? 150 : 3, 'p')).arg(i);
+            result.format = QStringLiteral("vst2");
+            result.outcome = ScanOutcome::Ok;
+            PluginDescription description;
+            description.name = QString(i % 3 ? 120 : 4, 'N') + QString::number(i);
+            result.descriptions << description;
+            results << result;
+            changes.added.insert(resultKey(result));
+        }
+        const QString table = reportTable(results, {}, "ombrel-scan --log", 80, changes, most);
+        const QStringList lines = table.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.filter(QRegularExpression("^new: ")).size(), named);
+        QCOMPARE(
+            table.contains(
+                QStringLiteral("The %1 files new, changed or removed since the last run are not named").arg(files)),
+            named == 0);
+        QVERIFY2(
+            QString(table)
+                .replace("\n  ", " ")
+                .contains(
+                    QStringLiteral("plug-ins found; %1 new, 0 changed, 0 removed since the last run\n").arg(files)),
+            qPrintable(table));
+        for (const QString &line : lines)
+            QVERIFY2(line.size() <= 80, qPrintable(line));
+    }
+
     // A run that named nothing and found nothing says where it looked,
     // per format, and how to name a folder.
     void nothingFoundSaysWhereItLooked()
@@ -1778,7 +1840,7 @@ private Q_SLOTS:
     void outputMatchesSchema()
     {
         if (QStringLiteral(PYTHON3).isEmpty())
-            QSKIP("needs python3 with python3-jsonschema");
+            OMBREL_SKIP_MISSING("no python3: install python3-jsonschema");
         QStringList reports{writeFile("schema-library.json", scanLibrary(cacheFile("schema")).out)};
         QStringList caches{cacheFile("schema")};
         for (const QString &script : {QStringLiteral("exit 3"), QStringLiteral("exit 42")}) {

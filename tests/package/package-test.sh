@@ -13,7 +13,9 @@ set -euo pipefail
 build=$1 libexec=$2 plugin=$3 companion=${4:-} lintian=${5:-}
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# ombrel-scan leaves its list's index in the background after each run: one
+# may still be written as the folder goes.
+trap 'rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work"; }' EXIT
 files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }' | sort; }
 fail() { echo "FAIL: $*"; exit 1; }
 

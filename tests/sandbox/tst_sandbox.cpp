@@ -301,7 +301,8 @@ private Q_SLOTS:
     // under the path as found. A folder the sandbox cannot bind fails its
     // own scans alone; a run none of whose scans can start says so.
     // Steps: "plugin <variant> <to>", "copy <built path below tests/> <to>",
-    // "link <target> <at>", "deep <variant>" (a plug-in in deepFolder()).
+    // "folder <path>", "link <target> <at>", "deep <variant>" (a plug-in in
+    // deepFolder()).
     void links_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -339,6 +340,15 @@ private Q_SLOTS:
             << QStringList{"plugin good_effect links/z_good.so", "plugin good_effect studio-libraries/r.so",
                            "link ../studio-libraries/r.so studio-folder/r.so", "link ../studio-folder links/lnk"}
             << "links" << QStringList{"links/lnk/r.so", "links/z_good.so"} << QStringList{} << 0 << sandboxed;
+        // Bound alone, not by their folder, which would lay the user's home
+        // over the sandbox's private one (and its scans' stores).
+        QTest::newRow("a plug-in right in the home")
+            << QStringList{"plugin good_effect home/a.so"} << "home/a.so" << QStringList{"home/a.so"} << QStringList{} << 0 << sandboxed;
+        QTest::newRow("a bundle that is ~/.lv2 itself")
+            << QStringList{"copy lv2/instrument.lv2 home/.lv2"} << "home/.lv2" << QStringList{"home/.lv2"} << QStringList{} << 0 << sandboxed;
+        QTest::newRow("a path that goes up through a folder")
+            << QStringList{"plugin good_effect studio/a.so", "folder elsewhere"} << "elsewhere/../studio"
+            << QStringList{"studio/a.so"} << QStringList{} << 0 << sandboxed;
         QTest::newRow("a link loop")
             << QStringList{"plugin good_effect loops/z_good.so", "link . loops/self", "link b loops/a", "link a loops/b"}
             << "loops" << QStringList{"loops/z_good.so"} << QStringList{} << 0 << sandboxed;
@@ -370,6 +380,8 @@ private Q_SLOTS:
                 QVERIFY(copyTree(testPluginPath(words.at(1)), base + "/" + words.at(2)));
             } else if (words.at(0) == "copy") {
                 QVERIFY(copyTree(QStringLiteral(TEST_PLUGIN_DIR "/../") + words.at(1), base + "/" + words.at(2)));
+            } else if (words.at(0) == "folder") {
+                QVERIFY(QDir().mkpath(base + "/" + words.at(1)));
             } else if (words.at(0) == "link") {
                 QVERIFY(QDir().mkpath(QFileInfo(base + "/" + words.at(2)).absolutePath()));
                 QVERIFY(QFile::link(words.at(1), base + "/" + words.at(2)));

@@ -3,6 +3,7 @@
 // libraries it maps before forking its scans, and the registry a scan's
 // Wine boots from.
 
+#include "common/skips.h"
 #include "scanserver/bootregistry.h"
 #include "scanserver/emptyfolder.h"
 #include "scanserver/sandboxsetup.h"
@@ -386,7 +387,7 @@ private Q_SLOTS:
         QFETCH(QStringList, refused);
         const SyscallFilter filter;
         if (!filter.ready())
-            QSKIP("built without libseccomp");
+            OMBREL_SKIP_MISSING("built without libseccomp: install libseccomp-dev and build again");
         const QString text = QString::fromStdString(filter.exported());
         // One section per word size, up to the next one or the end.
         const QString header = QStringLiteral("# filter for arch %1 (").arg(arch);

@@ -6,6 +6,8 @@
 // in the Wine prefix's folders left to the bridge.
 
 #include "common/scannerrun.h"
+#include "common/skips.h"
+#include "common/testwineprefix.h"
 #include "launcher/run/sandbox.h"
 
 #include <QDir>
@@ -68,7 +70,7 @@ class TestBridges : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QString m_prefix; // the "user's" prefix, shared with tst_wine: made once per build tree and user
+    QString m_prefix; // the "user's" prefix, shared with tst_wine (common/testwineprefix.h)
 
     QString path(const QString &relative) const { return m_dir.filePath(relative); }
 
@@ -145,31 +147,25 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        if (sizeof(NO_WINPROBE_BECAUSE) > 1)
+            OMBREL_SKIP_NOT_APPLICABLE(NO_WINPROBE_BECAUSE);
         if (!QFileInfo::exists(windowsPlugin(64, QStringLiteral("good_effect.dll")))
             || !QFileInfo::exists(kBuilt + QStringLiteral("/ombrel-winprobe64.exe")))
-            QSKIP("no MinGW: the Windows probe and test plug-ins were not built");
-        if (!wineFor(64) || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox: Windows plug-ins are scanned only there");
+            OMBREL_SKIP_MISSING("no MinGW (g++-mingw-w64): the Windows probe and test plug-ins were not built");
+        if (!wineFor(64))
+            OMBREL_SKIP_MISSING("no Wine: install wine64");
+        if (!ombrel::checkSandbox().available)
+            QSKIP("no sandbox here: Windows plug-ins are scanned only in one");
         QVERIFY(m_dir.isValid());
         for (const char *name :
              {"OmbrelPluginScanner", "ombrel-scan-server", "ombrel-winprobe64.exe", "ombrel-winprobe32.exe"})
             QVERIFY(link(kBuilt + QLatin1Char('/') + QLatin1String(name),
                          scanners() + QLatin1Char('/') + QLatin1String(name)));
-        m_prefix = QStringLiteral(WINE_TEST_DIR "/prefix-%1").arg(::getuid());
-        if (!QFileInfo::exists(m_prefix + QStringLiteral("/system.reg"))) {
-            // Made here, so that it is ours: Wine makes no prefix in a folder of another user's.
-            QVERIFY(QDir().mkpath(m_prefix));
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
-            environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
-            environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
-            QProcess boot;
-            boot.setProcessEnvironment(environment);
-            boot.start(QStringLiteral("/usr/lib/wine/wine64"), {QStringLiteral("wineboot"), QStringLiteral("-i")});
-            QVERIFY(boot.waitForFinished(180000));
-            boot.start(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-w")});
-            QVERIFY(boot.waitForFinished(60000));
-        }
+        QString error;
+        m_prefix = lockedTestWinePrefix(&error);
+        QVERIFY2(!m_prefix.isEmpty(), qPrintable(error));
+        if (!QFileInfo::exists(m_prefix + QStringLiteral("/system.reg")))
+            QVERIFY(runUserWine(m_prefix));
     }
 
     // Each layout: the files made (path -> what it is a copy of, or with a
@@ -245,7 +241,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, binary);
         if (!wineFor(bits))
-            QSKIP("needs 32-bit Wine (wine32:i386)");
+            OMBREL_SKIP_MISSING("no 32-bit Wine: install wine32:i386");
         for (const QString &entry : layout) {
             const QString at = path(entry.section(QLatin1Char('='), 0, 0));
             const QString from = entry.section(QLatin1Char('='), 1);

@@ -5,6 +5,8 @@
 // MinGW (standin.c) that loads the library and names it after its file.
 
 #include "common/scannerrun.h"
+#include "common/skips.h"
+#include "common/testwineprefix.h"
 #include "launcher/files/formats.h"
 #include "launcher/files/peexports.h"
 #include "launcher/run/sandbox.h"
@@ -34,6 +36,28 @@
 namespace {
 
 const QString kTestDir = QStringLiteral(WINE_TEST_DIR);
+
+// Windows scans need Wine (which CI installs: a failure there when it is
+// missing) and the sandbox (which this machine may not allow).
+#define SKIP_UNLESS_WINE_SCANS(bits)                                                                                   \
+    do {                                                                                                               \
+        if (!QFileInfo(QStringLiteral("/usr/lib/wine/wine64")).isExecutable())                                         \
+            OMBREL_SKIP_MISSING("no Wine: install wine64");                                                            \
+        if ((bits) == 32 && !QFileInfo(QStringLiteral("/usr/lib/wine/wine")).isExecutable())                           \
+            OMBREL_SKIP_MISSING("no 32-bit Wine: install wine32:i386");                                                \
+        if (!ombrel::checkSandbox().available)                                                                         \
+            QSKIP("no sandbox here: Windows plug-ins are scanned only in one");                                        \
+    } while (false)
+
+// The Windows probe and its test plug-ins come from MinGW builds that a
+// companion build does not make.
+#define SKIP_UNLESS_BUILT(file)                                                                                        \
+    do {                                                                                                               \
+        if (sizeof(NO_WINPROBE_BECAUSE) > 1)                                                                           \
+            OMBREL_SKIP_NOT_APPLICABLE(NO_WINPROBE_BECAUSE);                                                           \
+        if (!QFileInfo::exists(file))                                                                                  \
+            OMBREL_SKIP_MISSING("no MinGW (g++-mingw-w64): the Windows probe and test plug-ins were not built");       \
+    } while (false)
 
 struct Run
 {
@@ -114,7 +138,7 @@ class TestWine : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QString m_prefix;                      // the "user's" prefix, made once per build tree and user
+    QString m_prefix;                      // the "user's" prefix (common/testwineprefix.h)
     bool m_keepWine = false;               // scan() asks for --keep-wine
     QSet<qint64> m_sandboxes;              // the scan servers' sandboxes the last scan() started
     QMap<QString, QJsonObject> m_asked;    // whatPluginsAskOfWine's run, by file name
@@ -236,21 +260,7 @@ private:
 
     // Wine run on the prefix as its user runs it, outside any scan: booted
     // (made, the first time), its registry written back as it ends.
-    void runUserWine()
-    {
-        QProcess boot;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
-        environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
-        environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
-        boot.setProcessEnvironment(environment);
-        boot.start(QStringLiteral("/usr/lib/wine/wine64"), {QStringLiteral("wineboot"), QStringLiteral("-i")});
-        QVERIFY(boot.waitForFinished(180000));
-        QProcess server;
-        server.setProcessEnvironment(environment);
-        server.start(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-w")});
-        QVERIFY(server.waitForFinished(60000));
-    }
+    void runUserWine() { QVERIFY(::runUserWine(m_prefix)); }
 
     // The wineserver of the test prefix that runs outside any sandbox (the
     // user's); 0 when none does.
@@ -295,7 +305,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (!QFileInfo::exists(kTestDir + QStringLiteral("/win64/vst2.dll")))
-            QSKIP("no MinGW: the Windows test libraries were not built");
+            OMBREL_SKIP_MISSING("no MinGW (gcc-mingw-w64): the Windows test libraries were not built");
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir().mkpath(bin()));
         QVERIFY(QFile::link(QStringLiteral(SCANNER_PATH), bin() + QStringLiteral("/OmbrelPluginScanner")));
@@ -304,10 +314,10 @@ private Q_SLOTS:
             const QString probe = QStringLiteral("/win%1/ombrel-winprobe%1.exe").arg(bits);
             QFile::copy(kTestDir + probe, bin() + probe.mid(6));
         }
-        m_prefix = kTestDir + QStringLiteral("/prefix-%1").arg(::getuid());
+        QString error;
+        m_prefix = lockedTestWinePrefix(&error);
+        QVERIFY2(!m_prefix.isEmpty(), qPrintable(error));
         if (wineRuns() && !QFileInfo::exists(m_prefix + QStringLiteral("/system.reg"))) {
-            // Made here, so that it is ours: Wine makes no prefix in a folder of another user's.
-            QVERIFY(QDir().mkpath(m_prefix));
             runUserWine();
             QVERIFY(QFileInfo::exists(m_prefix + QStringLiteral("/user.reg")));
         }
@@ -387,10 +397,7 @@ private Q_SLOTS:
         QFETCH(QString, variant);
         QFETCH(QString, placed);
         QFETCH(QString, format);
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64, wine32:i386) and the sandbox");
-        if (bits == 32 && !QFileInfo(QStringLiteral("/usr/lib/wine/wine")).isExecutable())
-            QSKIP("needs 32-bit Wine (wine32:i386)");
+        SKIP_UNLESS_WINE_SCANS(bits);
         place(bits, variant, placed);
         const QString scanned = placed.section(QLatin1Char('/'), 0, 0);
         const Run run = scan({scanned});
@@ -452,8 +459,7 @@ private Q_SLOTS:
     // ones: a Linux result does not stand on Wine.
     void wineChangeRescansOnlyWindows()
     {
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         place(64, QStringLiteral("vst2"), QStringLiteral("reinstalled/a.dll"));
         QVERIFY(QFile::copy(testPluginPath(QStringLiteral("good_effect")),
                             m_dir.filePath(QStringLiteral("plugins/reinstalled/linux.so"))));
@@ -496,8 +502,7 @@ private Q_SLOTS:
     // from the cache); nothing of the scans is left running.
     void usersPrefixWhileTheUserRunsWine()
     {
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         // The user's program: cmd, waiting for its next line.
         QProcess user;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -633,8 +638,7 @@ private Q_SLOTS:
         QFETCH(bool, keepWine);
         m_keepWine = keepWine;
         const auto restore = qScopeGuard([this] { m_keepWine = false; });
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         QStringList names;
         for (const QString &variant : variants) {
             names << QStringLiteral("slot/%1-%2.dll").arg(names.size()).arg(variant);
@@ -669,8 +673,7 @@ private Q_SLOTS:
         QFETCH(int, linuxFiles);
         QFETCH(int, windowsFiles);
         QFETCH(int, sandboxes);
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         const QString folder = m_dir.filePath(QStringLiteral("plugins/mixed"));
         QVERIFY(QDir().mkpath(folder));
         for (int i = 0; i < linuxFiles; ++i)
@@ -692,8 +695,7 @@ private Q_SLOTS:
     // scans boot Wine themselves.
     void failedBootAheadFallsBack()
     {
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         const QString scanners = m_dir.filePath(QStringLiteral("nowatch"));
         QVERIFY(QDir().mkpath(scanners));
         for (const char *name : {"OmbrelPluginScanner", "ombrel-scan-server"})
@@ -719,8 +721,7 @@ private Q_SLOTS:
     // alone does not scan again.
     void cacheFollowsTheRegistry()
     {
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         place(64, QStringLiteral("vst2"), QStringLiteral("cached.dll"));
         const auto cached = [this] {
             const QJsonObject result
@@ -784,8 +785,7 @@ private Q_SLOTS:
     // A crash ends the scan at once: no crash dialog or debugger waits.
     void crashEndsTheScan()
     {
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         place(64, QStringLiteral("vst2_crashes"), QStringLiteral("crashes.dll"));
         place(64, QStringLiteral("vst2"), QStringLiteral("after.dll"));
         const Run run = scan({QStringLiteral("crashes.dll"), QStringLiteral("after.dll")});
@@ -797,8 +797,7 @@ private Q_SLOTS:
     // Without a folder named, the prefix's plug-in folders are searched.
     void prefixFoldersSearched()
     {
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         const QString folder = m_prefix + QStringLiteral("/drive_c/Program Files (x86)/Steinberg/VstPlugins");
         QVERIFY(QDir().mkpath(folder));
         QFile::remove(folder + QStringLiteral("/in-prefix.dll"));
@@ -819,9 +818,9 @@ private Q_SLOTS:
     {
         const QString built = QFileInfo(QStringLiteral(SCANNER_PATH)).absolutePath();
         const QString plugin = built + QStringLiteral("/tests/win64/win_licensed.dll");
-        if (!wineRuns() || !ombrel::checkSandbox().available || !QFileInfo::exists(plugin)
-            || !QFileInfo::exists(built + QStringLiteral("/ombrel-winprobe64.exe")))
-            QSKIP("needs Wine (wine64), the sandbox and the Windows scanner built with MinGW");
+        SKIP_UNLESS_BUILT(plugin);
+        SKIP_UNLESS_BUILT(built + QStringLiteral("/ombrel-winprobe64.exe"));
+        SKIP_UNLESS_WINE_SCANS(64);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
         environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
@@ -880,8 +879,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         const QString built = QFileInfo(QStringLiteral(SCANNER_PATH)).absolutePath();
         const QString plugin = built + QStringLiteral("/tests/win64/") + variant + QStringLiteral(".dll");
-        if (!wineRuns() || !ombrel::checkSandbox().available || !QFileInfo::exists(plugin))
-            QSKIP("needs Wine (wine64), the sandbox and the Windows test plug-ins built with MinGW");
+        SKIP_UNLESS_BUILT(plugin);
+        SKIP_UNLESS_WINE_SCANS(64);
         // All in one run, the first time: a boot each, as ever.
         if (m_asked.isEmpty()) {
             const QString folder = m_dir.filePath(QStringLiteral("plugins/asked"));
@@ -924,11 +923,8 @@ private Q_SLOTS:
         QFETCH(int, signal);
         const QString built = QFileInfo(QStringLiteral(SCANNER_PATH)).absolutePath();
         const QString source = built + QStringLiteral("/tests/") + plugin;
-        if (!wineRuns() || !ombrel::checkSandbox().available || !QFileInfo::exists(source))
-            QSKIP("needs Wine, the sandbox and the Windows test plug-ins built with MinGW");
-        if (plugin.startsWith(QLatin1String("win32"))
-            && !QFileInfo(QStringLiteral("/usr/lib/wine/wine")).isExecutable())
-            QSKIP("needs 32-bit Wine (wine32:i386)");
+        SKIP_UNLESS_BUILT(source);
+        SKIP_UNLESS_WINE_SCANS(plugin.startsWith(QLatin1String("win32")) ? 32 : 64);
         const QString name = QFileInfo(source).fileName();
         const QString placed = m_dir.filePath(QStringLiteral("plugins/") + name);
         QDir().mkpath(QFileInfo(placed).absolutePath());
@@ -943,8 +939,7 @@ private Q_SLOTS:
     // folder, announced in one line, and used from then on.
     void pristinePrefixOnce()
     {
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         place(64, QStringLiteral("vst2"), QStringLiteral("a.dll"));
         QTemporaryDir home;
         QProcessEnvironment environment;
