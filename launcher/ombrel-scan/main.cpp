@@ -25,6 +25,7 @@
 #include "launcher/files/candidates.h"
 #include "launcher/files/formats.h"
 #include "launcher/hosts/servedhosts.h"
+#include "launcher/library/readablefolders.h"
 #include "launcher/library/libraryscan.h"
 #include "launcher/report/jsonlines.h"
 #include "launcher/report/nothingfound.h"
@@ -365,6 +366,13 @@ int readScanOptions(const QCommandLineParser &parser, const CommandLine &options
     scanOptions->scanner = parser.value(options.scanner);
     scanOptions->layoutBase = QCoreApplication::applicationFilePath();
     scanOptions->readOnlyPaths = parser.values(options.allowRead);
+    for (const QString &path : scanOptions->readOnlyPaths) {
+        const QString problem = readOnlyPathProblem(path);
+        if (!problem.isEmpty()) {
+            printError(QStringLiteral("--allow-read ") + problem);
+            return ExitUsage;
+        }
+    }
     return ExitDone;
 }
 

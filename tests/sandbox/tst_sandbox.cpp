@@ -296,6 +296,48 @@ private Q_SLOTS:
         }
     }
 
+    // A folder plug-ins may also read is refused, with a line naming it, where
+    // it would cover the sandbox's own home or /tmp (every scan would fail
+    // to start); one inside them is shown.
+    void allowRead_data()
+    {
+        QTest::addColumn<QString>("allowed"); // below the base; "/" for the root
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the home") << "home" << 2 << "plug-ins get an empty home (%1/home) of their own";
+        QTest::newRow("the home through a link") << "home-link" << 2 << "plug-ins get an empty home";
+        QTest::newRow("a folder holding the home") << "." << 2 << "plug-ins get an empty home";
+        QTest::newRow("the root") << "/" << 2 << "plug-ins get an empty /tmp of their own";
+        QTest::newRow("/tmp") << "/tmp" << 2 << "plug-ins get an empty /tmp of their own";
+        QTest::newRow("a folder in the home") << "home/samples" << 0 << "";
+    }
+
+    void allowRead()
+    {
+        QFETCH(QString, allowed);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString base = QFileInfo(dir.path()).canonicalFilePath();
+        QVERIFY(QDir().mkpath(base + "/home/samples") && QDir().mkpath(base + "/plugins"));
+        QVERIFY(QFile::link(base + "/home", base + "/home-link"));
+        QVERIFY(QFile::copy(testPluginPath("good_effect"), base + "/plugins/a.so"));
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", base + "/home");
+        process.setProcessEnvironment(env);
+        const QString folder = allowed.startsWith('/') ? allowed : base + "/" + allowed;
+        process.start(m_bin + "/ombrel-scan",
+                      {"--allow-read", folder, "--cache", base + "/cache.json", base + "/plugins"});
+        QVERIFY(process.waitForFinished(120000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), exitCode);
+        if (exitCode == 0)
+            QVERIFY2(QString::fromUtf8(process.readAllStandardOutput()).contains(" ok "), qPrintable(err));
+        else
+            QVERIFY2(err.contains("--allow-read " + folder + ": " + said.arg(base)), qPrintable(err));
+    }
+
     // Libraries laid out with links, as musicians lay them out: each scan
     // runs sandboxed as if its plug-in were reached directly, and is listed
     // under the path as found. A folder the sandbox cannot bind fails its

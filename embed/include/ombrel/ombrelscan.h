@@ -205,7 +205,9 @@ OMBREL_SCAN_API int ombrel_scan_set_memory_limit_kib(ombrel_scan *scan, unsigned
 /* Since 1.1: the formats to scan, separated by ',' ("vst2,clap"); default:
  * every one. */
 OMBREL_SCAN_API int ombrel_scan_set_formats(ombrel_scan *scan, const char *formats);
-/* A path a sandboxed scan may read besides its plug-in. */
+/* A path a sandboxed scan may read besides its plug-in. OMBREL_SCAN_E_BAD_VALUE
+ * for one that would cover a folder each scan gets of its own (the whole
+ * home, /tmp, the root). */
 OMBREL_SCAN_API int ombrel_scan_add_read_only_path(ombrel_scan *scan, const char *path);
 
 /* Callbacks; each only before ombrel_scan_start(), NULL to be told nothing. */
