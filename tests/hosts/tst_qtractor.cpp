@@ -201,7 +201,14 @@ private Q_SLOTS:
         const QString hint = request.section(QLatin1Char(':'), 0, 0).toLower();
         const QString next = QStringLiteral("DSSI:") + kPlugins + QStringLiteral("/dssi/dssi_plugins.so");
 
+#ifdef __SANITIZE_ADDRESS__
+        // Here the test plug-ins are built with AddressSanitizer and load only
+        // into a process whose run-time comes first: Qtractor's helper refuses
+        // them before it meets the fault.
+        const QString reference;
+#else
         const QString reference = sizeof(void *) == 8 ? referenceHelper() : QString();
+#endif
         if (!reference.isEmpty()) {
             // What Qtractor meets today: its helper dies, or says nothing
             // for as long as Qtractor waits (3 s; 2 s is enough to tell).

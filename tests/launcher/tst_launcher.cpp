@@ -418,7 +418,7 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(testPluginPath("good_effect"), bundle + "/effect.so"));
         QFile dll(bundle + "/effect.dll");
         const QByteArray pe
-            = "MZ" + QByteArray(0x3a, '\0') + QByteArray("\x40\0\0\0PE\0\0\x64\x86", 12) + QByteArray(0x100, '\0');
+            = "MZ" + QByteArray(0x3a, '\0') + QByteArray("\x40\0\0\0PE\0\0\x64\x86", 10) + QByteArray(0x100, '\0');
         QVERIFY(dll.open(QIODevice::WriteOnly) && dll.write(pe) == pe.size());
         dll.close();
         const Run run = launch({"--json", "--cache", cacheFile("lv2-" + binaries.join('-')), bundle});
