@@ -4,7 +4,7 @@
 // scanner and the launcher (tests launcher and sandbox).
 
 #include "common/descriptionline.h"
-#include "probe/clap/clapdescriber.h"
+#include "probe/clap/entryscan.h"
 #include "probe/describers.h"
 #include "probe/vst3/classinfo.h"
 #include "probe/vst3/hostapplication.h"
@@ -213,7 +213,10 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, features);
         QFETCH(QString, kind);
-        QCOMPARE(clapKind(features), kind);
+        std::vector<std::string> list;
+        for (const QString &feature : features)
+            list.push_back(feature.toStdString());
+        QCOMPARE(QString::fromLatin1(clapKind(list)), kind);
     }
 
     // A class ID as hosts write it: a Linux module's bytes as they stand, a
