@@ -39,7 +39,11 @@ constexpr bool tablesAgree()
 // added, moved or retyped in one table and not the other does not compile.
 static_assert(tablesAgree(), "kPlainFields has the keys and types of kDescriptionFields, in its order");
 
-const char kByteOrderMark[] = "\xEF\xBB\xBF";
+// A byte order mark at `at`, which QString::fromUtf8 would drop at the start.
+bool opensWithByteOrderMark(const std::string &utf8, size_t at)
+{
+    return utf8.size() >= at + 3 && utf8[at] == '\xEF' && utf8[at + 1] == '\xBB' && utf8[at + 2] == '\xBF';
+}
 
 } // namespace
 
@@ -47,11 +51,11 @@ QString textOf(const std::string &utf8)
 {
     if (utf8.empty())
         return QString();
-    if (utf8.compare(0, 3, kByteOrderMark) != 0)
+    if (!opensWithByteOrderMark(utf8, 0))
         return QString::fromUtf8(utf8.data(), int(utf8.size()));
     QString text;
     size_t at = 0;
-    while (utf8.compare(at, 3, kByteOrderMark) == 0) {
+    while (opensWithByteOrderMark(utf8, at)) {
         text += QChar(0xFEFF);
         at += 3;
     }
