@@ -42,6 +42,22 @@ if(NOT OMBREL_COMPANION)
     # Windows plug-ins are scanned under Wine; without it they are named, not scanned.
     set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SUGGESTS "wine64, wine32")
 endif()
+set(CPACK_DEBIAN_QTRACTOR_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_QTRACTOR_DESCRIPTION "Qtractor's plug-in helper answered from ombrel-scan's list
+Installs qtractor_plugin_scan beside Qtractor's executable, where Qtractor
+looks for its plug-in helper first: Qtractor then lists LADSPA, DSSI, VST 2,
+VST 3 and CLAP plug-ins from what ombrel-scan found, and any plug-in not
+yet in that list is scanned in ombrel-scan's sandbox under its time limit,
+so a plug-in that crashes or hangs never stops Qtractor's scan.
+
+Removing this package gives Qtractor back its own helper.")
+if(NOT OMBREL_COMPANION)
+    set(CPACK_DEBIAN_QTRACTOR_PACKAGE_DEPENDS "${OMBREL_PACKAGE_NAME} (= ${PROJECT_VERSION})")
+    set(CPACK_DEBIAN_QTRACTOR_PACKAGE_ENHANCES qtractor)
+    # dpkg replaces a file no package owns without a word; its preinst refuses.
+    set(CPACK_DEBIAN_QTRACTOR_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/qtractor/preinst)
+    set(CPACK_DEBIAN_QTRACTOR_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+endif()
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
     "${OMBREL_library_PACKAGE} (= ${PROJECT_VERSION})")
 # The library runs the scanners, which the programs' package ships.

@@ -44,6 +44,14 @@ struct PluginDescription
     // the Windows file, by its path beside the bridge, links not resolved.
     // `file` is then the bridge's, which a Linux host loads.
     QString bridgeTarget;
+    // Controls that only report (meters): LADSPA and DSSI control output
+    // ports, CLAP read-only parameters (which `parameters` counts too).
+    std::optional<qint64> controlOutputs;
+    // LADSPA and DSSI: the plug-in says it is hard real-time capable.
+    std::optional<bool> hardRealtime;
+    // Keeps a state of its own beside its parameters: VST 2 program chunks,
+    // the CLAP state extension, DSSI configure keys.
+    std::optional<bool> savesState;
 };
 
 // The common kinds, whatever the format calls them.
@@ -128,6 +136,9 @@ inline constexpr DescriptionField kDescriptionFields[] = {
     descriptionfield::text("bundle", &PluginDescription::bundle),
     descriptionfield::number("index", &PluginDescription::index),
     descriptionfield::text("bridgeTarget", &PluginDescription::bridgeTarget),
+    descriptionfield::number("controlOutputs", &PluginDescription::controlOutputs),
+    descriptionfield::flag("hardRealtime", &PluginDescription::hardRealtime),
+    descriptionfield::flag("savesState", &PluginDescription::savesState),
 };
 inline constexpr int kDescriptionFieldCount = int(sizeof kDescriptionFields / sizeof kDescriptionFields[0]);
 

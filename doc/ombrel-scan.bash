@@ -3,7 +3,7 @@
 _ombrel_scan()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local options='-j --jobs --timeout --rescan --retry-failed --json --json-lines --cache --format --scanner --sandbox --memory-limit --allow-read --keep-wine --watch --watch-interval --quiet --log -h --help --version'
+    local options='-j --jobs --timeout --rescan --retry-failed --json --json-lines --changes --cache --format --scanner --sandbox --memory-limit --allow-read --keep-wine --watch --watch-interval --serve --quiet --log -h --help --version'
     case $prev in
     -j|--jobs|--timeout|--memory-limit|--watch-interval)
         return # a number: nothing to offer
@@ -14,6 +14,10 @@ _ombrel_scan()
         ;;
     --format)
         mapfile -t COMPREPLY < <(compgen -W 'vst2 vst3 clap ladspa dssi lv2' -- "$cur")
+        return
+        ;;
+    --serve)
+        mapfile -t COMPREPLY < <(compgen -W 'ardour qtractor none' -- "$cur")
         return
         ;;
     --allow-read)

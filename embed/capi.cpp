@@ -9,11 +9,13 @@
 #include "embed/lasterror.h"
 
 #include "contract/plugindescription.h"
+#include "launcher/library/readablefolders.h"
 
 #include <QFile>
 
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 struct ombrel_scan
 {
@@ -37,7 +39,8 @@ template <typename Apply> int setOption(ombrel_scan *scan, const char *function,
     });
 }
 
-// A path option: not NULL, not empty, the bytes of a file name.
+// A path option: not NULL, not empty, the bytes of a file name. `apply`
+// may refuse it by answering an error code of its own.
 template <typename Apply> int setPath(ombrel_scan *scan, const char *function, const char *path, Apply &&apply) noexcept
 {
     return setOption(scan, function, [&](EmbeddedScan &embedded) {
@@ -45,8 +48,12 @@ template <typename Apply> int setPath(ombrel_scan *scan, const char *function, c
             return fail(OMBREL_SCAN_E_NULL, function, QStringLiteral("the path is NULL"));
         if (!*path)
             return fail(OMBREL_SCAN_E_BAD_VALUE, function, QStringLiteral("the path is empty"));
-        apply(embedded, QFile::decodeName(path));
-        return OMBREL_SCAN_OK;
+        if constexpr (std::is_void_v<decltype(apply(embedded, QString()))>) {
+            apply(embedded, QFile::decodeName(path));
+            return int(OMBREL_SCAN_OK);
+        } else {
+            return apply(embedded, QFile::decodeName(path));
+        }
     });
 }
 
@@ -213,8 +220,14 @@ int ombrel_scan_set_formats(ombrel_scan *scan, const char *formats)
 
 int ombrel_scan_add_read_only_path(ombrel_scan *scan, const char *path)
 {
-    return setPath(scan, "ombrel_scan_add_read_only_path", path,
-                   [](EmbeddedScan &embedded, const QString &file) { embedded.options.readOnlyPaths << file; });
+    // Refused when named rather than when the scan starts: no scan could.
+    return setPath(scan, "ombrel_scan_add_read_only_path", path, [](EmbeddedScan &embedded, const QString &file) {
+        const QString problem = readOnlyPathProblem(file);
+        if (!problem.isEmpty())
+            return fail(OMBREL_SCAN_E_BAD_VALUE, "ombrel_scan_add_read_only_path", problem);
+        embedded.options.readOnlyPaths << file;
+        return int(OMBREL_SCAN_OK);
+    });
 }
 
 int ombrel_scan_on_result(ombrel_scan *scan, ombrel_scan_result_fn fn, void *user)

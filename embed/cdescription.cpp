@@ -42,6 +42,9 @@ constexpr CField kCFields[] = {
     {OMBREL_FIELD_BUNDLE, "bundle", OMBREL_FIELD_TEXT},
     {OMBREL_FIELD_INDEX, "index", OMBREL_FIELD_NUMBER},
     {OMBREL_FIELD_BRIDGE_TARGET, "bridgeTarget", OMBREL_FIELD_TEXT},
+    {OMBREL_FIELD_CONTROL_OUTPUTS, "controlOutputs", OMBREL_FIELD_NUMBER},
+    {OMBREL_FIELD_HARD_REALTIME, "hardRealtime", OMBREL_FIELD_FLAG},
+    {OMBREL_FIELD_SAVES_STATE, "savesState", OMBREL_FIELD_FLAG},
 };
 
 constexpr bool sameKey(const char *a, const char *b)

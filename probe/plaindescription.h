@@ -40,6 +40,9 @@ struct PlainPlugin
     std::string bundle;
     std::optional<int64_t> index;
     std::string bridgeTarget; // never set by a probe: the launcher's
+    std::optional<int64_t> controlOutputs; // CLAP: read-only parameters
+    std::optional<bool> hardRealtime;      // never set by these conversations (LADSPA's)
+    std::optional<bool> savesState;        // VST 2 program chunks, the CLAP state extension
 };
 
 struct PlainFileDescription
@@ -125,5 +128,8 @@ inline constexpr PlainField kPlainFields[] = {
     plainfield::text("bundle", &PlainPlugin::bundle),
     plainfield::number("index", &PlainPlugin::index),
     plainfield::text("bridgeTarget", &PlainPlugin::bridgeTarget),
+    plainfield::number("controlOutputs", &PlainPlugin::controlOutputs),
+    plainfield::flag("hardRealtime", &PlainPlugin::hardRealtime),
+    plainfield::flag("savesState", &PlainPlugin::savesState),
 };
 inline constexpr int kPlainFieldCount = int(sizeof kPlainFields / sizeof kPlainFields[0]);

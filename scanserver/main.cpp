@@ -3,7 +3,9 @@
 // launcher, in a sandbox of its own (as the PID namespace's init) or,
 // where none can be had, directly; never by people or hosts.
 //
-// Usage: ombrel-scan-server <store base folder> [--namespace-init]
+// Usage: ombrel-scan-server <store base folder> [--namespace-init [--wine-standby]]
+//   --wine-standby: started ahead for one Windows scan (Frame::Boot), so
+//   the system libraries of Linux plug-ins are not mapped
 //
 // Speaks the frames of contract/serverprotocol.h on standard input and output. Each scan
 // gets a fresh store below the base folder, a data limit and a system call
@@ -118,7 +120,7 @@ QByteArray bootWine(WineSession *wine, const QByteArray &payload, bool namespace
 int main(int argc, char *argv[])
 {
     if (argc < 2) {
-        const char usage[] = "usage: ombrel-scan-server <store base folder> [--namespace-init]\n";
+        const char usage[] = "usage: ombrel-scan-server <store base folder> [--namespace-init [--wine-standby]]\n";
         [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, usage, sizeof usage - 1);
         return 2;
     }
@@ -155,7 +157,10 @@ int main(int argc, char *argv[])
     }
 
     // Mapped once, before any scan is forked: a scan pays only for the plug-in's own code.
-    preloadCommonLibraries();
+    // A standby's one scan runs Wine, which maps none of them.
+    const bool wineStandby = namespaceInit && argc > 3 && std::strcmp(argv[3], "--wine-standby") == 0;
+    if (!wineStandby)
+        preloadCommonLibraries();
 
     if (childSignals < 0 || ::write(STDOUT_FILENO, frame(Frame::Ready).constData(), kHeaderSize) != kHeaderSize)
         return 1;

@@ -1,5 +1,7 @@
 #include "wineview.h"
 
+#include "bootregistry.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,8 +27,21 @@ QByteArray refreshWineView()
         const QString from = source + QLatin1Char('/') + QLatin1String(name);
         const QString to = prefix + QLatin1Char('/') + QLatin1String(name);
         QFile::remove(to);
-        if (QFile::exists(from) && !QFile::copy(from, to))
-            return "cannot copy the Wine registry file " + QFile::encodeName(from);
+        if (!QFile::exists(from))
+            continue;
+        if (qstrcmp(name, "system.reg") != 0) {
+            if (!QFile::copy(from, to))
+                return "cannot copy the Wine registry file " + QFile::encodeName(from);
+            continue;
+        }
+        // What the boot starts is set there (bootregistry.h).
+        QFile in(from);
+        QFile out(to);
+        if (!in.open(QIODevice::ReadOnly))
+            return "cannot read the Wine registry file " + QFile::encodeName(from);
+        const QByteArray registry = bootRegistry(in.readAll());
+        if (!out.open(QIODevice::WriteOnly) || out.write(registry) != registry.size() || !out.flush())
+            return "cannot write the Wine registry file " + QFile::encodeName(to);
     }
     // The prefix is never updated here: that would take longer than a scan
     // and write everywhere.

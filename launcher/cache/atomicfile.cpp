@@ -15,11 +15,16 @@
 
 namespace ombrel {
 
-bool replaceFileContents(const QString &file, const QByteArray &contents, QString *error)
+namespace {
+
+// Writes `contents` to a new temporary file beside `target` (its name in
+// *temporary), checking every write, flushed to the disk when `flush`.
+// False, with no file left and *error the system's reason, on a failure.
+bool writeBeside(const QByteArray &target, const QByteArray &contents, bool flush, QByteArray *temporary,
+                 QString *error)
 {
-    const QByteArray target = QFile::encodeName(file);
-    QByteArray temporary = target + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    *temporary = target + ".XXXXXX";
+    const int fd = ::mkostemp(temporary->data(), O_CLOEXEC);
     if (fd < 0) {
         *error = systemError(errno);
         return false;
@@ -32,12 +37,26 @@ bool replaceFileContents(const QString &file, const QByteArray &contents, QStrin
         else if (n == 0 || errno != EINTR)
             ok = false;
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (!flush || ::fsync(fd) == 0);
     const int reason = errno;
     ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
     if (!ok) {
         *error = systemError(errno != 0 ? errno : reason);
+        ::unlink(temporary->constData());
+    }
+    return ok;
+}
+
+} // namespace
+
+bool replaceFileContents(const QString &file, const QByteArray &contents, QString *error)
+{
+    const QByteArray target = QFile::encodeName(file);
+    QByteArray temporary;
+    if (!writeBeside(target, contents, true, &temporary, error))
+        return false;
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        *error = systemError(errno);
         ::unlink(temporary.constData());
         return false;
     }
@@ -49,6 +68,15 @@ bool replaceFileContents(const QString &file, const QByteArray &contents, QStrin
         ::fsync(folderFd);
         ::close(folderFd);
     }
+    return true;
+}
+
+bool canReplaceFile(const QString &file, const QByteArray &contents, QString *error)
+{
+    QByteArray temporary;
+    if (!writeBeside(QFile::encodeName(file), contents, false, &temporary, error))
+        return false;
+    ::unlink(temporary.constData());
     return true;
 }
 

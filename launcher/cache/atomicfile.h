@@ -14,6 +14,12 @@ namespace ombrel {
 // write to it failed on a full disk.)
 bool replaceFileContents(const QString &file, const QByteArray &contents, QString *error);
 
+// Whether replaceFileContents() could replace the file with `contents`
+// now (the folder writable, room on the disk): they are written to a
+// temporary file beside it, which is removed; nothing else changes. False
+// with *error saying why not.
+bool canReplaceFile(const QString &file, const QByteArray &contents, QString *error);
+
 enum class FileRead { Read, Missing, Failed };
 
 // Reads the whole file through one open: a file replaced meanwhile by

@@ -93,10 +93,16 @@ QString defaultCacheFile()
         + storeOrganizationName() + QStringLiteral("/ombrel-scan-cache.json");
 }
 
-ScanCache::ScanCache(QString file, QString scannerIdentity)
+ScanCache::ScanCache(QString file, QString scannerIdentity, QString linuxIdentity)
     : m_file(std::move(file))
     , m_identity(std::move(scannerIdentity))
+    , m_linuxIdentity(linuxIdentity.isNull() ? m_identity : std::move(linuxIdentity))
 {
+}
+
+const QString &ScanCache::identityOf(const QJsonObject &result) const
+{
+    return isWindowsBinary(result.value(QStringLiteral("binary")).toString()) ? m_identity : m_linuxIdentity;
 }
 
 ScanCache::~ScanCache()
@@ -122,14 +128,21 @@ bool ScanCache::openJournal(QString *error)
     return true;
 }
 
-bool ScanCache::readCache(QHash<QString, QJsonObject> *entries, QString *problem, int *version) const
+bool ScanCache::readCache(QHash<QString, QJsonObject> *entries, QString *problem, int *version, QByteArray *bytes) const
 {
     entries->clear();
     *version = 0;
     // Missing only when opening it says so: a file asked about first may
     // seem gone while another run renames its list over it, and saving
     // what was read then would empty the list.
-    const ListDocument document = readListDocument(m_file);
+    QByteArray contents;
+    ListDocument document;
+    document.read = readWholeFile(m_file, &contents, &document.reason);
+    if (document.read == FileRead::Read) {
+        document = parseListDocument(contents);
+        if (bytes)
+            *bytes = std::move(contents);
+    }
     switch (document.read) {
     case FileRead::Missing:
         return true;
@@ -221,7 +234,7 @@ void ScanCache::load(QString *warning)
     m_existed = !m_entries.isEmpty();
 }
 
-bool ScanCache::save(QString *error)
+bool ScanCache::save(QString *error, bool checkWritable)
 {
     if (!openJournal(error))
         return false;
@@ -233,7 +246,8 @@ bool ScanCache::save(QString *error)
     QHash<QString, QJsonObject> merged;
     QString problem;
     int version = 0;
-    if (!readCache(&merged, &problem, &version)) {
+    QByteArray saved;
+    if (!readCache(&merged, &problem, &version, &saved)) {
         if (version > kFormatVersion) {
             *error = problem + QStringLiteral(": it is left as it is (name another list file, or remove it)");
             return false;
@@ -266,7 +280,9 @@ bool ScanCache::save(QString *error)
     }
     contents += "}}\n";
     QString reason;
-    if (!replaceFileContents(m_file, contents, &reason)) {
+    const bool unchanged = contents == saved;
+    if (unchanged ? checkWritable && !canReplaceFile(m_file, contents, &reason)
+                  : !replaceFileContents(m_file, contents, &reason)) {
         *error = QStringLiteral("cannot write %1 (%2); it is left as it was").arg(m_file, reason);
         return false;
     }
@@ -280,6 +296,16 @@ bool ScanCache::save(QString *error)
 
 bool ScanCache::lookupCurrent(const QString &path, const QString &format, ScanResult *result) const
 {
+    return lookup(path, format, false, result);
+}
+
+bool ScanCache::lookupStanding(const QString &path, const QString &format, ScanResult *result) const
+{
+    return lookup(path, format, true, result);
+}
+
+bool ScanCache::lookup(const QString &path, const QString &format, bool anyScanner, ScanResult *result) const
+{
     const auto it = m_entries.constFind(resultKey(path, format));
     if (it == m_entries.constEnd())
         return false;
@@ -287,11 +313,16 @@ bool ScanCache::lookupCurrent(const QString &path, const QString &format, ScanRe
     // A Windows result stands on the Wine registry too.
     const QString recorded = entry.value(QStringLiteral("stamp")).toString();
     const QString stamp = hasWineStamp(recorded) ? withWineStamp(fileStamp(path)) : fileStamp(path);
-    if (stamp.isEmpty() || recorded != stamp || entry.value(QStringLiteral("scanner")).toString() != m_identity)
+    if (stamp.isEmpty() || recorded != stamp)
+        return false;
+    // A Linux result recorded under every scanner's identity (before the
+    // Linux scanners' had one of their own) stands while that is unchanged.
+    const QJsonObject stored = entry.value(QStringLiteral("result")).toObject();
+    const QString scanners = entry.value(QStringLiteral("scanner")).toString();
+    if (!anyScanner && scanners != identityOf(stored) && scanners != m_identity)
         return false;
     ScanResult cached;
-    if (!fromJson(entry.value(QStringLiteral("result")).toObject(), &cached) || cached.path != path
-        || cached.format != format)
+    if (!fromJson(stored, &cached) || cached.path != path || cached.format != format)
         return false;
     cached.cached = true;
     *result = cached;
@@ -327,12 +358,15 @@ bool ScanCache::insert(const ScanResult &result, const QString &stamp, QString *
     if (!result.failure.isEmpty())
         return true;
     QJsonObject entry;
-    if (result.outcome != ScanOutcome::Missing && !stamp.isEmpty()) {
+    // A bridge whose Windows file is gone is there all the same: its stamp
+    // (the bridge's, with its Windows file's) shows when the file is back.
+    const bool recordable = result.outcome != ScanOutcome::Missing || !result.bridgeTarget.isEmpty();
+    if (recordable && !stamp.isEmpty()) {
         const QJsonObject json = toJson(result);
         if (made)
             *made = json;
         entry = QJsonObject{{QStringLiteral("stamp"), stamp},
-                            {QStringLiteral("scanner"), m_identity},
+                            {QStringLiteral("scanner"), identityOf(json)},
                             {QStringLiteral("result"), json}};
     }
     return record(resultKey(result), entry, error);

@@ -10,8 +10,10 @@ namespace ombrel {
 
 // What earlier runs found, keyed by plug-in path, so that a run scans only
 // new or changed files. An entry holds the file's stamp (files/filestamp.h)
-// as it was before it was scanned and the scanner's identity; it stands for
-// the file while both are unchanged. It is also the per-user plug-in list
+// as it was before it was scanned and the scanners' identity; it stands for
+// the file while both are unchanged. A Windows result's identity is that
+// of every scanner and of Wine's loaders, any other's that of the Linux
+// scanners alone, so that a change of Wine scans only Windows files again. It is also the per-user plug-in list
 // hosts read without scanning (the C library's ombrel_list_open()), so its
 // file carries a format version.
 //
@@ -24,7 +26,9 @@ namespace ombrel {
 class ScanCache
 {
 public:
-    ScanCache(QString file, QString scannerIdentity);
+    // `linuxIdentity`: what a result of no Windows file stands on (empty:
+    // the same as `scannerIdentity`, what every other result stands on).
+    ScanCache(QString file, QString scannerIdentity, QString linuxIdentity = QString());
     ~ScanCache();
     ScanCache(const ScanCache &) = delete;
     ScanCache &operator=(const ScanCache &) = delete;
@@ -46,15 +50,23 @@ public:
     // Under the exclusive lock: reads what is saved now (other runs' results
     // included), adds this run's results that the journal lacks, writes the
     // whole cache to a temporary file, flushes it and renames it into place,
-    // then empties the journal. On any failure the previous file stays as
-    // it was, the journal keeps its results, and *error names the file and
-    // the reason.
-    bool save(QString *error);
+    // then empties the journal. A cache whose bytes would stay the same is
+    // not written at all, so that hosts following the file see a change
+    // only when there is one; with `checkWritable`, whether it could be
+    // written is found out all the same. On any failure the previous file
+    // stays as it was, the journal keeps its results, and *error names the
+    // file and the reason.
+    bool save(QString *error, bool checkWritable = false);
 
     // The cached result for the file as that format if it still stands for
     // it: the file's stamp and the scanners are those it was scanned under.
     // What a run uses.
     bool lookupCurrent(const QString &path, const QString &format, ScanResult *result) const;
+
+    // The same whatever scanners made it: the recorded result while the
+    // file (and a Windows plug-in's registry) is unchanged since its scan.
+    // What a host served from the list is told.
+    bool lookupStanding(const QString &path, const QString &format, ScanResult *result) const;
 
     // The results last recorded for the file, one per format it was
     // scanned as (VST 2 first), even if the file or the scanners changed
@@ -101,16 +113,23 @@ private:
     };
 
     bool record(const QString &key, const QJsonObject &entry, QString *error);
+    bool lookup(const QString &path, const QString &format, bool anyScanner, ScanResult *result) const;
     bool openJournal(QString *error);
     // Applies the journal's records to *entries in order; *json keeps the
     // compact JSON of the entries it knows from m_appended, and loses it for
     // any entry a later record replaces.
     void replayJournal(const QByteArray &journal, QHash<QString, QJsonObject> *entries,
                        QHash<QString, QByteArray> *json = nullptr) const;
-    bool readCache(QHash<QString, QJsonObject> *entries, QString *problem, int *version) const;
+    // *bytes, if given: the file as read (empty when there is none).
+    bool readCache(QHash<QString, QJsonObject> *entries, QString *problem, int *version,
+                   QByteArray *bytes = nullptr) const;
+
+    // The identity an entry of this result is recorded under.
+    const QString &identityOf(const QJsonObject &result) const;
 
     QString m_file;
     QString m_identity;
+    QString m_linuxIdentity;
     QHash<QString, QJsonObject> m_entries;
     // Entries (an empty object: removed) that could not be appended.
     QHash<QString, QJsonObject> m_unjournaled;

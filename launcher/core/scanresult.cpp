@@ -126,6 +126,8 @@ QJsonObject toJson(const ScanResult &result)
         object.insert(QStringLiteral("cause"), result.cause);
     if (result.specifications)
         object.insert(QStringLiteral("specifications"), true);
+    if (!result.bridgeTarget.isEmpty())
+        object.insert(QStringLiteral("bridgeTarget"), result.bridgeTarget);
     if (!result.scanner.isEmpty())
         object.insert(QStringLiteral("scanner"), result.scanner);
     if (!result.protection.isEmpty())
@@ -158,6 +160,7 @@ bool fromJson(const QJsonObject &object, ScanResult *result)
         = parsed.outcome == ScanOutcome::NotAPlugin && object.value(QStringLiteral("specifications")).toBool();
     parsed.scanner = object.value(QStringLiteral("scanner")).toString();
     parsed.protection = object.value(QStringLiteral("protection")).toString();
+    parsed.bridgeTarget = object.value(QStringLiteral("bridgeTarget")).toString();
     // Ok names at least one plug-in; an earlier version's ok for a file
     // with none is scanned again.
     if (parsed.outcome == ScanOutcome::Ok && parsed.descriptions.isEmpty())

@@ -16,7 +16,7 @@ enum class ScanOutcome {
     Ok,          // read: its plug-ins, at least one (VST 2: the record), are described
     Banned,      // refused by the scanner's ban list
     NotAPlugin,  // not loadable, no entry point, refused, or nameless
-    Missing,     // nothing at the path
+    Missing,     // nothing at the path, or a bridge's Windows file is a link whose file is gone
     Crashed,     // the scanner died by a signal inside the plug-in
     TimedOut,    // killed after the time limit
     NonUtf8Name, // the file's name is not valid UTF-8: it cannot be handed
@@ -61,6 +61,8 @@ struct ScanResult
                                            // where no scan server is installed); empty when not scanned
     QString cause;                         // for NotAPlugin, where the file tells: why it is none
     bool specifications = false;           // for NotAPlugin: an LV2 bundle of specifications alone, no failure
+    QString bridgeTarget;                  // for a bridge (files/bridges.h): the Windows file scanned for it,
+                                           // by its path beside the bridge; with Missing, the link whose file is gone
 };
 
 // An ok whose plug-ins were named without loading their binary, which
@@ -68,6 +70,14 @@ struct ScanResult
 inline bool cannotLoadHere(const ScanResult &result)
 {
     return result.outcome == ScanOutcome::Ok && !result.unloadable.isEmpty();
+}
+
+// Whether a result's `binary` names a Windows file: one scanned under Wine
+// ("win64", "win32"), or one no installed Wine could scan ("Windows, ...").
+inline bool isWindowsBinary(const QString &binary)
+{
+    return binary == QLatin1String("win64") || binary == QLatin1String("win32")
+        || binary.startsWith(QLatin1String("Windows, "));
 }
 
 // Whether the result tells the scanner's exit code: every scanner process

@@ -52,10 +52,15 @@ Bridge bridgeAt(const QString &path, const QStringList &wanted)
         if (!wanted.isEmpty() && !wanted.contains(format.name))
             continue;
         const QString target = conventionalTarget(format, path);
+        if (target.isEmpty())
+            continue;
+        const QFileInfo file(target);
+        if (file.isSymLink() && !file.exists())
+            return Bridge{format.name, target, true};
         // A file of the name that is no Windows library of the format (a
         // text, a Linux library) makes no bridge: the file is scanned as
         // any other.
-        if (target.isEmpty() || !QFileInfo(target).isFile())
+        if (!file.isFile())
             continue;
         const PeExports exports = readPeExports(target);
         if (exports.read && !windowsFormatsOf(exports.names, {format.name}).isEmpty())
@@ -94,7 +99,8 @@ QStringList withoutBridgedFiles(const QStringList &paths)
         if (bridge.target.isEmpty())
             continue;
         bridges.insert(path);
-        targets.insert(QFileInfo(bridge.target).canonicalFilePath());
+        if (!bridge.missing)
+            targets.insert(QFileInfo(bridge.target).canonicalFilePath());
     }
     // Most libraries have no bridge: nothing to resolve.
     if (targets.isEmpty())

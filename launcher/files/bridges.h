@@ -16,11 +16,16 @@ struct Bridge
 {
     QString format; // the format both sides are of
     QString target; // the Windows file, by its path beside the bridge (links not resolved)
+    // The Windows file is a link whose file is gone (the prefix moved, the
+    // plug-in uninstalled): the bridge has nothing to run, and nothing is
+    // scanned for it.
+    bool missing = false;
 };
 
 // The bridge at `path`, among the formats `wanted` (empty: any): only where
 // the file beside it really is a Windows library exporting that format's
-// entry points. An empty target where it is none.
+// entry points, or a link of the bridge's name whose file is gone (which
+// no Linux plug-in has beside it). An empty target where it is none.
 Bridge bridgeAt(const QString &path, const QStringList &wanted = QStringList());
 
 // The bridge that stands for the Windows file at `path` by those

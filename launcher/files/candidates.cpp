@@ -249,7 +249,7 @@ QList<Candidate> candidatesOf(const QStringList &paths, const QStringList &forma
         // Its own library is never read: the Windows file says what it is.
         const Bridge bridge = bridgeAt(path, formats);
         if (!bridge.target.isEmpty()) {
-            candidates << Candidate{path, bridge.format, bridge.target};
+            candidates << Candidate{path, bridge.format, bridge.target, bridge.missing};
             continue;
         }
         QStringList of = formatsOf(path, file.isDir(), formats, placing.at(i));

@@ -52,6 +52,7 @@ struct Candidate
     // Where `path` is a bridge (files/bridges.h): the Windows file scanned
     // for it. Empty: the path itself is scanned.
     QString bridgeTarget = QString();
+    bool bridgeTargetMissing = false; // Bridge::missing: nothing is scanned
 };
 
 // The candidates of the paths findCandidates() found, for the formats

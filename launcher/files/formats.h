@@ -66,6 +66,11 @@ struct PluginFormat
     // where it holds no Linux binary or no Windows one. Null: no bundle of
     // it is a bridge.
     QString (*bundleBridgeTarget)(const QString &bundle) = nullptr;
+    // For a format whose scan reads data and never loads code: why a
+    // plug-in's binary cannot load on Linux, where its header tells (built
+    // for Windows); empty where it may. Null: the scan loaded the code, or
+    // said why it could not.
+    QString (*binaryCannotLoad)(const QString &binary) = nullptr;
 };
 
 // Every format, in the order results and --help list them.

@@ -115,16 +115,32 @@ ScannerSet findScanners(const QString &given, const QString &launcherPath)
     return set;
 }
 
-QString scannerSetIdentity(const ScannerSet &scanners)
+namespace {
+
+QString setIdentity(const ScannerSet &scanners, bool wine)
 {
     QString identity = scannerIdentity(scanners.native.path);
     for (const InstalledScanner &companion : scanners.companions) {
+        if (companion.wine && !wine)
+            continue;
         identity += QLatin1Char(' ') + companion.path + QLatin1Char('=') + scannerIdentity(companion.path);
         // A program that runs the scanner is part of what scans.
         for (const QString &program : companion.launcher.mid(0, 1))
             identity += QLatin1Char(' ') + program + QLatin1Char('=') + scannerIdentity(program);
     }
     return identity;
+}
+
+} // namespace
+
+QString scannerSetIdentity(const ScannerSet &scanners)
+{
+    return setIdentity(scanners, true);
+}
+
+QString linuxScannerSetIdentity(const ScannerSet &scanners)
+{
+    return setIdentity(scanners, false);
 }
 
 BinaryFormat candidateBinaryFormat(const QString &path)

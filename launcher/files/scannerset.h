@@ -74,8 +74,14 @@ ScannerSet findScanners(const QString &given, const QString &launcherPath);
 
 // What every installed scanner is, for the cache: entries scanned under
 // another set stand for nothing, so installing a scanner makes the next run
-// scan what none could before.
+// scan what none could before. A Windows result stands on this, Wine's
+// loaders included.
 QString scannerSetIdentity(const ScannerSet &scanners);
+
+// The same of the scanners that run no Windows file (the native one and its
+// Linux companions): what a Linux result stands on, so that removing,
+// installing or upgrading Wine scans no Linux plug-in again.
+QString linuxScannerSetIdentity(const ScannerSet &scanners);
 
 // What a file or bundle is built for: a file's header; a bundle's
 // binaries' (formats.h), the format of the first one's system (ELF or PE)

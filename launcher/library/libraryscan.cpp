@@ -104,6 +104,7 @@ QString scannedPath(const Candidate &candidate)
 void listUnderBridge(ScanResult *result, const QString &bridge, const QString &target)
 {
     result->path = bridge;
+    result->bridgeTarget = target;
     const QString linuxFile = bridgeLinuxFile(bridge);
     const bool bundle = QFileInfo(bridge).isDir();
     for (PluginDescription &description : result->descriptions) {
@@ -275,6 +276,21 @@ void noteChange(const Candidate &candidate, const QString &stamp, const ScanCach
         changes->changed.insert(key);
 }
 
+// A bridge whose Windows file is a link to a file that is gone: nothing to
+// scan, and its own library is never loaded.
+ScanResult missingBridgeTarget(const Candidate &candidate)
+{
+    ScanResult result;
+    result.path = candidate.path;
+    result.format = candidate.format;
+    result.outcome = ScanOutcome::Missing;
+    result.bridgeTarget = candidate.bridgeTarget;
+    result.cause = QStringLiteral("its Windows file %1 is a link to %2, which does not exist")
+                       .arg(candidate.bridgeTarget, QFile::symLinkTarget(candidate.bridgeTarget));
+    result.scannedAt = QDateTime::currentDateTimeUtc();
+    return result;
+}
+
 // What is known without scanning (recorded at once) and what to scan, and
 // (unless `changes` is null) which of the files to scan are new or changed.
 Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &problems, const ScanCache &cache,
@@ -287,7 +303,8 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
     for (const Candidate &candidate : toScan) {
         if (!stamps.contains(candidate.path)) {
             stamps.insert(candidate.path, fileStamp(candidate.path));
-            paths << scannedPath(candidate);
+            if (!candidate.bridgeTargetMissing)
+                paths << scannedPath(candidate);
         }
         if (changes)
             noteChange(candidate, stamps.value(candidate.path), cache, changes);
@@ -300,7 +317,11 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
         unstartedByPath.insert(result.path, result);
     for (const Candidate &candidate : toScan) {
         const QString scanned = scannedPath(candidate);
-        if (unstartedByPath.contains(scanned)) {
+        if (candidate.bridgeTargetMissing) {
+            const ScanResult result = missingBridgeTarget(candidate);
+            plan.known.insert(resultKey(result), result);
+            recorder->record(result, stamps.value(result.path));
+        } else if (unstartedByPath.contains(scanned)) {
             ScanResult result = unstartedByPath.value(scanned);
             result.path = candidate.path;
             result.format = candidate.format;
@@ -365,6 +386,21 @@ QList<ScanResult> inOrder(const QStringList &keys, const QMap<QString, ScanResul
     return results;
 }
 
+// Why plug-ins named from data alone cannot load here: where none of their
+// binaries can (the first one's path and why); empty where one can.
+QString unloadableBinaries(const PluginFormat &format, const QList<PluginDescription> &descriptions)
+{
+    QString first;
+    for (const PluginDescription &description : descriptions) {
+        const QString why = description.file.isEmpty() ? QString() : format.binaryCannotLoad(description.file);
+        if (why.isEmpty())
+            return QString();
+        if (first.isEmpty())
+            first = description.file + QStringLiteral(": ") + why;
+    }
+    return first;
+}
+
 // A scan's result, kept, recorded and told as it arrives.
 void takeScanned(const ScanRequest &request, ScanResult result, Plan *plan, Recorder *recorder,
                  LibraryScanEvents *events, QHash<QString, QJsonObject> *made)
@@ -373,6 +409,8 @@ void takeScanned(const ScanRequest &request, ScanResult result, Plan *plan, Reco
     const PluginFormat *format = findFormat(result.format);
     if (result.outcome == ScanOutcome::NotAPlugin && result.cause.isEmpty() && format && format->notAPluginCause)
         result.cause = format->notAPluginCause(request.path);
+    if (result.outcome == ScanOutcome::Ok && result.unloadable.isEmpty() && format && format->binaryCannotLoad)
+        result.unloadable = unloadableBinaries(*format, result.descriptions);
     if (!request.bridge.isEmpty())
         listUnderBridge(&result, request.bridge, request.path);
     plan->known.insert(resultKey(result), result);
@@ -404,7 +442,7 @@ bool openCache(ScanCache *cache, const LibraryScanOptions &options, LibraryScanE
     if (!message->isEmpty())
         events->problem(LibraryProblem::CacheUnreadable, *message);
     message->clear();
-    return !options.within.isEmpty() || cache->save(message);
+    return !options.within.isEmpty() || cache->save(message, true);
 }
 
 // Where the run looked: what a removed plug-in is missed from.
@@ -502,7 +540,7 @@ LibraryScanSummary LibraryScan::run()
         return done(LibraryScanStatus::NoScanner, QStringLiteral("no scanner found; name it with --scanner"));
 
     ScanCache cache(m_options.cacheFile.isEmpty() ? defaultCacheFile() : m_options.cacheFile,
-                    scannerSetIdentity(scanners));
+                    scannerSetIdentity(scanners), linuxScannerSetIdentity(scanners));
     QString message;
     if (!openCache(&cache, m_options, m_events, &message))
         return done(LibraryScanStatus::CacheNotWritten, message);

@@ -10,7 +10,9 @@ const QList<ExitCodeMeaning> &exitCodes()
         {ExitUsage,
          "bad usage (an option out of its range), a folder named that cannot be read, no scanner "
          "found, or no sandbox under --sandbox=require"},
-        {ExitCache, "the cache cannot be written (the previous file stays whole)"},
+        {ExitCache,
+         "the cache cannot be written (the previous file stays whole), or --serve's choice cannot be "
+         "recorded (nothing is scanned)"},
         {ExitOutput,
          "the report cannot be written (a full disk; a closed pipe ends the run quietly by SIGPIPE "
          "instead)"},

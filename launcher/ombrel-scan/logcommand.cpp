@@ -4,8 +4,9 @@
 #include "exitcodes.h"
 
 #include "launcher/cache/scancache.h"
-#include "launcher/report/failurelog.h"
+#include "launcher/files/bridges.h"
 #include "launcher/files/scannerset.h"
+#include "launcher/report/failurelog.h"
 
 #include <QCoreApplication>
 
@@ -32,10 +33,14 @@ QString shellQuoted(const QString &word)
 int printLog(const QString &plugin, const QString &cacheFile, const QString &scannerOption)
 {
     const ScannerSet scanners = findScanners(scannerOption, QCoreApplication::applicationFilePath());
-    ScanCache cache(cacheFile, scannerSetIdentity(scanners));
+    ScanCache cache(cacheFile, scannerSetIdentity(scanners), linuxScannerSetIdentity(scanners));
     QString warning;
     cache.load(&warning);
-    const QList<ScanResult> results = cache.lookupRecorded(plugin);
+    QList<ScanResult> results = cache.lookupRecorded(plugin);
+    // A bridge's Windows file: what is known of it is the bridge's result.
+    const QString bridge = results.isEmpty() ? bridgeStandingFor(plugin) : QString();
+    if (!bridge.isEmpty())
+        results = cache.lookupRecorded(bridge);
     if (results.isEmpty()) {
         printError(QStringLiteral("%1: not in the cache %2%3")
                        .arg(plugin, cache.fileName(), warning.isEmpty() ? QString() : QStringLiteral("; ") + warning));

@@ -11,6 +11,7 @@
 
 #include "errors.h"
 #include "exitcodes.h"
+#include "hostsstep.h"
 #include "listindexer.h"
 #include "logcommand.h"
 #include "manpage.h"
@@ -23,6 +24,8 @@
 #include "launcher/cache/scancache.h"
 #include "launcher/files/candidates.h"
 #include "launcher/files/formats.h"
+#include "launcher/hosts/servedhosts.h"
+#include "launcher/library/readablefolders.h"
 #include "launcher/library/libraryscan.h"
 #include "launcher/report/jsonlines.h"
 #include "launcher/report/nothingfound.h"
@@ -83,6 +86,16 @@ QList<SearchedFormat> searchedFolders(const QStringList &formats)
     return searched;
 }
 
+// A path as people write it in a shell: the home as "~", which keeps the
+// line short whatever the user's name.
+QString asPeopleWriteIt(const QString &path)
+{
+    const QString home = QDir::homePath();
+    return home != QLatin1String("/") && path.startsWith(home + QLatin1Char('/'))
+        ? QLatin1Char('~') + path.mid(home.size())
+        : path;
+}
+
 // One line on a terminal, rewritten in place.
 class Progress
 {
@@ -130,6 +143,16 @@ private:
     QElapsedTimer m_clock;
 };
 
+// The hosts served now, for --help.
+QString servedNow()
+{
+    QStringList hosts;
+    QString error;
+    if (!readServedHosts(&hosts, &error))
+        return QStringLiteral("unknown: ") + error;
+    return hosts.isEmpty() ? QStringLiteral("none") : hosts.join(QLatin1Char(','));
+}
+
 // The options, each description naming the default in force, as --help
 // shows it.
 struct CommandLine
@@ -150,9 +173,14 @@ struct CommandLine
                                   QStringLiteral("print one JSON document instead of the table")};
     const QCommandLineOption jsonLines{QStringLiteral("json-lines"),
                                        QStringLiteral("print one JSON object per line as each result is known")};
-    const QCommandLineOption cache{QStringLiteral("cache"),
-                                   QStringLiteral("the cache file (default:\n%1)").arg(defaultCacheFile()),
-                                   QStringLiteral("file"), defaultCacheFile()};
+    const QCommandLineOption changes{QStringLiteral("changes"),
+                                     QStringLiteral("under the table, name every file new, changed or removed since "
+                                                    "the last run, however many (default: up to %1)")
+                                         .arg(kMostChangesNamed)};
+    const QCommandLineOption cache{
+        QStringLiteral("cache"),
+        QStringLiteral("the cache file (default:\n%1)").arg(asPeopleWriteIt(defaultCacheFile())),
+        QStringLiteral("file"), defaultCacheFile()};
     const QCommandLineOption scanner{QStringLiteral("scanner"),
                                      QStringLiteral("the native scanner to run (default:\n%1,\nelse %2;\n"
                                                     "32-bit plug-ins: the i386/ folder beside it)")
@@ -179,7 +207,7 @@ struct CommandLine
                                     QStringLiteral("names")};
     const QCommandLineOption keepWine{
         QStringLiteral("keep-wine"),
-        QStringLiteral("keep Wine running between the Windows scans of a job: up to four times faster, but a "
+        QStringLiteral("keep Wine running between the Windows scans of a job: up to three times faster, but a "
                        "Windows plug-in made to reach into Wine's own processes could change the next ones' "
                        "results (default: Wine ends with each scan)")};
     const QCommandLineOption watch{QStringLiteral("watch"),
@@ -193,7 +221,14 @@ struct CommandLine
         QStringLiteral("n"), QStringLiteral("30")};
     const QCommandLineOption quiet{QStringLiteral("quiet"),
                                    QStringLiteral("print nothing of the scan (no table, JSON or summary); "
-                                                  "problems and, with --watch, changes still are")};
+                                                  "problems and, with --watch, what it watches and each change "
+                                                  "still are")};
+    const QCommandLineOption serve{
+        QStringLiteral("serve"),
+        // What is served now costs a read of the user's choice: told only with the help.
+        QStringLiteral("from now on, keep these hosts' own plug-in lists in step with this one, at every run and "
+                       "--watch: %1, separated by ','; none takes out what was written for them (now: %2)"),
+        QStringLiteral("hosts")};
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")};
     const QCommandLineOption version{QStringLiteral("version"), QStringLiteral("show the program's version")};
     // For the build: the man page from its template (manpage.h); not in --help.
@@ -201,8 +236,9 @@ struct CommandLine
 
     QList<QCommandLineOption> all() const
     {
-        return {jobs,        timeout,   rescan,   retry, json,          jsonLines, cache, format, scanner, sandbox,
-                memoryLimit, allowRead, keepWine, watch, watchInterval, quiet,     log,   help,   version, manPage};
+        return {jobs,   timeout, rescan,  retry,       json,      jsonLines, changes, cache,
+                format, scanner, sandbox, memoryLimit, allowRead, keepWine,  watch,   watchInterval,
+                serve,  quiet,   log,     help,        version,   manPage};
     }
 
     QList<QCommandLineOption> forHelp() const
@@ -212,6 +248,9 @@ struct CommandLine
         for (QCommandLineOption &option : options) {
             if (option.names() == sandbox.names())
                 option.setDescription(option.description().arg(sandboxOnThisMachine()));
+            if (option.names() == serve.names())
+                option.setDescription(
+                    option.description().arg(ombrel::servedHostNames().join(QStringLiteral(", ")), servedNow()));
         }
         return options;
     }
@@ -327,6 +366,13 @@ int readScanOptions(const QCommandLineParser &parser, const CommandLine &options
     scanOptions->scanner = parser.value(options.scanner);
     scanOptions->layoutBase = QCoreApplication::applicationFilePath();
     scanOptions->readOnlyPaths = parser.values(options.allowRead);
+    for (const QString &path : scanOptions->readOnlyPaths) {
+        const QString problem = readOnlyPathProblem(path);
+        if (!problem.isEmpty()) {
+            printError(QStringLiteral("--allow-read ") + problem);
+            return ExitUsage;
+        }
+    }
     return ExitDone;
 }
 
@@ -340,6 +386,22 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
     if (!parseWatchInterval(parser.value(options.watchInterval), &watchInterval, &message)) {
         printError(message);
         return ExitUsage;
+    }
+    if (parser.isSet(options.serve)) {
+        QStringList hosts;
+        if (!parseServedHosts(parser.value(options.serve), &hosts, &message)) {
+            printError(message);
+            return ExitUsage;
+        }
+        if (!isUsersList(scanOptions.cacheFile)) {
+            printError(QStringLiteral("--serve: hosts are served from your own list (%1), not from --cache's")
+                           .arg(defaultCacheFile()));
+            return ExitUsage;
+        }
+        if (!writeServedHosts(hosts, &message)) {
+            printError(message);
+            return ExitCache;
+        }
     }
     const bool jsonLines = parser.isSet(options.jsonLines);
     std::unique_ptr<WatchCommand> watcher;
@@ -384,7 +446,7 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
         QString table
             = reportTable(summary.results, protection,
                           logCommandLine(parser.isSet(options.cache) ? parser.value(options.cache) : QString()), width,
-                          summary.changes);
+                          summary.changes, parser.isSet(options.changes) ? -1 : kMostChangesNamed);
         // A first run on a machine without plug-ins (LV2 specifications
         // at most): say where it looked.
         const bool nothing = std::all_of(summary.results.begin(), summary.results.end(),
@@ -393,8 +455,11 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
             table += nothingFoundNote(searchedFolders(scanOptions.formats), width);
         events.writeLine(table.toUtf8());
     }
-    // The list was saved: its index follows, once the output is out.
+    // The list was saved: its index follows, once the output is out, and
+    // the hosts served are brought in step with it.
     indexListInBackground(scanOptions.cacheFile);
+    if (!interrupted)
+        keepHostsInStepWith(scanOptions.cacheFile, parser.isSet(options.quiet), false);
     if (!events.outputError().isEmpty()) {
         printError(events.outputError());
         return ExitOutput;

@@ -58,6 +58,17 @@ QString environment()
     return page;
 }
 
+// The prefix's folders in a block of their own, one to a line: they hold
+// spaces, where a filled line would break them.
+QString windows()
+{
+    const WindowsPluginsText text = windowsPluginsText();
+    QString page = roff(text.where) + QStringLiteral("\n.RS\n.nf\n");
+    for (const QString &folder : text.folders)
+        page += roff(folder) + QLatin1Char('\n');
+    return page + QStringLiteral(".fi\n.RE\n") + roff(text.rest);
+}
+
 QString exitStatus()
 {
     QString page;
@@ -73,7 +84,7 @@ QString manPage(const QString &pageTemplate, const QString &version)
     QString page = pageTemplate;
     page.replace(QStringLiteral("@VERSION@"), version);
     page.replace(QStringLiteral("@FOLDERS@\n"), folders());
-    page.replace(QStringLiteral("@WINDOWS@"), roff(windowsPluginsText()));
+    page.replace(QStringLiteral("@WINDOWS@"), windows());
     page.replace(QStringLiteral("@ENVIRONMENT@\n"), environment());
     page.replace(QStringLiteral("@EXIT_STATUS@\n"), exitStatus());
     return page;

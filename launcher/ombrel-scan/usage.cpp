@@ -40,7 +40,7 @@ QString hanging(const QString &lead, const QString &text, int indent)
 
 } // namespace
 
-QString windowsPluginsText()
+WindowsPluginsText windowsPluginsText()
 {
     QStringList folders;
     for (const QString &folder : ombrel::winePluginFolders(QString()))
@@ -55,16 +55,18 @@ QString windowsPluginsText()
             bridges << QStringLiteral("X%1 beside X%2").arg(format.suffix, format.bridgeTargetSuffix);
     }
     const QString lastSuffix = suffixes.isEmpty() ? QString() : suffixes.takeLast();
-    return QStringLiteral("Windows plug-ins (%1 and %2 files, VST 3 bundles with x86_64-win or "
-                          "x86-win binaries) are found in those folders and in the Wine prefix's (WINEPREFIX, "
-                          "else ~/.wine): %3. They are scanned under Wine in the sandbox, which needs the "
-                          "packages wine64, and wine32:i386 for 32-bit ones. A Linux bridge to a Windows "
-                          "plug-in (%4, a VST 3 bundle with both x86_64-linux and -win binaries) is listed "
-                          "once, under the bridge's path, as \"<format> via bridge\": it is described by "
-                          "scanning the Windows file, never by loading the bridge, and its description names "
-                          "that file (bridgeTarget).")
-        .arg(suffixes.join(QStringLiteral(", ")), lastSuffix, folders.join(QStringLiteral(", ")),
-             bridges.join(QStringLiteral(", ")));
+    return {QStringLiteral("Windows plug-ins (%1 and %2 files, VST 3 bundles with x86_64-win or "
+                           "x86-win binaries) are found in those folders and in these of the Wine prefix "
+                           "(WINEPREFIX, else ~/.wine):")
+                .arg(suffixes.join(QStringLiteral(", ")), lastSuffix),
+            folders,
+            QStringLiteral("They are scanned under Wine in the sandbox, which needs the "
+                           "packages wine64, and wine32:i386 for 32-bit ones. A Linux bridge to a Windows "
+                           "plug-in (%1, a VST 3 bundle with both x86_64-linux and -win binaries) is listed "
+                           "once, under the bridge's path, as \"<format> via bridge\": it is described by "
+                           "scanning the Windows file, never by loading the bridge, and its description names "
+                           "that file (bridgeTarget).")
+                .arg(bridges.join(QStringLiteral(", ")))};
 }
 
 QString usageText(const QList<QCommandLineOption> &options)
@@ -90,7 +92,11 @@ QString usageText(const QList<QCommandLineOption> &options)
             + QLatin1Char('\n');
     }
     text += QStringLiteral("Folders named are searched for every format.\n\n");
-    text += ombrel::wrapped(windowsPluginsText(), kWidth, QString()).join(QLatin1Char('\n'));
+    const WindowsPluginsText windows = windowsPluginsText();
+    text += ombrel::wrapped(windows.where, kWidth, QString()).join(QLatin1Char('\n')) + QLatin1Char('\n');
+    for (const QString &folder : windows.folders)
+        text += QStringLiteral("  ") + folder + QLatin1Char('\n');
+    text += ombrel::wrapped(windows.rest, kWidth, QString()).join(QLatin1Char('\n'));
     text += QStringLiteral("\n\nExit codes:\n");
     for (const ExitCodeMeaning &exit : exitCodes())
         text += hanging(QStringLiteral("  %1").arg(int(exit.code)), QString::fromUtf8(exit.meaning), 7);

@@ -5,10 +5,11 @@
 
 #include <QStringList>
 
-// ombrel-scan --watch: after its scan, each change as a line (the table's
-// words, or with --json-lines a "change" object) until SIGINT, SIGTERM or
-// SIGHUP, which end it with ExitDone once the cache is saved; a second
-// such signal ends it at once. Problems go to standard error.
+// ombrel-scan --watch: after its scan, a line saying what it watches (not
+// with --json-lines), then each change as a line (the table's words, or
+// with --json-lines a "change" object) until SIGINT, SIGTERM or SIGHUP,
+// which end it with ExitDone once the cache is saved; a second such signal
+// ends it at once. Problems go to standard error.
 class WatchCommand : public ombrel::LibraryWatchEvents
 {
 public:
@@ -26,8 +27,13 @@ public:
     void listSaved() override;
 
 private:
+    // "Watching for changes (Ctrl-C ends it) in <roots>", broken between
+    // words to `width` (0: no limit).
+    QString watchingLine(int width) const;
+
     ombrel::LibraryWatch m_watch;
     QString m_listFile;
+    int m_intervalSeconds;
     bool m_jsonLines;
     QString m_outputError;
 };

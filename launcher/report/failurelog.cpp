@@ -19,7 +19,11 @@ QString logText(const ScanResult &result, bool current)
 
     // Names, paths and output come from plug-ins: never raw to a terminal.
     QString text = escapedForTerminal(result.path) + QLatin1Char('\n');
-    text += QStringLiteral("format: %1\n").arg(result.format);
+    text += QStringLiteral("format: %1\n").arg(formatText(result));
+    // The path is the bridge's; what was scanned is its Windows file.
+    if (!bridgeTargetOf(result).isEmpty())
+        text += QStringLiteral("Windows file: %1 (scanned in the bridge's place: its own library is never loaded)\n")
+                    .arg(escapedForTerminal(bridgeTargetOf(result)));
     text += QStringLiteral("outcome: %1\n").arg(outcome);
     text += QStringLiteral("scanned: %1, in %2 ms\n")
                 .arg(result.scannedAt.isValid() ? result.scannedAt.toString(Qt::ISODate) : QStringLiteral("unknown"))

@@ -37,9 +37,25 @@ QString outcomeCell(const ScanResult &result)
     if (result.outcome == ScanOutcome::Foreign)
         return QStringLiteral("foreign: ") + result.binary
             + (result.cause.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(result.cause));
-    if (result.outcome == ScanOutcome::NotAPlugin && !result.cause.isEmpty())
-        return QStringLiteral("not-a-plugin: ") + result.cause;
+    if ((result.outcome == ScanOutcome::NotAPlugin || result.outcome == ScanOutcome::Missing)
+        && !result.cause.isEmpty())
+        return outcomeName(result.outcome) + QStringLiteral(": ") + result.cause;
     return outcomeName(result.outcome);
+}
+
+QString bridgeTargetOf(const ScanResult &result)
+{
+    return !result.bridgeTarget.isEmpty() || result.descriptions.isEmpty() ? result.bridgeTarget
+                                                                           : result.descriptions.first().bridgeTarget;
+}
+
+QString formatText(const ScanResult &result)
+{
+    if (!bridgeTargetOf(result).isEmpty())
+        return result.format + QStringLiteral(" via bridge");
+    if (isWindowsBinary(result.binary))
+        return result.format + QStringLiteral(" for Windows");
+    return result.format;
 }
 
 QString outcomeLine(const ScanResult &result)

@@ -21,4 +21,14 @@ QString outcomeCell(const ScanResult &result);
 // reason is escaped for a terminal.
 QString outcomeLine(const ScanResult &result);
 
+// The format, and which plug-ins are Windows builds, the same in the table
+// and in --log: "vst2 via bridge" for a Linux bridge (a host loads the
+// Windows plug-in through it), "vst2 for Windows" for a Windows file, else
+// the format's name.
+QString formatText(const ScanResult &result);
+
+// The Windows file a bridge's result stands for; empty for any other. Lists
+// written before results named it have it in their descriptions alone.
+QString bridgeTargetOf(const ScanResult &result);
+
 } // namespace ombrel

@@ -90,19 +90,19 @@ QList<TableRow> resultRows(const ScanResult &r)
     const QString text = escapedForTerminal(outcomeCell(r));
     const QString path = escapedForTerminal(r.path);
     const QString none = QStringLiteral("-");
+    // Windows builds are marked, as a host loads them otherwise.
+    const QString format = formatText(r);
     if (r.outcome != ScanOutcome::Ok || r.descriptions.isEmpty()) {
         QString detail = text == word ? QString() : text;
         if (r.outcome == ScanOutcome::Ok)
             detail = QStringLiteral("ok, but it holds no plug-in");
-        return {{{none, none, r.format, none, none, word, path}, detail}};
+        return {{{none, none, format, none, none, word, path}, detail}};
     }
     QList<TableRow> rows;
     for (const PluginDescription &d : r.descriptions) {
         const auto count = [&none](const std::optional<qint64> &n) { return n ? QString::number(*n) : none; };
         rows << TableRow{{d.name.isEmpty() ? none : escapedForTerminal(d.name),
-                          d.vendor.isEmpty() ? none : escapedForTerminal(d.vendor),
-                          // A Windows plug-in a host loads through its Linux bridge.
-                          d.bridgeTarget.isEmpty() ? d.format : d.format + QStringLiteral(" via bridge"),
+                          d.vendor.isEmpty() ? none : escapedForTerminal(d.vendor), format,
                           d.kind.isEmpty() ? none : d.kind,
                           count(d.audioInputs) + QLatin1Char('/') + count(d.audioOutputs), word, path},
                          QString()};
@@ -122,7 +122,7 @@ QString prose(const QString &text, int maxWidth)
 } // namespace
 
 QString reportTable(const QList<ScanResult> &results, const RunProtection &protection, const QString &logCommand,
-                    int maxWidth, const ListChanges &changes)
+                    int maxWidth, const ListChanges &changes, int mostChangesNamed)
 {
     const QStringList header
         = {QStringLiteral("name"),   QStringLiteral("vendor"),  QStringLiteral("format"), QStringLiteral("kind"),
@@ -150,7 +150,11 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
             table
                 += wrapped(details.at(i), maxWidth, QStringLiteral("    ")).join(QLatin1Char('\n')) + QLatin1Char('\n');
     }
-    table += prose(reportSummary(listed), maxWidth);
+    // What changed is counted where the run is summed up; the files are
+    // named further down, unless so many that they would bury the table.
+    table
+        += prose(reportSummary(listed) + (changes.isEmpty() ? QString() : QStringLiteral("; ") + changesCount(changes)),
+                 maxWidth);
     if (const qsizetype specifications = results.size() - listed.size())
         table += prose(QStringLiteral("%1 only LV2 specifications (not listed; --json lists them)")
                            .arg(specifications == 1 ? QStringLiteral("1 bundle holds")
@@ -191,8 +195,16 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
     if (unloadable)
         table += QStringLiteral("Why a plug-in cannot load here: %1 '%2'\n")
                      .arg(logCommand, shellQuoted(unloadable->path));
-    for (const QString &change : changesLines(results, changes, maxWidth))
-        table += change + QLatin1Char('\n');
+    const int changeCount = int(changes.added.size() + changes.changed.size() + changes.removed.size());
+    if (mostChangesNamed >= 0 && changeCount > mostChangesNamed)
+        table += prose(QStringLiteral("The %1 files new, changed or removed since the last run are not named here "
+                                      "(more than %2; --changes names every one)")
+                           .arg(changeCount)
+                           .arg(mostChangesNamed),
+                       maxWidth);
+    else
+        for (const QString &change : changesLines(results, changes, maxWidth))
+            table += change + QLatin1Char('\n');
     const QString line = protectionLine(protection, countOfRuns(results, true), countOfRuns(results, false));
     if (!line.isEmpty())
         table += prose(line, maxWidth);
@@ -265,24 +277,33 @@ QString reportSummary(const QList<ScanResult> &results)
     return summary;
 }
 
+QString changesCount(const ListChanges &changes)
+{
+    return QStringLiteral("%1 new, %2 changed, %3 removed since the last run")
+        .arg(changes.added.size())
+        .arg(changes.changed.size())
+        .arg(changes.removed.size());
+}
+
 QStringList changesLines(const QList<ScanResult> &results, const ListChanges &changes, int maxWidth)
 {
-    if (changes.isEmpty())
-        return {};
+    // As the table's cells give way: the path first (its folders before its
+    // file name), then the name, which keeps its start and its end.
     const auto line = [maxWidth](const QString &change, const ScanResult &result) {
-        const QString name = result.descriptions.isEmpty() ? QString() : result.descriptions.first().name;
-        const QString before = change + QStringLiteral(": ")
-            + (name.isEmpty() ? QString() : escapedForTerminal(name) + QLatin1Char(' '));
+        const QString lead = change + QStringLiteral(": ");
+        QString name = result.descriptions.isEmpty() ? QString() : escapedForTerminal(result.descriptions.first().name);
         const QString after = QStringLiteral(" (%1)").arg(result.format);
-        const QString path = escapedForTerminal(result.path);
-        const int room = maxWidth - int(before.size() + after.size());
-        return before + (maxWidth > 0 && path.size() > room ? cutToWidth(path, qMax(room, 12), ColumnFit::End) : path)
-            + after;
+        QString path = escapedForTerminal(result.path);
+        const auto over = [&] {
+            return int(lead.size() + (name.isEmpty() ? 0 : name.size() + 1) + path.size() + after.size()) - maxWidth;
+        };
+        if (maxWidth > 0 && over() > 0)
+            path = cutToWidth(path, qMax(int(path.size()) - over(), 12), ColumnFit::End);
+        if (maxWidth > 0 && over() > 0 && !name.isEmpty())
+            name = cutToWidth(name, qMax(int(name.size()) - over(), 12), ColumnFit::Middle);
+        return lead + (name.isEmpty() ? QString() : name + QLatin1Char(' ')) + path + after;
     };
-    QStringList lines{QStringLiteral("%1 new, %2 changed, %3 removed since the last run")
-                          .arg(changes.added.size())
-                          .arg(changes.changed.size())
-                          .arg(changes.removed.size())};
+    QStringList lines;
     for (const ScanResult &result : results) {
         const QString change = changes.of(result);
         if (!change.isEmpty())

@@ -131,6 +131,30 @@ QString sandboxHome()
     return QDir::cleanPath(home);
 }
 
+QStringList sandboxPrivateFolders()
+{
+    return {QStringLiteral("/tmp"), QStringLiteral("/var/tmp"), QStringLiteral("/dev/shm"), QStringLiteral("/run"),
+            sandboxHome()};
+}
+
+QString readableFolderProblem(const QString &folder)
+{
+    // Compared as they really are: the folder, or the home, may be named through a link.
+    const auto real = [](const QString &path) {
+        const QFileInfo info(path);
+        return info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    };
+    const QString shown = real(folder);
+    for (const QString &own : sandboxPrivateFolders()) {
+        const QString mount = real(own);
+        if (shown == QLatin1String("/") || shown == mount || mount.startsWith(shown + QLatin1Char('/')))
+            return QStringLiteral("%1: plug-ins get an empty %2 of their own in the sandbox, which this folder "
+                                  "would cover; name the folders inside it that they need")
+                .arg(folder, own == sandboxHome() ? QStringLiteral("home (%1)").arg(own) : own);
+    }
+    return QString();
+}
+
 SandboxCheck checkSandbox()
 {
     SandboxCheck check;
@@ -162,18 +186,18 @@ QStringList sandboxArguments(const SandboxLayout &layout)
 {
     QStringList arguments = kNamespaces;
     arguments << QStringLiteral("--as-pid-1") << systemMounts();
-    const QString home = sandboxHome();
-    const QStringList empty = {QStringLiteral("/tmp"), QStringLiteral("/var/tmp"), QStringLiteral("/dev/shm"),
-                               QStringLiteral("/run"), home};
+    const QStringList empty = sandboxPrivateFolders();
     for (const QString &folder : empty)
         arguments << QStringLiteral("--size") << QString::number(layout.tmpfsBytes) << QStringLiteral("--tmpfs")
                   << folder;
     // Real folders only, each once (bwrap cannot bind onto a link), after
     // the empty mounts they may lie in; a folder gone since is skipped.
     const SandboxBinds binds
-        = sandboxBinds(layout.readOnly, QStringList(layout.reached) << layout.server, systemFolders());
+        = sandboxBinds(layout.readOnly, QStringList(layout.reached) << layout.server, systemFolders(), empty);
     for (const QString &folder : binds.folders)
         arguments << QStringLiteral("--ro-bind-try") << folder << folder;
+    for (const QString &folder : binds.made)
+        arguments << QStringLiteral("--dir") << folder;
     if (layout.workingFolder != QLatin1String("/"))
         arguments << QStringLiteral("--dir") << layout.workingFolder;
     // Then the links that lead there, where no mount lies below them.
@@ -202,7 +226,7 @@ QStringList sandboxArguments(const SandboxLayout &layout)
             arguments << QStringLiteral("--setenv") << setting.section(QLatin1Char('='), 0, 0)
                       << setting.section(QLatin1Char('='), 1);
     }
-    return arguments << QStringLiteral("--") << layout.server << home + QStringLiteral("/.scan-stores")
+    return arguments << QStringLiteral("--") << layout.server << sandboxHome() + QStringLiteral("/.scan-stores")
                      << QStringLiteral("--namespace-init");
 }
 

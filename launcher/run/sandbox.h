@@ -55,4 +55,13 @@ QStringList sandboxArguments(const SandboxLayout &layout);
 // The home a scan sees: empty, private, with its XDG folders inside.
 QString sandboxHome();
 
+// The folders a scan gets empty and writable of its own, the home among
+// them: a folder shown read-only must not hold one, or it would cover it.
+QStringList sandboxPrivateFolders();
+
+// Why `folder` cannot be one a plug-in may also read (it is, or holds, one
+// of the sandbox's private folders: the whole home, /tmp, the root); empty
+// when it can.
+QString readableFolderProblem(const QString &folder);
+
 } // namespace ombrel

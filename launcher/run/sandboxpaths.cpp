@@ -61,6 +61,8 @@ PathWalk walkPath(const QString &path)
         if (name.isEmpty() || name == QLatin1String("."))
             continue;
         if (name == QLatin1String("..")) {
+            if (!real.isEmpty())
+                walk.left << real;
             real = parentOf(real.isEmpty() ? QStringLiteral("/") : real);
             if (real == QLatin1String("/"))
                 real.clear();
@@ -96,16 +98,26 @@ PathWalk walkPath(const QString &path)
     return walk;
 }
 
-SandboxBinds sandboxBinds(const QStringList &folders, const QStringList &files, const QStringList &system)
+SandboxBinds sandboxBinds(const QStringList &folders, const QStringList &files, const QStringList &system,
+                          const QStringList &privateFolders)
 {
     QSet<QString> real;
+    QSet<QString> left;
     QList<PathLink> links;
     const auto reach = [&](const QString &path, bool holder) {
         const PathWalk walk = walkPath(path);
         if (walk.real.isEmpty())
             return;
-        real.insert(holder ? parentOf(walk.real) : walk.real);
+        // A file right in the home (or a bundle that is ~/.lv2 itself) is
+        // bound alone: its folder would bring the user's files over the
+        // private home, and the scans' stores with it.
+        const QString folder = parentOf(walk.real);
+        const bool covers = std::any_of(privateFolders.begin(), privateFolders.end(),
+                                        [&folder](const QString &mount) { return inside(mount, folder); });
+        real.insert(holder && !covers ? folder : walk.real);
         links << walk.links;
+        for (const QString &passed : walk.left)
+            left.insert(passed);
     };
     for (const QString &folder : folders)
         reach(folder, false);
@@ -121,6 +133,12 @@ SandboxBinds sandboxBinds(const QStringList &folders, const QStringList &files, 
         if (folder != QLatin1String("/") && !insideAny(folder, system) && !insideAny(folder, binds.folders))
             binds.folders << folder;
     }
+    // A folder a path goes up from must be there for the path to lead on.
+    for (const QString &folder : left) {
+        if (!insideAny(folder, system) && !insideAny(folder, binds.folders))
+            binds.made << folder;
+    }
+    std::sort(binds.made.begin(), binds.made.end());
     // A link inside what is bound comes with it; the others are made.
     QSet<QString> made;
     for (const PathLink &link : links) {

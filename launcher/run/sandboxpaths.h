@@ -20,6 +20,7 @@ struct PathWalk
 {
     QString real;          // where it leads, every link resolved; empty when it leads nowhere
     QList<PathLink> links; // the links met on the way, in order
+    QStringList left;      // real folders a ".." went up from: the path passes through them
     QString problem;       // when `real` is empty: why
 };
 
@@ -36,14 +37,18 @@ PathWalk walkPath(const QString &path);
 // lies.
 struct SandboxBinds
 {
-    QStringList folders;   // real folders to bind read-only, shortest first
+    QStringList folders;   // real folders (or files) to bind read-only, shortest first
+    QStringList made;      // folders to make (empty) where none is bound: a ".." goes up from them
     QList<PathLink> links; // links to make, after every mount
 };
 
 // `folders` are bound themselves, `files` by the folder that really holds
-// them; both stay reachable by the paths given. `system` names what the
-// sandbox mounts anyway (/usr, /etc, ...). A path that leads nowhere is
-// left out: its scan fails on its own.
-SandboxBinds sandboxBinds(const QStringList &folders, const QStringList &files, const QStringList &system);
+// them, but for a file whose folder holds one of `privateFolders` (the
+// sandbox's empty home, /tmp, ...), which is bound alone, so that those
+// stay private; all stay reachable by the paths given. `system` names what
+// the sandbox mounts anyway (/usr, /etc, ...). A path that leads nowhere
+// is left out: its scan fails on its own.
+SandboxBinds sandboxBinds(const QStringList &folders, const QStringList &files, const QStringList &system,
+                          const QStringList &privateFolders = {});
 
 } // namespace ombrel

@@ -107,6 +107,8 @@ bool ServerSlot::startServer(QString *failure)
     if (m_settings.sandboxed) {
         program = m_settings.sandbox.bubblewrap;
         arguments = m_narrow ? sandboxArguments(narrowLayout()) : m_settings.sandboxArguments;
+        if (m_standbyMode)
+            arguments << QStringLiteral("--wine-standby"); // after the server's own arguments
     } else {
         if (m_storeBase.isEmpty())
             m_storeBase = m_stores.newFolder(failure);

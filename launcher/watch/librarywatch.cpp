@@ -463,4 +463,9 @@ bool LibraryWatch::polling() const
     return d->polling;
 }
 
+QStringList LibraryWatch::roots() const
+{
+    return d->allRoots();
+}
+
 } // namespace ombrel

@@ -66,6 +66,10 @@ public:
     // Whether it looks on the interval (a limit was reached).
     bool polling() const;
 
+    // What it watches: the scan's inputs, else each format's folders, those
+    // not made yet included; absolute.
+    QStringList roots() const;
+
 private:
     class Private;
     std::unique_ptr<Private> d;

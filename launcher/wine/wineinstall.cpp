@@ -24,8 +24,10 @@ WineInstall findWine()
 
 QString wineMissingCause(int bits)
 {
+    // The word size always: Debian packages each apart, and one may be
+    // installed while the other is missing.
     return bits == 32 ? QStringLiteral("32-bit Wine is not installed: install the wine32:i386 package")
-                      : QStringLiteral("Wine is not installed: install the wine64 package");
+                      : QStringLiteral("64-bit Wine is not installed: install the wine64 package");
 }
 
 } // namespace ombrel

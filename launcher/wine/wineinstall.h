@@ -21,7 +21,7 @@ struct WineInstall
 WineInstall findWine();
 
 // Why a Windows file of this word size is not scanned when its loader is
-// absent: "Wine is not installed: install the wine64 package".
+// absent: "64-bit Wine is not installed: install the wine64 package".
 QString wineMissingCause(int bits);
 
 } // namespace ombrel

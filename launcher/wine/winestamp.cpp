@@ -13,12 +13,23 @@ namespace {
 
 const QString kMark = QStringLiteral(" wine-registry ");
 
+// The key at the start of a key line and every key below it.
+bool keyOrBelow(const QByteArray &keyLine, const char *key)
+{
+    const int size = int(std::strlen(key));
+    return keyLine.size() > size + 1 && keyLine.at(0) == '[' && std::memcmp(keyLine.constData() + 1, key, size) == 0
+        && (keyLine.at(size + 1) == ']' || keyLine.mid(size + 1).startsWith(R"(\\)"));
+}
+
 // Keys Wine's boot writes afresh every time it starts (the devices it
-// registers, with their driver dates): no installer's.
+// registers, with their driver dates; the network cards it finds, whose
+// key a new prefix's first boot leaves empty and its second removes): no
+// installer's.
 bool bootWritten(const QByteArray &keyLine)
 {
     return keyLine.startsWith(R"([System\\CurrentControlSet\\Control\\Class\\)")
-        || keyLine.startsWith(R"([System\\CurrentControlSet\\Enum\\)");
+        || keyLine.startsWith(R"([System\\CurrentControlSet\\Enum\\)")
+        || keyOrBelow(keyLine, R"(Software\\Microsoft\\Windows NT\\CurrentVersion\\NetworkCards)");
 }
 
 // A digest of a registry file's keys and values, without what changes

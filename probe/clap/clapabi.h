@@ -120,10 +120,32 @@ struct PluginNotePorts
     bool (*get)(const Plugin *plugin, uint32_t index, bool isInput, NotePortInfo *info);
 };
 
-// Only the count, which is all a scan asks; the rest of the record follows it.
+struct ParamInfo
+{
+    uint32_t id;
+    uint32_t flags;
+    void *cookie;
+    char name[kNameSize];
+    char module[1024];
+    double minValue;
+    double maxValue;
+    double defaultValue;
+};
+constexpr uint32_t kParamIsReadOnly = 1 << 3;
+
+// The count and each parameter's information, which is all a scan asks;
+// the rest of the record follows them.
 struct PluginParams
 {
     uint32_t (*count)(const Plugin *plugin);
+    bool (*getInfo)(const Plugin *plugin, uint32_t index, ParamInfo *info);
+};
+
+// Saving and loading; a scan only looks whether both are there.
+struct PluginState
+{
+    bool (*save)(const Plugin *plugin, const void *stream);
+    bool (*load)(const Plugin *plugin, const void *stream);
 };
 
 struct HostThreadCheck
@@ -143,6 +165,7 @@ constexpr char kAudioPortsId[] = "clap.audio-ports";
 constexpr char kNotePortsId[] = "clap.note-ports";
 constexpr char kParamsId[] = "clap.params";
 constexpr char kGuiId[] = "clap.gui";
+constexpr char kStateId[] = "clap.state";
 constexpr char kThreadCheckId[] = "clap.thread-check";
 constexpr char kLogId[] = "clap.log";
 
@@ -155,6 +178,7 @@ static_assert(sizeof(PluginDescriptor) == 88 && offsetof(PluginDescriptor, featu
 static_assert(sizeof(Host) == 88 && offsetof(Host, getExtension) == 56, "64-bit clap_host");
 static_assert(sizeof(Plugin) == 96 && offsetof(Plugin, getExtension) == 80, "64-bit clap_plugin");
 static_assert(sizeof(AudioPortInfo) == 288 && offsetof(AudioPortInfo, portType) == 272, "64-bit clap_audio_port_info");
+static_assert(sizeof(ParamInfo) == 1320 && offsetof(ParamInfo, name) == 16, "64-bit clap_param_info");
 #else
 static_assert(sizeof(PluginEntry) == 24 && offsetof(PluginEntry, init) == 12, "32-bit clap_plugin_entry");
 static_assert(sizeof(PluginDescriptor) == 48 && offsetof(PluginDescriptor, features) == 44,
@@ -162,6 +186,7 @@ static_assert(sizeof(PluginDescriptor) == 48 && offsetof(PluginDescriptor, featu
 static_assert(sizeof(Host) == 48 && offsetof(Host, getExtension) == 32, "32-bit clap_host");
 static_assert(sizeof(Plugin) == 48 && offsetof(Plugin, getExtension) == 40, "32-bit clap_plugin");
 static_assert(sizeof(AudioPortInfo) == 276 && offsetof(AudioPortInfo, portType) == 268, "32-bit clap_audio_port_info");
+static_assert(offsetof(ParamInfo, name) == 12, "32-bit clap_param_info");
 #endif
 
 } // namespace Clap

@@ -13,6 +13,8 @@ namespace {
 // a lying count or an unterminated list running for hours.
 constexpr uint32_t kMaxPlugins = 100000;
 constexpr uint32_t kMaxPorts = 256;
+// Far more parameters than any plug-in has; past it they are not asked about.
+constexpr int64_t kMaxParameters = 65536;
 constexpr int kMaxFeatures = 256;
 constexpr size_t kMaxText = 64 * 1024;
 
@@ -72,6 +74,19 @@ int64_t notePorts(const Clap::Plugin *plugin, const Clap::PluginNotePorts *ports
     return result;
 }
 
+// Parameters that only report (meters), counted among all of them.
+int64_t readOnlyParameters(const Clap::Plugin *plugin, const Clap::PluginParams *params, int64_t count)
+{
+    int64_t result = 0;
+    const auto asked = uint32_t(std::clamp<int64_t>(count, 0, kMaxParameters));
+    for (uint32_t index = 0; index < asked; ++index) {
+        Clap::ParamInfo info{};
+        if (params->getInfo(plugin, index, &info) && (info.flags & Clap::kParamIsReadOnly))
+            ++result;
+    }
+    return result;
+}
+
 template <typename Extension> const Extension *extension(const Clap::Plugin *plugin, const char *id)
 {
     return plugin->getExtension ? static_cast<const Extension *>(plugin->getExtension(plugin, id)) : nullptr;
@@ -97,9 +112,14 @@ void describeInstance(const Clap::PluginFactory *factory, const ClapHost &host, 
         plugin->midiInputs = notes ? notePorts(instance, notes, true) : 0;
         plugin->midiOutputs = notes ? notePorts(instance, notes, false) : 0;
         const auto *params = extension<Clap::PluginParams>(instance, Clap::kParamsId);
-        if (params && params->count)
+        if (params && params->count) {
             plugin->parameters = params->count(instance);
+            if (params->getInfo)
+                plugin->controlOutputs = readOnlyParameters(instance, params, *plugin->parameters);
+        }
         plugin->editor = extension<void>(instance, Clap::kGuiId) != nullptr;
+        const auto *state = extension<Clap::PluginState>(instance, Clap::kStateId);
+        plugin->savesState = state && state->save && state->load;
     }
     // Never activated, so destroying it at once is allowed, after a failed init too.
     instance->destroy(instance);

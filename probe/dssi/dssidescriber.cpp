@@ -35,6 +35,7 @@ bool describeAt(QFunctionPointer entry, unsigned long index, const QString &path
     const bool synth = descriptor->run_synth || descriptor->run_multiple_synths;
     description->kind = synth ? PluginKind::instrument() : PluginKind::effect();
     description->midiInputs = synth ? 1 : 0;
+    description->savesState = descriptor->configure != nullptr;
     description->file = path;
     description->index = qint64(index);
     return true;

@@ -16,6 +16,7 @@ void countPorts(const LADSPA_Descriptor &descriptor, PluginDescription &descript
     qint64 audioIn = 0;
     qint64 audioOut = 0;
     qint64 controlIn = 0;
+    qint64 controlOut = 0;
     for (unsigned long port = 0; port < descriptor.PortCount; ++port) {
         const LADSPA_PortDescriptor kind = descriptor.PortDescriptors[port];
         if (LADSPA_IS_PORT_AUDIO(kind) && LADSPA_IS_PORT_INPUT(kind))
@@ -24,11 +25,14 @@ void countPorts(const LADSPA_Descriptor &descriptor, PluginDescription &descript
             ++audioOut;
         else if (LADSPA_IS_PORT_CONTROL(kind) && LADSPA_IS_PORT_INPUT(kind))
             ++controlIn;
+        else if (LADSPA_IS_PORT_CONTROL(kind) && LADSPA_IS_PORT_OUTPUT(kind))
+            ++controlOut;
     }
     // One bus each way: every audio port is a channel of it.
     description.audioInputs = description.audioInputsAll = audioIn;
     description.audioOutputs = description.audioOutputsAll = audioOut;
     description.parameters = controlIn;
+    description.controlOutputs = controlOut;
 }
 
 } // namespace
@@ -43,6 +47,7 @@ PluginDescription ladspaDescription(const LADSPA_Descriptor &descriptor)
     description.vendor = untrustedText(descriptor.Maker);
     description.copyright = untrustedText(descriptor.Copyright);
     description.kind = PluginKind::effect();
+    description.hardRealtime = LADSPA_IS_HARD_RT_CAPABLE(descriptor.Properties);
     countPorts(descriptor, description);
     return description;
 }

@@ -71,7 +71,9 @@ int describeLv2(const QString &path, FileDescription *description, const Descrip
             } else if (holds("http://lv2plug.in/ns/ext/dynmanifest#DynManifest")) {
                 // Its plug-ins are listed by code, which a scan never runs.
                 description->cause = QStringLiteral("a dynamic manifest, whose code is not run");
-            } else if (holds("http://lv2plug.in/ns/lv2core#Specification")) {
+            } else if (holds("http://lv2plug.in/ns/lv2core#Specification")
+                       // Vocabulary data specifications use (Debian's schemas.lv2: OWL, RDF, DOAP).
+                       || holds("http://www.w3.org/2002/07/owl#Ontology")) {
                 description->cause = QStringLiteral("no LV2 plug-in: the bundle holds specifications");
                 description->specificationsOnly = true;
             } else if (holds("http://lv2plug.in/ns/ext/presets#Preset")) {

@@ -162,6 +162,30 @@ QString uriPath(const LilvNode *uri)
     return text;
 }
 
+// The binary a Linux host loads of the plug-in: of those it names (a
+// bundle built for several systems may name a Windows one beside), the
+// first that is an ELF file; else the one lilv names. Its header only is read.
+QString linuxBinary(Lv2World &world, const LilvPlugin *plugin)
+{
+    LilvNodes *binaries = lilv_world_find_nodes(world.world(), lilv_plugin_get_uri(plugin),
+                                                world.uri(lv2Uri("binary").constData()), nullptr);
+    QString found;
+    LILV_FOREACH(nodes, i, binaries)
+    {
+        const QString path = uriPath(lilv_nodes_get(binaries, i));
+        QFile file(path);
+        if (!path.isEmpty() && file.open(QIODevice::ReadOnly)
+            && file.read(4)
+                == "\x7f"
+                   "ELF") {
+            found = path;
+            break;
+        }
+    }
+    lilv_nodes_free(binaries);
+    return found.isEmpty() ? uriPath(lilv_plugin_get_library_uri(plugin)) : found;
+}
+
 } // namespace
 
 PluginDescription lv2Description(Lv2World &world, const LilvPlugin *plugin, bool *needsSeed)
@@ -186,7 +210,7 @@ PluginDescription lv2Description(Lv2World &world, const LilvPlugin *plugin, bool
     }
     countPorts(world, plugin, description);
     description.editor = hasUi(plugin);
-    description.file = uriPath(lilv_plugin_get_library_uri(plugin));
+    description.file = linuxBinary(world, plugin);
     return description;
 }
 

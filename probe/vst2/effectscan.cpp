@@ -108,6 +108,7 @@ PlainPlugin vst2Plugin(const Vst2Answers &answers, const std::string &file, cons
     plugin.parameters = details.parameters;
     plugin.programs = details.programs;
     plugin.replacing = details.replacing;
+    plugin.savesState = (details.flags & Vst2::effFlagsProgramChunks) != 0;
     if (details.vendorVersion != 0)
         plugin.vendorVersion = int64_t(details.vendorVersion);
     return plugin;

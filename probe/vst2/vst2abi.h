@@ -115,6 +115,7 @@ enum : int32_t {
 
 constexpr int32_t effFlagsHasEditor = 1 << 0;
 constexpr int32_t effFlagsCanReplacing = 1 << 4;
+constexpr int32_t effFlagsProgramChunks = 1 << 5;
 constexpr int32_t effFlagsIsSynth = 1 << 8;
 constexpr intptr_t kHostVersion = 2400;
 constexpr intptr_t kVstProcessLevelUser = 1;

@@ -93,6 +93,8 @@ private Q_SLOTS:
             << QString();
         QTest::newRow("lv2: specifications") << "lv2" << "lv2/specification.lv2" << 5 << QStringList()
                                              << "no LV2 plug-in: the bundle holds specifications";
+        QTest::newRow("lv2: vocabularies") << "lv2" << "lv2/vocabulary.lv2" << 5 << QStringList()
+                                           << "no LV2 plug-in: the bundle holds specifications";
         QTest::newRow("lv2: dynamic manifest") << "lv2" << "lv2/dynamic_manifest.lv2" << 5 << QStringList()
                                                << "a dynamic manifest, whose code is not run";
         QTest::newRow("lv2: presets") << "lv2" << "lv2/presets.lv2" << 5 << QStringList()
@@ -122,8 +124,7 @@ private Q_SLOTS:
         QCOMPARE(found, plugins);
         QVERIFY2(description.cause.startsWith(cause), qPrintable(description.cause));
         // Marked for the report, which counts such bundles apart.
-        QCOMPARE(description.specificationsOnly,
-                 QLatin1String(QTest::currentDataTag()) == QLatin1String("lv2: specifications"));
+        QCOMPARE(description.specificationsOnly, cause.endsWith(QLatin1String("the bundle holds specifications")));
         if (format == QLatin1String("lv2")) {
             // LV2 is read from its data: nothing of a bundle's code ran.
             QVERIFY(!QFile::exists(m_traceFile));

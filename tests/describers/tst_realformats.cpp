@@ -10,6 +10,7 @@
 
 #include "common/descriptionline.h"
 #include "common/scannerrun.h"
+#include "common/skips.h"
 #include "probe/describers.h"
 
 #include <QDir>
@@ -116,7 +117,7 @@ private Q_SLOTS:
                 QSKIP("the package's i386 build could not be fetched (tests/multiarch/fetch-plugins.sh)");
         }
         if (!QFile::exists(path))
-            QSKIP("the package is not installed");
+            OMBREL_SKIP_MISSING("the package is not installed (tools/install-deps --tests installs it)");
         FileDescription description;
         QVERIFY2(describerFor(format)(path, &description, {}) == 0, qPrintable(description.cause));
         QCOMPARE(description.plugins.size(), count);

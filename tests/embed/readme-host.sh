@@ -3,14 +3,20 @@
 # (its first c and first cmake block, as they stand) against an install of
 # this build into a temporary prefix, scans the given folders with it and
 # expects the lines that ombrel-scan's JSON gives for the same folders.
-# With valgrind, runs it again under memcheck: no memory error, no leak.
+# Then builds example/listwatch.c by the section's first sh block, its
+# /opt/ombrel standing for the prefix, and runs it as the block does: it
+# must start (find the library without LD_LIBRARY_PATH) and print the list
+# the scan left.
+# With valgrind, runs the host again under memcheck: no memory error, no leak.
 # Usage: readme-host.sh <build dir> <README.md> <ombrel-scan> <sanitize: ON|OFF> <valgrind or ""> <folder>...
 set -euo pipefail
 build=$1 readme=$2 launcher=$3 sanitize=$4 valgrind=$5
 shift 5
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# ombrel-scan leaves its list's index in the background after each run: one
+# may still be written as the folder goes.
+trap 'rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work"; }' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$work/prefix" > /dev/null
@@ -56,6 +62,33 @@ sort "$work/lines" > "$work/sorted"
 diff "$work/expected" "$work/sorted" || fail "the README's host and ombrel-scan differ (< ombrel-scan, > host)"
 grep -q "^ok	Example Gain	.*/ExampleGain.so$" "$work/lines" || fail "no Example Gain"
 echo "PASS: the README's host, built against the install, printed $(wc -l < "$work/lines") lines as ombrel-scan"
+
+# listwatch, by the recipe: the list is the one the host's scan saved.
+block sh | sed -e "s#/opt/ombrel#$work/prefix#g" -e "s#example/listwatch.c#$(dirname "$readme")/example/listwatch.c#" \
+    > "$work/recipe.sh"
+[ "$(tail -n 1 "$work/recipe.sh")" = ./listwatch ] || fail "the sh block does not end by running ./listwatch"
+if [ "$sanitize" = ON ]; then
+    sed -i 's/^cc /cc -fsanitize=address,undefined /' "$work/recipe.sh"
+fi
+# It runs until stopped: in place of the shell that ran the recipe, so
+# that it is stopped by its own id.
+sed -i '$ s/^/exec /' "$work/recipe.sh"
+mkdir "$work/listwatch"
+(cd "$work/listwatch" && exec env -u LD_LIBRARY_PATH XDG_CACHE_HOME="$work/cache" bash "$work/recipe.sh" \
+    > "$work/listwatch.out" 2>&1) &
+watcher=$!
+for _ in $(seq 300); do
+    grep -q "ombrel-scan-cache.json: [0-9]* files$" "$work/listwatch.out" && break
+    kill -0 "$watcher" 2>/dev/null || break
+    sleep 0.1
+done
+kill "$watcher" 2>/dev/null || true
+wait "$watcher" 2>/dev/null || true
+files=$(wc -l < "$work/sorted")
+grep -q "^$work/cache/Kestrune/ombrel-scan-cache.json: $files files$" "$work/listwatch.out" \
+    && grep -q "^  vst2	Example Gain	.*/ExampleGain.so$" "$work/listwatch.out" \
+    || { cat "$work/listwatch.out"; fail "listwatch, built by the README's recipe, did not print the list"; }
+echo "PASS: listwatch, built by the README's recipe, printed the list of $files files"
 
 [ -n "$valgrind" ] || exit 0
 XDG_CACHE_HOME=$work/cache-valgrind "$valgrind" --quiet --error-exitcode=97 --leak-check=full \

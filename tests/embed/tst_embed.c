@@ -268,6 +268,11 @@ static int cache_under_a_file(ombrel_scan *s)
     return ombrel_scan_wait(s);
 }
 
+static int read_only_root(ombrel_scan *s)
+{
+    return ombrel_scan_add_read_only_path(s, "/");
+}
+
 static void bad_arguments(void)
 {
     static const struct
@@ -292,6 +297,8 @@ static void bad_arguments(void)
         {"bad sandbox mode", bad_sandbox, OMBREL_SCAN_E_BAD_VALUE, "_OFF, not 7"},
         {"unknown format", unknown_format, OMBREL_SCAN_E_BAD_VALUE, "'vst9' is no format this library scans"},
         {"no format", no_format, OMBREL_SCAN_E_BAD_VALUE, "no format named"},
+        {"the root readable", read_only_root, OMBREL_SCAN_E_BAD_VALUE,
+         "ombrel_scan_add_read_only_path: /: plug-ins get an empty /tmp of their own"},
         {"wait before start", wait_unstarted, OMBREL_SCAN_E_STATE, "ombrel_scan_wait: the scan was not started"},
         {"start twice", start_twice, OMBREL_SCAN_E_STATE, "a handle scans once"},
         {"option after start", option_after_start, OMBREL_SCAN_E_STATE, "options are set before ombrel_scan_start()"},

@@ -102,30 +102,32 @@ static const char *scan_plugins(const char *folder)
 static ino_t inode_of(const char *path);
 
 /* Each row changes the plug-ins' folder, scans it, and reads the list: the
- * summary's counts and the list's count and ok results after it; the index
- * the scan left with the list, which the read takes as it is. */
+ * summary's counts, whether a host following the list was told of a change
+ * (only when the list changed), and the list's count and ok results after
+ * it; the index the scan left with the list, which the read takes as it is. */
 static void list_follows_the_scans(void)
 {
     static const struct
     {
         const char *change;
         const char *counts; /* new/changed/removed */
+        int told;           /* ombrel_list_changed() after the scan */
         size_t listed, ok;
     } rows[] = {
-        {"first scan: nothing counted", "0/0/0", 2, 1},
-        {"nothing changed", "0/0/0", 2, 1},
-        {"c.so copied in", "1/0/0", 3, 2},
-        {"a.so replaced by a crashing copy with its time stamp", "0/1/0", 3, 1},
-        {"b.so removed", "0/0/1", 2, 1},
+        {"first scan: nothing counted", "0/0/0", 1, 2, 1},
+        {"nothing changed", "0/0/0", 0, 2, 1},
+        {"c.so copied in", "1/0/0", 1, 3, 2},
+        {"a.so replaced by a crashing copy with its time stamp", "0/1/0", 1, 3, 1},
+        {"b.so removed", "0/0/1", 1, 2, 1},
     };
     size_t row, i, ok;
     mkdir(in_work("plugins"), 0700);
     copy_plugin("good_effect", "plugins/a.so", NULL);
     copy_plugin("crash_in_open", "plugins/b.so", NULL);
     for (row = 0; row < sizeof rows / sizeof *rows; ++row) {
-        ombrel_list *list = NULL;
+        ombrel_list *list = NULL, *followed = NULL;
         const char *counts;
-        int code;
+        int code, told;
         ino_t indexed;
         if (row == 2)
             copy_plugin("good_effect", "plugins/c.so", NULL);
@@ -133,8 +135,14 @@ static void list_follows_the_scans(void)
             copy_plugin("crash_in_open", "plugins/a.so", "plugins/a.so");
         if (row == 4)
             unlink(in_work("plugins/b.so"));
+        CHECK(ombrel_list_open(in_work("plugins.json"), &followed) == OMBREL_SCAN_OK
+                  && ombrel_list_changed_fd(followed) >= 0,
+              "%s: %s", rows[row].change, ombrel_scan_error_message());
         counts = scan_plugins("plugins");
         CHECK(strcmp(counts, rows[row].counts) == 0, "%s: %s, not %s", rows[row].change, counts, rows[row].counts);
+        told = ombrel_list_changed(followed);
+        CHECK(told == rows[row].told, "%s: ombrel_list_changed() %d, not %d", rows[row].change, told, rows[row].told);
+        ombrel_list_close(followed);
         indexed = inode_of(in_work(sizeof(long) >= 8 ? "plugins.json.index" : "plugins.json.index32"));
         code = ombrel_list_open(in_work("plugins.json"), &list);
         CHECK(code == OMBREL_SCAN_OK, "%s: %s", rows[row].change, ombrel_scan_error_message());

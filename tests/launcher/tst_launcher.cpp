@@ -3,6 +3,7 @@
 
 #include "common/listindex.h"
 #include "common/scannerrun.h"
+#include "common/skips.h"
 #include "contract/installedlayout.h"
 #include "launcher/core/scanresult.h"
 #include "launcher/files/elfexports.h"
@@ -12,6 +13,7 @@
 #include "launcher/report/report.h"
 #include "launcher/report/tablefit.h"
 #include "launcher/run/processslot.h"
+#include "launcher/wine/wineprefix.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -91,6 +93,9 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // A sanitizer build must still let the crashing plug-in crash.
         env.insert("ASAN_OPTIONS", asanOptions("handle_segv=0").value("ASAN_OPTIONS"));
+        // Windows plug-ins are searched for in the Wine prefix's folders too:
+        // never the runner's own, which holds a musician's plug-ins.
+        env.insert("WINEPREFIX", m_dir.path() + "/no-wine-prefix");
         for (const QString &key : extraEnv.keys())
             env.insert(key, extraEnv.value(key));
         QProcess process;
@@ -375,6 +380,55 @@ private Q_SLOTS:
         }
         QFile traced(trace);
         QVERIFY(!traced.open(QIODevice::ReadOnly) || !traced.readAll().contains("lv2"));
+    }
+
+    // An LV2 bundle built for Windows (DPF builds them: MVerb.lv2 with
+    // MVerb_dsp.dll) is listed, but as no Linux host can load it: unloadable,
+    // with why. One that holds a Linux binary too, or only one, stays ok.
+    void windowsBuiltLv2_data()
+    {
+        QTest::addColumn<QStringList>("binaries"); // what its plug-ins' lv2:binary names
+        QTest::addColumn<QString>("unloadable");   // after the binary's path and ": "
+        const QString windows = QStringLiteral("built for Windows, 64-bit x86, which no Linux host loads");
+        QTest::newRow("a Windows binary") << QStringList{"effect.dll"} << windows;
+        QTest::newRow("a Linux and a Windows binary") << QStringList{"effect.dll", "effect.so"} << QString();
+        QTest::newRow("a Linux binary") << QStringList{"effect.so"} << QString();
+    }
+
+    void windowsBuiltLv2()
+    {
+        QFETCH(QStringList, binaries);
+        QFETCH(QString, unloadable);
+        const QString bundle = m_dir.path() + "/lv2-" + binaries.join('-') + "/effect.lv2";
+        QVERIFY(QDir().mkpath(bundle));
+        const QString source = QStringLiteral(TEST_PLUGIN_DIR "/../lv2/effect.lv2/");
+        for (const char *data : {"effect.ttl", "meter.ttl"})
+            QVERIFY(QFile::copy(source + data, bundle + "/" + data));
+        QFile manifest(source + "manifest.ttl");
+        QVERIFY(manifest.open(QIODevice::ReadOnly));
+        QStringList named;
+        for (const QString &binary : binaries)
+            named << "<" + binary + ">";
+        const QByteArray text
+            = manifest.readAll().replace("lv2:binary <effect.so>", "lv2:binary " + named.join(", ").toUtf8());
+        QFile written(bundle + "/manifest.ttl");
+        QVERIFY(written.open(QIODevice::WriteOnly) && written.write(text) == text.size());
+        written.close();
+        // A Linux library, and the headers of a 64-bit x86 Windows one.
+        QVERIFY(QFile::copy(testPluginPath("good_effect"), bundle + "/effect.so"));
+        QFile dll(bundle + "/effect.dll");
+        const QByteArray pe
+            = "MZ" + QByteArray(0x3a, '\0') + QByteArray("\x40\0\0\0PE\0\0\x64\x86", 12) + QByteArray(0x100, '\0');
+        QVERIFY(dll.open(QIODevice::WriteOnly) && dll.write(pe) == pe.size());
+        dll.close();
+        const Run run = launch({"--json", "--cache", cacheFile("lv2-" + binaries.join('-')), bundle});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject result = byPath(run.report).value(bundle);
+        QCOMPARE(result.value("outcome").toString(), QStringLiteral("ok"));
+        QCOMPARE(result.value("descriptions").toArray().size(), 2);
+        QCOMPARE(result.value("unloadable").toString(),
+                 unloadable.isEmpty() ? QString() : bundle + "/effect.dll: " + unloadable);
+        QCOMPARE(run.report.value("unloadable").toInt(), unloadable.isEmpty() ? 0 : 1);
     }
 
     // A bundle of LV2 specifications is no failure: the table counts it in
@@ -690,7 +744,7 @@ private Q_SLOTS:
 
         const Run second = launch(table);
         // Last but for the protection line, which stays the last.
-        QVERIFY2(second.out.contains(QStringLiteral("\n1 new, 1 changed, 1 removed since the last run\n"
+        QVERIFY2(second.out.contains(QStringLiteral("plug-ins found; 1 new, 1 changed, 1 removed since the last run\n"
                                                     "changed: Test Synth %1/a.so (vst2)\n"
                                                     "new: Test Effect %1/c.so (vst2)\n"
                                                     "removed: %1/b.so (vst2)\nProtection: ")
@@ -956,6 +1010,26 @@ private Q_SLOTS:
                              "(required by ")
             + plugin.file + QLatin1Char(')');
         unloadable.scanner = QStringLiteral("/s");
+        // Windows builds: a Windows file scanned under Wine, and bridges to
+        // one (a crashed one, and an ok one listed before results named
+        // their Windows file but in their descriptions).
+        ScanResult windows;
+        windows.path = QStringLiteral("/vst/Kars-vst.dll");
+        windows.format = QStringLiteral("vst2");
+        windows.outcome = ScanOutcome::Ok;
+        windows.binary = QStringLiteral("win64");
+        PluginDescription kars;
+        kars.format = windows.format;
+        kars.name = QStringLiteral("Kars");
+        windows.descriptions = {kars};
+        ScanResult bridge = crashed;
+        bridge.path = QStringLiteral("/vst/Kars-vst.so");
+        bridge.format = QStringLiteral("vst2");
+        bridge.binary = QStringLiteral("win64");
+        bridge.bridgeTarget = QStringLiteral("/vst/Kars-vst.dll");
+        ScanResult listedBridge = windows;
+        listedBridge.path = bridge.path;
+        listedBridge.descriptions.first().bridgeTarget = bridge.bridgeTarget;
         // clang-format off
         QTest::newRow("segmentation fault") << crashed << QStringList{
             "crashed (segmentation fault, signal 11)", "Why a plug-in did not end ok: ombrel-scan --log '/lib/crash.so'"}
@@ -968,6 +1042,13 @@ private Q_SLOTS:
             "1 file: 1 ok (1 cannot load here)",
             "Why a plug-in cannot load here: ombrel-scan --log '/lib/Newer.vst3'"}
             << "outcome: ok (exit code 0): its plug-ins cannot load here: " + unloadable.unloadable;
+        QTest::newRow("a Windows plug-in") << windows << QStringList{"Kars  -       vst2 for Windows  "}
+            << "/vst/Kars-vst.dll\nformat: vst2 for Windows\noutcome: ok";
+        QTest::newRow("a crashed bridge") << bridge << QStringList{"-     -       vst2 via bridge  -     -       crashed"}
+            << "/vst/Kars-vst.so\nformat: vst2 via bridge\nWindows file: /vst/Kars-vst.dll (scanned in the bridge's "
+               "place: its own library is never loaded)\noutcome: crashed";
+        QTest::newRow("a bridge listed before") << listedBridge << QStringList{"Kars  -       vst2 via bridge  "}
+            << "format: vst2 via bridge\nWindows file: /vst/Kars-vst.dll (";
         // clang-format on
     }
 
@@ -980,6 +1061,40 @@ private Q_SLOTS:
         for (const QString &text : inTable)
             QVERIFY2(table.contains(text), qPrintable(table));
         QVERIFY2(logText(result, true).contains(inLog), qPrintable(logText(result, true)));
+    }
+
+    // --help and the man page (as groff lays it out) keep each Windows
+    // plug-in folder of the Wine prefix whole on a line: it holds spaces,
+    // and a musician copies it.
+    void windowsFoldersWholeOnALine()
+    {
+        const Run help = launch({"--help"});
+        QCOMPARE(help.exitCode, 0);
+        QStringList shown{help.out};
+        const Run page = launch({"--man-page", SCHEMA_DIR "/../ombrel-scan.1.in"});
+        const QString groff = QStandardPaths::findExecutable("groff");
+        if (!groff.isEmpty()) {
+            QProcess laidOut;
+            laidOut.start(groff, {"-man", "-Tutf8", "-P-cbou", "-rLL=78n"});
+            laidOut.write(page.out.toUtf8());
+            laidOut.closeWriteChannel();
+            QVERIFY(laidOut.waitForFinished(60000));
+            shown << QString::fromUtf8(laidOut.readAllStandardOutput());
+        }
+        for (const QString &text : shown) {
+            const QStringList lines = text.split('\n');
+            for (const QString &folder : winePluginFolders(QString())) {
+                const QString name = folder.mid(1); // drive_c/...
+                QVERIFY2(
+                    std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(name); }),
+                    qPrintable(name + " is not whole on a line of:\n" + text));
+            }
+        }
+        // groff-base comes with lintian's man-db, which the tests install.
+        if (groff.isEmpty() && qEnvironmentVariableIsSet("CI"))
+            QFAIL("no groff to lay the man page out (package groff-base)");
+        if (groff.isEmpty())
+            QSKIP("no groff to lay the man page out (package groff-base)");
     }
 
     // --help answers where things are and what is done by default.
@@ -996,6 +1111,15 @@ private Q_SLOTS:
               QStringLiteral("(default: %1,").arg(QThread::idealThreadCount())})
             QVERIFY2(help.out.contains(expected), qPrintable(expected + " not in:\n" + help.out));
         QVERIFY(!help.out.contains("help-all"));
+        // The cache in the home, as people write it: its line fits 80
+        // columns whatever the user's name.
+        QProcessEnvironment home;
+        home.insert("HOME", "/home/a-musician-with-a-long-name");
+        home.insert("XDG_CACHE_HOME", "");
+        const Run homeHelp = launch({"--help"}, home);
+        const QStringList cacheLine
+            = homeHelp.out.split('\n').filter(QRegularExpression("^ +~/.cache/Kestrune/ombrel-scan-cache.json\\)$"));
+        QVERIFY2(cacheLine.size() == 1 && cacheLine.first().size() <= 80, qPrintable(homeHelp.out));
         // Debian's multiarch folders, in the order its own hosts search them.
         const QString arch = QLatin1String(layout::kLibraryArchitecture);
         if (!arch.isEmpty()) {
@@ -1525,6 +1649,55 @@ private Q_SLOTS:
         QCOMPARE(fitted.reads, reads);
     }
 
+    // What changed in the list: counted in the summary, and each file named
+    // below the table while a screen holds them (--changes: however many),
+    // every line within the width, long names and paths included.
+    void changesNamedOrCounted_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("most");
+        QTest::addColumn<int>("named"); // lines "new: ..."; 0: one line says they are not named
+        QTest::newRow("a few") << 3 << kMostChangesNamed << 3;
+        QTest::newRow("a screen's worth") << kMostChangesNamed << kMostChangesNamed << kMostChangesNamed;
+        QTest::newRow("more: counted only") << kMostChangesNamed + 1 << kMostChangesNamed << 0;
+        QTest::newRow("more, with --changes") << 300 << -1 << 300;
+    }
+
+    void changesNamedOrCounted()
+    {
+        QFETCH(int, files);
+        QFETCH(int, most);
+        QFETCH(int, named);
+        QList<ScanResult> results;
+        ListChanges changes;
+        for (int i = 0; i < files; ++i) {
+            ScanResult result;
+            result.path = QStringLiteral("/home/you/.vst/%1%2.so").arg(QString(i % 2 ? 150 : 3, 'p')).arg(i);
+            result.format = QStringLiteral("vst2");
+            result.outcome = ScanOutcome::Ok;
+            PluginDescription description;
+            description.name = QString(i % 3 ? 120 : 4, 'N') + QString::number(i);
+            result.descriptions << description;
+            results << result;
+            changes.added.insert(resultKey(result));
+        }
+        const QString table = reportTable(results, {}, "ombrel-scan --log", 80, changes, most);
+        const QStringList lines = table.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.filter(QRegularExpression("^new: ")).size(), named);
+        QCOMPARE(
+            table.contains(
+                QStringLiteral("The %1 files new, changed or removed since the last run are not named").arg(files)),
+            named == 0);
+        QVERIFY2(
+            QString(table)
+                .replace("\n  ", " ")
+                .contains(
+                    QStringLiteral("plug-ins found; %1 new, 0 changed, 0 removed since the last run\n").arg(files)),
+            qPrintable(table));
+        for (const QString &line : lines)
+            QVERIFY2(line.size() <= 80, qPrintable(line));
+    }
+
     // A run that named nothing and found nothing says where it looked,
     // per format, and how to name a folder.
     void nothingFoundSaysWhereItLooked()
@@ -1667,7 +1840,7 @@ private Q_SLOTS:
     void outputMatchesSchema()
     {
         if (QStringLiteral(PYTHON3).isEmpty())
-            QSKIP("needs python3 with python3-jsonschema");
+            OMBREL_SKIP_MISSING("no python3: install python3-jsonschema");
         QStringList reports{writeFile("schema-library.json", scanLibrary(cacheFile("schema")).out)};
         QStringList caches{cacheFile("schema")};
         for (const QString &script : {QStringLiteral("exit 3"), QStringLiteral("exit 42")}) {

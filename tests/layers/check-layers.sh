@@ -8,8 +8,11 @@
 # format's conversation, written once in probe/), which include no Qt and
 # nothing outside the list.
 # Inside launcher/: ombrel-scan -> watch -> library -> files, cache, run,
-# report -> core; files, run -> wine; cache -> files (file stamps); and the scan runner knows only the
+# report -> core; files, run -> wine; cache -> files (file stamps); hosts (the
+# hosts served from the list, a folder each) -> library, files, cache, report,
+# core, used by watch and ombrel-scan, each host apart from the others; and the scan runner knows only the
 # slot interface, never a slot's implementation or a process API.
+# Qtractor's helper: qtractor-helper -> hosts/qtractor -> library, files, cache, report, core.
 set -uo pipefail
 cd "$1"
 
@@ -20,16 +23,20 @@ declare -A forbidden=(
     [store]="scanner probe launcher embed"
     [scanner]="launcher scanserver embed"
     [launcher]="scanner probe store scanserver embed"
-    [embed]="scanner probe store scanserver launcher/files launcher/cache launcher/run launcher/report launcher/ombrel-scan"
-    [launcher/core]="launcher/files launcher/cache launcher/run launcher/report launcher/library launcher/ombrel-scan launcher/watch"
-    [launcher/wine]="launcher/files launcher/cache launcher/run launcher/report launcher/library launcher/ombrel-scan launcher/watch"
-    [launcher/files]="launcher/cache launcher/run launcher/report launcher/library launcher/ombrel-scan launcher/watch"
-    [launcher/cache]="launcher/run launcher/report launcher/library launcher/ombrel-scan launcher/watch"
-    [launcher/run]="launcher/files launcher/cache launcher/report launcher/library launcher/ombrel-scan launcher/watch"
-    [launcher/report]="launcher/files launcher/cache launcher/run launcher/library launcher/ombrel-scan launcher/watch"
-    [launcher/library]="launcher/ombrel-scan launcher/watch"
+    [embed]="scanner probe store scanserver launcher/files launcher/cache launcher/run launcher/report launcher/ombrel-scan launcher/hosts"
+    [launcher/core]="launcher/files launcher/cache launcher/run launcher/report launcher/library launcher/ombrel-scan launcher/watch launcher/hosts"
+    [launcher/wine]="launcher/files launcher/cache launcher/run launcher/report launcher/library launcher/ombrel-scan launcher/watch launcher/hosts"
+    [launcher/files]="launcher/cache launcher/run launcher/report launcher/library launcher/ombrel-scan launcher/watch launcher/hosts"
+    [launcher/cache]="launcher/run launcher/report launcher/library launcher/ombrel-scan launcher/watch launcher/hosts"
+    [launcher/run]="launcher/files launcher/cache launcher/report launcher/library launcher/ombrel-scan launcher/watch launcher/hosts"
+    [launcher/report]="launcher/files launcher/cache launcher/run launcher/library launcher/ombrel-scan launcher/watch launcher/hosts"
+    [launcher/library]="launcher/ombrel-scan launcher/watch launcher/hosts"
     [launcher/watch]="launcher/ombrel-scan launcher/run"
+    [launcher/hosts]="launcher/ombrel-scan launcher/watch launcher/run launcher/wine"
+    [launcher/hosts/ardour]="launcher/hosts/qtractor"
     [launcher/ombrel-scan]="launcher/run"
+    [launcher/hosts/qtractor]="launcher/run launcher/watch launcher/wine launcher/ombrel-scan launcher/qtractor-helper"
+    [launcher/qtractor-helper]="launcher/run launcher/watch launcher/wine launcher/ombrel-scan launcher/cache launcher/files"
     [scanserver]="launcher probe store embed"
     [winprobe]="scanner store launcher scanserver embed"
 )

@@ -4,6 +4,7 @@
 // fetch-plugins.sh; their 64-bit twins are the installed package.
 
 #include "common/scannerrun.h"
+#include "common/skips.h"
 #include "launcher/files/binaryformat.h"
 
 #include <QDirIterator>
@@ -216,8 +217,10 @@ private Q_SLOTS:
     void bothBuildsInOnePrefix()
     {
         const QString i386Build = QStringLiteral(I386_BUILD_DIR);
-        if (!kIs64Bit || i386Build.isEmpty() || !QFile::exists(i386Build + "/OmbrelPluginScanner"))
-            QSKIP("needs a 64-bit build and a built i386 tree (OMBREL_I386_BUILD)");
+        if (!kIs64Bit)
+            OMBREL_SKIP_NOT_APPLICABLE("the 32-bit build is the one installed beside a 64-bit one");
+        if (i386Build.isEmpty() || !QFile::exists(i386Build + "/OmbrelPluginScanner"))
+            QSKIP("needs a built i386 tree (OMBREL_I386_BUILD)");
         const QStringList fetched = fetchedPlugins();
         if (fetched.isEmpty() || !QFile::exists(twinPaths(fetched).first()))
             QSKIP("needs the fetched 32-bit plug-ins and the installed 64-bit dpf-plugins-vst");

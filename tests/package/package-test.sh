@@ -13,7 +13,9 @@ set -euo pipefail
 build=$1 libexec=$2 plugin=$3 companion=${4:-} lintian=${5:-}
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# ombrel-scan leaves its list's index in the background after each run: one
+# may still be written as the folder goes.
+trap 'rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work"; }' EXIT
 files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }' | sort; }
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -48,6 +50,8 @@ if compgen -G "$work/out/libombrelscan*.deb" >/dev/null; then
     check_package "$deb" sound
     check_package "$lib" libs
     check_package "$dev" libdevel
+    qtractor=$(ls "$work"/out/ombrel-qtractor-helper_*.deb)
+    check_package "$qtractor" sound
 else
     deb=$(ls "$work"/out/*.deb)
     check_package "$deb" sound
@@ -110,6 +114,18 @@ echo "PASS: installed ombrel-scan scanned $plugin"
 log=$("$launcher" --log "$plugin" --cache "$work/cache.json") && grep -q '^outcome: ok' <<<"$log" || fail "ombrel-scan --log"
 [ "$(ls "$work"/root/usr/share/ombrel-plugin-scanner/schema/*.schema.json | wc -l)" = 4 ] || fail "schemas not installed"
 echo "PASS: installed ombrel-scan writes JSON lines and shows its log; the schemas are installed"
+# Qtractor's helper: its own package, beside Qtractor's executable and
+# nowhere else, and it answers Qtractor's request from the installed scanner.
+others=$(files "$qtractor" | grep -v -e '^\./usr/bin/qtractor_plugin_scan$' \
+    -e '^\./usr/share/man/man1/qtractor_plugin_scan\.1\.gz$' -e '^\./usr/share/doc/ombrel-qtractor-helper/' || true)
+[ -z "$others" ] || fail "the Qtractor helper's package also ships: $others"
+! files "$deb" | grep -q qtractor_plugin_scan || fail "the programs' package ships Qtractor's helper too"
+[ "$(dpkg-deb -f "$qtractor" Depends | cut -d, -f1)" = "$package (= $(dpkg-deb -f "$deb" Version))" ] \
+    || fail "the Qtractor helper's package depends on $(dpkg-deb -f "$qtractor" Depends)"
+reply=$(echo "VST2:$plugin" | HOME=$work XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config \
+    "$work/root/usr/bin/qtractor_plugin_scan" --list "$work/qtractor-list.json")
+grep -q "^VST|Example Gain|.*|$plugin|0|0x" <<<"$reply" || fail "the installed Qtractor helper answered: $reply"
+echo "PASS: the installed Qtractor helper answers from the installed scanner"
 # The user service that keeps the list fresh runs the installed ombrel-scan.
 unit=$work/root/usr/lib/systemd/user/ombrel-scan-watch.service
 grep -qx 'ExecStart=/usr/bin/ombrel-scan --watch --quiet' "$unit" || fail "no user unit running ombrel-scan --watch"

@@ -4,6 +4,7 @@
 // failing alone while the others are described.
 
 #include "common/scannerrun.h"
+#include "common/skips.h"
 #include "contract/serverprotocol.h"
 
 #include <QDir>
@@ -177,7 +178,7 @@ private Q_SLOTS:
         QFETCH(QStringList, bundles);
         QFETCH(QStringList, names);
         if (bundles.isEmpty())
-            QSKIP("no LV2 bundle installed");
+            OMBREL_SKIP_MISSING("no LV2 bundle installed: install x42-plugins or lsp-plugins-lv2");
         // Not the built scanner by its path: the server starts it per scan.
         const QString copy = m_dir.path() + "/scanner-copy";
         QVERIFY(QFile::exists(copy) || QFile::copy(QStringLiteral(SCANNER_PATH), copy));

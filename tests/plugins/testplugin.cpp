@@ -48,6 +48,13 @@
 // there; see tests/plugins/windows.
 #define TP_EXPORT extern "C" __declspec(dllexport)
 #include <windows.h>
+#if defined(TP_WIN_COM)
+#include <objbase.h>
+#elif defined(TP_WIN_WINDOW)
+#include <dbt.h>
+#elif defined(TP_WIN_MACHINE_ID)
+#include <iphlpapi.h>
+#endif
 // A real access violation: raise(SIGSEGV) would only end the process
 // through the C runtime, with exit code 3.
 #define TP_CRASH()                                                                                                     \
@@ -312,20 +319,15 @@ std::string ownFolder()
         close(fd);
 }
 
-// Whether this process is in a PID namespace below the first: only there
-// may a test plug-in kill everything it can reach, as root.
+// Whether this process is in a PID namespace below the machine's first
+// (whose inode is always 0xEFFFFFFC): only there may a test plug-in kill
+// everything it can reach, as root. Not NSpid: a sandbox that mounts its own
+// /proc shows only the innermost PID there, which read as "not nested".
 [[maybe_unused]] bool inNestedPidNamespace()
 {
-    FILE *status = std::fopen("/proc/self/status", "r");
-    char line[256];
-    bool nested = false;
-    while (status && std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, "NSpid:", 6) == 0)
-            nested = std::strchr(line + 7, '\t') != nullptr || std::strchr(line + 7, ' ') != nullptr;
-    }
-    if (status)
-        std::fclose(status);
-    return nested;
+    char link[64] = {};
+    const ssize_t n = readlink("/proc/self/ns/pid", link, sizeof link - 1);
+    return n > 0 && std::strcmp(link, "pid:[4026531836]") != 0;
 }
 
 void abuse()
@@ -484,6 +486,140 @@ void abuse()
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
+// What plug-ins ask of the system at load, each from a part of Wine that
+// its boot may start or leave to be started on demand: COM's running
+// object table (RpcSs), the service manager starting a service, a window
+// with its message queue (the desktop, explorer) and device notifications
+// (PlugPlay), a named pipe, and a machine's identity as licence checks
+// read it (a volume serial through MountMgr, the network interfaces
+// through nsiproxy). The plug-in's name says what it got.
+#if defined(TP_WIN_COM)
+std::string comCheck()
+{
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+        return "not initialised";
+    std::string result = "failed";
+    IBindCtx *context = nullptr;
+    IRunningObjectTable *table = nullptr;
+    IMoniker *moniker = nullptr;
+    DWORD cookie = 0;
+    if (SUCCEEDED(CreateBindCtx(0, &context)) && SUCCEEDED(GetRunningObjectTable(0, &table))
+        && SUCCEEDED(CreateItemMoniker(L"!", L"Kestrune Test Effect", &moniker))) {
+        const HRESULT registered = table->Register(ROTFLAGS_REGISTRATIONKEEPSALIVE, context, moniker, &cookie);
+        if (SUCCEEDED(registered)) {
+            result = table->IsRunning(moniker) == S_OK ? "registered" : "not found";
+            table->Revoke(cookie);
+        } else {
+            result = "refused " + std::to_string(unsigned(registered));
+        }
+    }
+    for (IUnknown *object :
+         {static_cast<IUnknown *>(moniker), static_cast<IUnknown *>(table), static_cast<IUnknown *>(context)}) {
+        if (object)
+            object->Release();
+    }
+    CoUninitialize();
+    return result;
+}
+#elif defined(TP_WIN_SERVICE)
+// Starts the service where it is not running, as licence managers do.
+std::string serviceCheck(const char *name)
+{
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    if (!manager)
+        return "no service manager";
+    SC_HANDLE service = OpenServiceA(manager, name, SERVICE_QUERY_STATUS | SERVICE_START);
+    std::string result = "not found";
+    if (service) {
+        SERVICE_STATUS status = {};
+        if (QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_STOPPED)
+            StartServiceA(service, 0, nullptr);
+        for (int i = 0; i < 200 && QueryServiceStatus(service, &status) && status.dwCurrentState != SERVICE_RUNNING;
+             ++i)
+            Sleep(50);
+        result
+            = status.dwCurrentState == SERVICE_RUNNING ? "running" : "state " + std::to_string(status.dwCurrentState);
+        CloseServiceHandle(service);
+    }
+    CloseServiceHandle(manager);
+    return std::string(name) + " " + result;
+}
+#elif defined(TP_WIN_WINDOW)
+bool windowGotMessage = false;
+
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_USER + 1)
+        windowGotMessage = true;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::string windowCheck()
+{
+    WNDCLASSA kind = {};
+    kind.lpfnWndProc = windowProcedure;
+    kind.hInstance = GetModuleHandleA(nullptr);
+    kind.lpszClassName = "KestruneTestEffectWindow";
+    RegisterClassA(&kind);
+    HWND window = CreateWindowExA(0, kind.lpszClassName, "Test Effect", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                  nullptr, kind.hInstance, nullptr);
+    if (!window)
+        return "no window"; // where no display can be reached
+    DEV_BROADCAST_DEVICEINTERFACE_A filter = {};
+    filter.dbcc_size = sizeof filter;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    HDEVNOTIFY notifications = RegisterDeviceNotificationA(
+        window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE | DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
+    PostMessageA(window, WM_USER + 1, 0, 0);
+    for (int i = 0; i < 100 && !windowGotMessage; ++i) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&message);
+        if (!windowGotMessage)
+            Sleep(20);
+    }
+    std::string result = windowGotMessage ? "a window" : "a window without messages";
+    result += notifications ? " told of devices" : " not told of devices";
+    if (notifications)
+        UnregisterDeviceNotification(notifications);
+    DestroyWindow(window);
+    UnregisterClassA(kind.lpszClassName, kind.hInstance);
+    return result;
+}
+#elif defined(TP_WIN_NAMED_PIPE)
+std::string pipeCheck()
+{
+    const std::string name = "\\\\.\\pipe\\kestrune-test-" + std::to_string(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE, 1,
+                                     512, 512, 0, nullptr);
+    if (server == INVALID_HANDLE_VALUE)
+        return "no pipe";
+    std::string result = "not connected";
+    HANDLE client = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (client != INVALID_HANDLE_VALUE) {
+        char text[16] = {};
+        DWORD count = 0;
+        result
+            = WriteFile(client, "hello", 5, &count, nullptr) && ReadFile(server, text, sizeof text - 1, &count, nullptr)
+            ? std::string(text, count)
+            : "nothing through";
+        CloseHandle(client);
+    }
+    CloseHandle(server);
+    return result;
+}
+#elif defined(TP_WIN_MACHINE_ID)
+std::string machineCheck()
+{
+    DWORD serial = 0;
+    const bool volume = GetVolumeInformationA("C:\\", nullptr, 0, &serial, nullptr, nullptr, nullptr, 0);
+    DWORD interfaces = 0;
+    const DWORD counted = GetNumberOfInterfaces(&interfaces);
+    return std::string(volume ? "a volume serial" : "no volume serial, error " + std::to_string(GetLastError()))
+        + (counted == NO_ERROR && interfaces > 0 ? ", network interfaces" : ", no network interface");
+}
+#endif
+
 void windowsAtEntry()
 {
 #if defined(TP_WIN_MESSAGE_BOX)
@@ -505,6 +641,16 @@ void windowsAtEntry()
         RegSetValueExA(key, "Written", 0, REG_SZ, reinterpret_cast<const BYTE *>(written), sizeof written);
         RegCloseKey(key);
     }
+#elif defined(TP_WIN_COM)
+    texts.name = "Test Effect (COM " + comCheck() + ")";
+#elif defined(TP_WIN_SERVICE)
+    texts.name = "Test Effect (" + serviceCheck("PlugPlay") + ", " + serviceCheck("Eventlog") + ")";
+#elif defined(TP_WIN_WINDOW)
+    texts.name = "Test Effect (" + windowCheck() + ")";
+#elif defined(TP_WIN_NAMED_PIPE)
+    texts.name = "Test Effect (pipe: " + pipeCheck() + ")";
+#elif defined(TP_WIN_MACHINE_ID)
+    texts.name = "Test Effect (" + machineCheck() + ")";
 #elif defined(TP_WIN_LICENSED)
     const std::string owner = registryText("Owner");
     const std::string serial = fileText(std::string(kInstalledFolder) + "\\serial.txt");
@@ -512,6 +658,10 @@ void windowsAtEntry()
         = owner.empty() || serial.empty() ? "Unlicensed Test Effect" : "Test Effect for " + owner + " (" + serial + ")";
 #endif
 }
+#endif
+
+#if defined(TP_REPLACING_EFFECT)
+void VST2_CALL processInPlace(Vst2::AEffect *, float **, float **, int32_t) { }
 #endif
 
 [[maybe_unused]] Vst2::AEffect *createEffect([[maybe_unused]] Vst2::HostCallback host)
@@ -576,6 +726,10 @@ void windowsAtEntry()
 #elif defined(TP_LATIN1_NAMES)
     texts.name = "Caf\xe9 \xb5-Gain";
     texts.vendor = "M\xfcller & S\xf6hne";
+#elif defined(TP_REPLACING_EFFECT)
+    // Hosts that process only in place (Ardour) list no other.
+    flags |= Vst2::effFlagsCanReplacing;
+    texts.name = "Test Replacing Effect";
 #endif
     static Vst2::AEffect effect{};
     effect.magic = 0x56737450; // 'VstP'
@@ -592,6 +746,9 @@ void windowsAtEntry()
     effect.uniqueID = 0x4B735463; // 'KsTc'
 #elif defined(TP_INSTRUMENT)
     effect.uniqueID = 0x4B735469; // 'KsTi'
+#elif defined(TP_REPLACING_EFFECT)
+    effect.uniqueID = 0x4B735472; // 'KsTr'
+    effect.processReplacing = reinterpret_cast<void *>(&processInPlace);
 #endif
     return &effect;
 #endif

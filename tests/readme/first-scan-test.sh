@@ -9,7 +9,9 @@ source=$1 build=$2 example=$3
 fail() { echo "FAIL: $*"; exit 1; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# ombrel-scan leaves its list's index in the background after each run: one
+# may still be written as the folder goes.
+trap 'rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work"; }' EXIT
 mkdir -p "$work/home" "$work/empty" "$work/bin"
 
 # Each format's variable, as --help names them, pointed at an empty folder.

@@ -14,11 +14,15 @@ source=$1 build=$2 page=${3:-}
 first='$ build/default/ombrel-scan --timeout 2 build/default/example build/default/tests/plugins'
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# ombrel-scan leaves its list's index in the background after each run: one
+# may still be written as the folder goes.
+trap 'rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work"; }' EXIT
 # The README's paths, whatever this build is called; a cache of its own.
 mkdir "$work/build"
 ln -s "$build" "$work/build/default"
 export XDG_CACHE_HOME=$work/cache
+# Nor the user's choice of hosts to serve (--serve), which --help shows.
+export XDG_CONFIG_HOME=$work/config
 # Written to a pipe, the table is fitted to COLUMNS alone; the README's is
 # as a terminal of 100 columns shows it.
 export COLUMNS=100
@@ -65,7 +69,7 @@ help_mask() {
     sed -E -e ':a' -e '/here: [^)]*$/ { N; s/\n +/ /; ba; }' \
         -e '/^ +else$/ { N; s/\n +/ /; }' \
         -e 's/\(default: [0-9]+, the number of processors\)/(default: <n>, the number of processors)/' \
-        -e 's#^( +)/.*/ombrel-scan-cache\.json\)$#\1<cache>)#' \
+        -e 's#^( +)(/|~/).*ombrel-scan-cache\.json\)$#\1<cache>)#' \
         -e 's#^( +)/.*/OmbrelPluginScanner,$#\1<beside>,#' \
         -e 's#^( +)else /.*/OmbrelPluginScanner;$#\1else <libexec>;#' \
         -e 's#here: [^)]*\)#here: <this machine>)#'
@@ -124,6 +128,30 @@ if [ -z "$missing" ] && [ -n "$help_codes" ] && [ "$help_codes" = "$page_codes" 
     echo "PASS: the man page names every format and path variable, and the exit codes $help_codes"
 else
     echo "FAIL: the man page lacks:$missing; its exit codes: $page_codes; --help's: $help_codes"
+    status=1
+fi
+
+# Every path the page sets in italics reads whole on a terminal of 60 and
+# of 80 columns: not hyphenated, not broken at one of its own hyphens.
+source "$(dirname "$0")/../common/skips.sh"
+if ! command -v nroff >/dev/null; then
+    skip_missing "nroff: install groff-base (lintian brings it)" || status=1
+    exit "$status"
+fi
+paths=$(sed -n -e 's/^\.IR\{0,1\} \([^ ]*\/[^ ]*\).*/\1/p' -e 's/^\.RI ( \([^ ]*\/[^ ]*\) ,$/\1/p' "$page"
+    grep -o '\\fI[^\\]*\(\\-[^\\]*\)*\\fR' "$page" | sed -e 's/^\\fI//' -e 's/\\fR$//' | grep /)
+paths=$(sed -e 's/\\-/-/g' -e 's/\\e/\\/g' -e 's/[,)]*$//' <<<"$paths" | sort -u)
+broken=
+for width in 60 80; do
+    text=$(nroff -man -rLL=${width}n "$page" 2>/dev/null | col -bx | tr -s ' \n' '  ')
+    while read -r path; do
+        [[ $text == *"$path"* ]] || broken+=" $path ($width columns)"
+    done <<<"$paths"
+done
+if [ -n "$paths" ] && [ -z "$broken" ]; then
+    echo "PASS: the man page's $(wc -l <<<"$paths") paths read whole at 60 and 80 columns"
+else
+    echo "FAIL: paths the man page breaks across lines:$broken"
     status=1
 fi
 exit "$status"

@@ -1,7 +1,9 @@
 // Real plug-ins from Debian's packages, scanned as a host would scan them.
-// Skipped where the packages are not installed; CI installs them.
+// Skipped where the packages are not installed; under CI, which installs
+// them, such a skip fails.
 
 #include "common/scannerrun.h"
+#include "common/skips.h"
 
 #include "contract/settingskey.h"
 
@@ -81,10 +83,12 @@ private Q_SLOTS:
         QString path = QStringLiteral("/usr/lib/vst/") + file;
         if (!loadableBySameWidth(path))
             path = QStringLiteral(FETCHED_PLUGIN_DIR "/i386/usr/lib/vst/") + file;
+        if (!QFile::exists(path) && sizeof(void *) == 8)
+            OMBREL_SKIP_MISSING("dpf-plugins-vst is not installed");
         if (!QFile::exists(path))
-            QSKIP("dpf-plugins-vst is neither installed nor fetched for this word size");
+            QSKIP("the i386 build of dpf-plugins-vst could not be fetched (no network?)");
         if (!loadableBySameWidth(path))
-            QSKIP("the plug-ins at hand are of another word size");
+            OMBREL_SKIP_NOT_APPLICABLE("the plug-ins at hand are of another word size");
 
         QTemporaryDir config;
         const ScanRun run = runScanner({path}, config.path(), kIgnorePluginLeaks);
@@ -123,9 +127,9 @@ private Q_SLOTS:
         QFETCH(QString, file);
         const QString path = QStringLiteral("/usr/lib/vst/lsp-plugins/") + file;
         if (!QFile::exists(path))
-            QSKIP("lsp-plugins-vst is not installed");
+            OMBREL_SKIP_MISSING("lsp-plugins-vst is not installed");
         if (!loadableBySameWidth(path))
-            QSKIP("the installed plug-ins are of another word size");
+            OMBREL_SKIP_NOT_APPLICABLE("the installed plug-ins are of another word size");
 
         QTemporaryDir config;
         for (int i = 0; i < 25; ++i) {
@@ -142,8 +146,10 @@ private Q_SLOTS:
     void sandboxedLibraryAsAHostSeesIt()
     {
         const QString library = QStringLiteral("/usr/lib/vst");
-        if (!QFile::exists(library + "/lsp-plugins") || !loadableBySameWidth(library + "/PingPongPan-vst.so"))
-            QSKIP("dpf-plugins-vst and lsp-plugins-vst are not installed for this word size");
+        if (!QFile::exists(library + "/lsp-plugins") || !QFile::exists(library + "/PingPongPan-vst.so"))
+            OMBREL_SKIP_MISSING("dpf-plugins-vst or lsp-plugins-vst is not installed");
+        if (!loadableBySameWidth(library + "/PingPongPan-vst.so"))
+            OMBREL_SKIP_NOT_APPLICABLE("the installed plug-ins are of another word size");
         QTemporaryDir work;
         QProcess launcher;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

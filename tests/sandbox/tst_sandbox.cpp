@@ -296,12 +296,55 @@ private Q_SLOTS:
         }
     }
 
+    // A folder plug-ins may also read is refused, with a line naming it, where
+    // it would cover the sandbox's own home or /tmp (every scan would fail
+    // to start); one inside them is shown.
+    void allowRead_data()
+    {
+        QTest::addColumn<QString>("allowed"); // below the base; "/" for the root
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the home") << "home" << 2 << "plug-ins get an empty home (%1/home) of their own";
+        QTest::newRow("the home through a link") << "home-link" << 2 << "plug-ins get an empty home";
+        QTest::newRow("a folder holding the home") << "." << 2 << "plug-ins get an empty home";
+        QTest::newRow("the root") << "/" << 2 << "plug-ins get an empty /tmp of their own";
+        QTest::newRow("/tmp") << "/tmp" << 2 << "plug-ins get an empty /tmp of their own";
+        QTest::newRow("a folder in the home") << "home/samples" << 0 << "";
+    }
+
+    void allowRead()
+    {
+        QFETCH(QString, allowed);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString base = QFileInfo(dir.path()).canonicalFilePath();
+        QVERIFY(QDir().mkpath(base + "/home/samples") && QDir().mkpath(base + "/plugins"));
+        QVERIFY(QFile::link(base + "/home", base + "/home-link"));
+        QVERIFY(QFile::copy(testPluginPath("good_effect"), base + "/plugins/a.so"));
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", base + "/home");
+        process.setProcessEnvironment(env);
+        const QString folder = allowed.startsWith('/') ? allowed : base + "/" + allowed;
+        process.start(m_bin + "/ombrel-scan",
+                      {"--allow-read", folder, "--cache", base + "/cache.json", base + "/plugins"});
+        QVERIFY(process.waitForFinished(120000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), exitCode);
+        if (exitCode == 0)
+            QVERIFY2(QString::fromUtf8(process.readAllStandardOutput()).contains(" ok "), qPrintable(err));
+        else
+            QVERIFY2(err.contains("--allow-read " + folder + ": " + said.arg(base)), qPrintable(err));
+    }
+
     // Libraries laid out with links, as musicians lay them out: each scan
     // runs sandboxed as if its plug-in were reached directly, and is listed
     // under the path as found. A folder the sandbox cannot bind fails its
     // own scans alone; a run none of whose scans can start says so.
     // Steps: "plugin <variant> <to>", "copy <built path below tests/> <to>",
-    // "link <target> <at>", "deep <variant>" (a plug-in in deepFolder()).
+    // "folder <path>", "link <target> <at>", "deep <variant>" (a plug-in in
+    // deepFolder()).
     void links_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -339,6 +382,15 @@ private Q_SLOTS:
             << QStringList{"plugin good_effect links/z_good.so", "plugin good_effect studio-libraries/r.so",
                            "link ../studio-libraries/r.so studio-folder/r.so", "link ../studio-folder links/lnk"}
             << "links" << QStringList{"links/lnk/r.so", "links/z_good.so"} << QStringList{} << 0 << sandboxed;
+        // Bound alone, not by their folder, which would lay the user's home
+        // over the sandbox's private one (and its scans' stores).
+        QTest::newRow("a plug-in right in the home")
+            << QStringList{"plugin good_effect home/a.so"} << "home/a.so" << QStringList{"home/a.so"} << QStringList{} << 0 << sandboxed;
+        QTest::newRow("a bundle that is ~/.lv2 itself")
+            << QStringList{"copy lv2/instrument.lv2 home/.lv2"} << "home/.lv2" << QStringList{"home/.lv2"} << QStringList{} << 0 << sandboxed;
+        QTest::newRow("a path that goes up through a folder")
+            << QStringList{"plugin good_effect studio/a.so", "folder elsewhere"} << "elsewhere/../studio"
+            << QStringList{"studio/a.so"} << QStringList{} << 0 << sandboxed;
         QTest::newRow("a link loop")
             << QStringList{"plugin good_effect loops/z_good.so", "link . loops/self", "link b loops/a", "link a loops/b"}
             << "loops" << QStringList{"loops/z_good.so"} << QStringList{} << 0 << sandboxed;
@@ -370,6 +422,8 @@ private Q_SLOTS:
                 QVERIFY(copyTree(testPluginPath(words.at(1)), base + "/" + words.at(2)));
             } else if (words.at(0) == "copy") {
                 QVERIFY(copyTree(QStringLiteral(TEST_PLUGIN_DIR "/../") + words.at(1), base + "/" + words.at(2)));
+            } else if (words.at(0) == "folder") {
+                QVERIFY(QDir().mkpath(base + "/" + words.at(1)));
             } else if (words.at(0) == "link") {
                 QVERIFY(QDir().mkpath(QFileInfo(base + "/" + words.at(2)).absolutePath()));
                 QVERIFY(QFile::link(words.at(1), base + "/" + words.at(2)));

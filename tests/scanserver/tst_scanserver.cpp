@@ -1,7 +1,10 @@
 // The scan server's own units: emptying a sandbox's private folders after
-// a scan, the system call filter every scan runs under, and the system
-// libraries it maps before forking its scans.
+// a scan, the system call filter every scan runs under, the system
+// libraries it maps before forking its scans, and the registry a scan's
+// Wine boots from.
 
+#include "common/skips.h"
+#include "scanserver/bootregistry.h"
 #include "scanserver/emptyfolder.h"
 #include "scanserver/sandboxsetup.h"
 #include "scanserver/syscallfilter.h"
@@ -125,6 +128,48 @@ private Q_SLOTS:
         QCOMPARE(found, left);
         QVERIFY(QFileInfo(root).isDir());
         QVERIFY(!entries.contains("../outside/kept") || QFile::exists(base.path() + "/outside/kept"));
+    }
+
+    // What Wine's boot starts in the sandbox: two services on demand, the
+    // HID and USB buses not at all; nothing else of the registry changes.
+    void bootRegistry_data()
+    {
+        QTest::addColumn<QByteArray>("section"); // as the user's system.reg has it
+        QTest::addColumn<QByteArray>("booted");  // as the scan's Wine gets it
+        const QByteArray services = "[System\\\\CurrentControlSet\\\\Services\\\\";
+        const QByteArray values = "] 1797210840\n#time=1dd8b6866c3382a\n\"ErrorControl\"=dword:00000001\n";
+        const auto service = [&](const char *name, char start) {
+            return services + name + values + "\"Start\"=dword:0000000" + start + "\n\"Type\"=dword:00000020\n";
+        };
+        QTest::newRow("Eventlog") << service("Eventlog", '2') << service("Eventlog", '3');
+        QTest::newRow("PlugPlay, spelled otherwise") << service("plugPlay", '2') << service("plugPlay", '3');
+        QTest::newRow("Eventlog set off by the user") << service("Eventlog", '4') << service("Eventlog", '4');
+        QTest::newRow("a key below Eventlog")
+            << service("Eventlog\\\\Application", '2') << service("Eventlog\\\\Application", '2');
+        QTest::newRow("a volume driver") << service("MountMgr", '2') << service("MountMgr", '2');
+        QTest::newRow("the network adapters' driver") << service("nsiproxy", '2') << service("nsiproxy", '2');
+        QTest::newRow("a service of the user's") << service("Licence Service", '2') << service("Licence Service", '2');
+        const QByteArray root = "[System\\\\CurrentControlSet\\\\Enum\\\\ROOT\\\\WINE\\\\";
+        const QByteArray device = "] 1797210840\n#time=1dd8b6866c40e3a\n\"Service\"=\"winebus\"\n";
+        QTest::newRow("the HID bus") << root + "WINEBUS" + device << QByteArray();
+        QTest::newRow("below the USB bus") << root + "WINEUSB\\\\Device Parameters" + device << QByteArray();
+        QTest::newRow("a device of another name") << root + "WINEBUSES" + device << root + "WINEBUSES" + device;
+        QTest::newRow("a device the HID bus found")
+            << "[System\\\\CurrentControlSet\\\\Enum\\\\WINEBUS\\\\VID_845E&PID_0001\\\\0&0000&0&0]" + device
+            << "[System\\\\CurrentControlSet\\\\Enum\\\\WINEBUS\\\\VID_845E&PID_0001\\\\0&0000&0&0]" + device;
+    }
+
+    void bootRegistry()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(QByteArray, booted);
+        // Between a file's header and other keys, and as its last key.
+        const QByteArray header = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n";
+        const QByteArray before = "[Software\\\\A] 1797210816\n#time=1\n\"Start\"=dword:00000002\n\n";
+        const QByteArray after = "[Software\\\\B] 1797210816\n#time=2\n@=\"[x]\"\n\n";
+        QCOMPARE(::bootRegistry(header + before + section + "\n" + after),
+                 header + before + (booted.isEmpty() ? QByteArray() : booted + "\n") + after);
+        QCOMPARE(::bootRegistry(header + section), header + booted);
     }
 
     // What the sandbox made in a private folder (the working folder, a
@@ -342,7 +387,7 @@ private Q_SLOTS:
         QFETCH(QStringList, refused);
         const SyscallFilter filter;
         if (!filter.ready())
-            QSKIP("built without libseccomp");
+            OMBREL_SKIP_MISSING("built without libseccomp: install libseccomp-dev and build again");
         const QString text = QString::fromStdString(filter.exported());
         // One section per word size, up to the next one or the end.
         const QString header = QStringLiteral("# filter for arch %1 (").arg(arch);

@@ -5,6 +5,7 @@
 
 #include "common/listindex.h"
 #include "common/scannerrun.h"
+#include "common/skips.h"
 #include "launcher/watch/changes.h"
 #include "launcher/watch/rescanscope.h"
 #include "launcher/watch/settling.h"
@@ -468,11 +469,33 @@ private Q_SLOTS:
         QVERIFY2(err.contains(setting) && err.contains("every 1 s"), qPrintable(err));
     }
 
+    // As people run it: once the first scan is done, a line says what is
+    // watched and how the watch ends, since nothing else may come for hours.
+    void watchingIsSaid()
+    {
+        const Place p = place();
+        QProcess watch;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", p.home);
+        watch.setProcessEnvironment(env);
+        watch.start(QStringLiteral(LAUNCHER_PATH), {"--watch", "--quiet", "--cache", p.cache, p.folder});
+        QVERIFY(watch.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (!watch.canReadLine() && waited.elapsed() < 60000 && watch.state() == QProcess::Running)
+            watch.waitForReadyRead(200);
+        QCOMPARE(QString::fromUtf8(watch.readLine()), "Watching for changes (Ctrl-C ends it) in " + p.folder + "\n");
+        ::kill(pid_t(watch.processId()), SIGINT);
+        QVERIFY(watch.waitForFinished(30000));
+        QCOMPARE(watch.exitCode(), 0);
+        QCOMPARE(watch.readAllStandardOutput(), QByteArray());
+    }
+
     // What a host reads: every line, the changes too, as the schema says.
     void changeLinesFollowTheSchema()
     {
         if (QStringLiteral(PYTHON3).isEmpty())
-            QSKIP("needs python3 with python3-jsonschema");
+            OMBREL_SKIP_MISSING("no python3: install python3-jsonschema");
         const Place p = place();
         Watch watch(p.folder, p.cache, p.home);
         QVERIFY(watch.started());
@@ -489,7 +512,7 @@ private Q_SLOTS:
         validator.start(QStringLiteral(PYTHON3), {SCHEMA_VALIDATOR, SCHEMA_DIR, "lines", lines.fileName()});
         QVERIFY(validator.waitForFinished(60000));
         if (validator.exitCode() == 2)
-            QSKIP("needs python3-jsonschema");
+            OMBREL_SKIP_MISSING("no python3-jsonschema: install it");
         QVERIFY2(validator.exitCode() == 0, validator.readAllStandardError().constData());
         const QByteArray outcomes = validator.readAllStandardOutput();
         QVERIFY2(outcomes.contains("crashed") && outcomes.contains("missing"), outcomes.constData());

@@ -6,6 +6,8 @@
 // in the Wine prefix's folders left to the bridge.
 
 #include "common/scannerrun.h"
+#include "common/skips.h"
+#include "common/testwineprefix.h"
 #include "launcher/run/sandbox.h"
 
 #include <QDir>
@@ -68,7 +70,7 @@ class TestBridges : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QString m_prefix; // the "user's" prefix, shared with tst_wine: made once per build tree and user
+    QString m_prefix; // the "user's" prefix, shared with tst_wine (common/testwineprefix.h)
 
     QString path(const QString &relative) const { return m_dir.filePath(relative); }
 
@@ -145,31 +147,25 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        if (sizeof(NO_WINPROBE_BECAUSE) > 1)
+            OMBREL_SKIP_NOT_APPLICABLE(NO_WINPROBE_BECAUSE);
         if (!QFileInfo::exists(windowsPlugin(64, QStringLiteral("good_effect.dll")))
             || !QFileInfo::exists(kBuilt + QStringLiteral("/ombrel-winprobe64.exe")))
-            QSKIP("no MinGW: the Windows probe and test plug-ins were not built");
-        if (!wineFor(64) || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox: Windows plug-ins are scanned only there");
+            OMBREL_SKIP_MISSING("no MinGW (g++-mingw-w64): the Windows probe and test plug-ins were not built");
+        if (!wineFor(64))
+            OMBREL_SKIP_MISSING("no Wine: install wine64");
+        if (!ombrel::checkSandbox().available)
+            QSKIP("no sandbox here: Windows plug-ins are scanned only in one");
         QVERIFY(m_dir.isValid());
         for (const char *name :
              {"OmbrelPluginScanner", "ombrel-scan-server", "ombrel-winprobe64.exe", "ombrel-winprobe32.exe"})
             QVERIFY(link(kBuilt + QLatin1Char('/') + QLatin1String(name),
                          scanners() + QLatin1Char('/') + QLatin1String(name)));
-        m_prefix = QStringLiteral(WINE_TEST_DIR "/prefix-%1").arg(::getuid());
-        if (!QFileInfo::exists(m_prefix + QStringLiteral("/system.reg"))) {
-            // Made here, so that it is ours: Wine makes no prefix in a folder of another user's.
-            QVERIFY(QDir().mkpath(m_prefix));
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
-            environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
-            environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
-            QProcess boot;
-            boot.setProcessEnvironment(environment);
-            boot.start(QStringLiteral("/usr/lib/wine/wine64"), {QStringLiteral("wineboot"), QStringLiteral("-i")});
-            QVERIFY(boot.waitForFinished(180000));
-            boot.start(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-w")});
-            QVERIFY(boot.waitForFinished(60000));
-        }
+        QString error;
+        m_prefix = lockedTestWinePrefix(&error);
+        QVERIFY2(!m_prefix.isEmpty(), qPrintable(error));
+        if (!QFileInfo::exists(m_prefix + QStringLiteral("/system.reg")))
+            QVERIFY(runUserWine(m_prefix));
     }
 
     // Each layout: the files made (path -> what it is a copy of, or with a
@@ -245,7 +241,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, binary);
         if (!wineFor(bits))
-            QSKIP("needs 32-bit Wine (wine32:i386)");
+            OMBREL_SKIP_MISSING("no 32-bit Wine: install wine32:i386");
         for (const QString &entry : layout) {
             const QString at = path(entry.section(QLatin1Char('='), 0, 0));
             const QString from = entry.section(QLatin1Char('='), 1);
@@ -271,6 +267,68 @@ private Q_SLOTS:
             QVERIFY2(plugin.value(QStringLiteral("id")).toString().startsWith(QLatin1String("4B545354")),
                      qPrintable(plugin.value(QStringLiteral("id")).toString()));
         }
+    }
+
+    // A bridge whose Windows file has gone (a link left dangling: the prefix
+    // moved, the plug-in uninstalled) is listed as the bridge, missing, with
+    // the Windows file named; its own library is never loaded; it stays so
+    // from the cache, and scans again once the file is back.
+    void missingWindowsFile_data()
+    {
+        QTest::addColumn<QString>("bridge");
+        QTest::addColumn<QString>("target");  // the dangling link
+        QTest::addColumn<QString>("linux");   // the bridge's own library
+        QTest::addColumn<QString>("windows"); // what the link points to once the file is back
+        QTest::newRow("VST 2") << "gone/B.so"
+                               << "gone/B.dll"
+                               << "gone/B.so" << windowsPlugin(64, QStringLiteral("good_effect.dll"));
+        QTest::newRow("CLAP") << "gone/B.clap"
+                              << "gone/B.clap-win"
+                              << "gone/B.clap" << windowsPlugin(64, QStringLiteral("clap_good.clap"));
+        QTest::newRow("VST 3 bundle") << "gone/B.vst3"
+                                      << "gone/B.vst3/Contents/x86_64-win/B.vst3"
+                                      << "gone/B.vst3/Contents/x86_64-linux/B.so"
+                                      << vst3Module(64, QStringLiteral("vst3_good"));
+    }
+
+    void missingWindowsFile()
+    {
+        QFETCH(QString, bridge);
+        QFETCH(QString, target);
+        QFETCH(QString, linux);
+        QFETCH(QString, windows);
+        QDir(path(QStringLiteral("gone"))).removeRecursively();
+        const QString moved = path(QStringLiteral("moved/") + QFileInfo(windows).fileName());
+        QVERIFY(copy(linuxCopy(), path(linux)));
+        QVERIFY(link(moved, path(target)));
+        QByteArray report;
+        const auto listed = [&] {
+            const Run run = scan({path(QStringLiteral("gone"))});
+            report = run.report;
+            const QJsonObject result = run.at(path(bridge));
+            return QStringList{
+                run.paths().join(QLatin1Char(' ')), result.value("outcome").toString(),
+                result.value("cause").toString(),   result.value("bridgeTarget").toString(),
+                result.value("scanner").toString(), result.value("cached").toBool() ? "cached" : "scanned"};
+        };
+        const QStringList missing{
+            path(bridge),
+            QStringLiteral("missing"),
+            QStringLiteral("its Windows file %1 is a link to %2, which does not exist").arg(path(target), moved),
+            path(target),
+            QString(),
+            QStringLiteral("scanned")};
+        QCOMPARE(listed(), missing);
+        QCOMPARE(schemaErrors(QStringLiteral("report"), report), QString());
+        QStringList fromCache = missing;
+        fromCache.last() = QStringLiteral("cached");
+        QCOMPARE(listed(), fromCache);
+        // The file is back where the link points: the bridge is scanned.
+        QVERIFY(copy(windows, moved));
+        const QStringList back = listed();
+        QFile::remove(moved);
+        QCOMPARE(back.mid(0, 2), (QStringList{path(bridge), QStringLiteral("ok")}));
+        QCOMPARE(back.at(3), path(target));
     }
 
     // Replacing the Windows file, even with its old modification time, is a
@@ -334,6 +392,18 @@ private Q_SLOTS:
         QVERIFY(table.waitForFinished(60000));
         const QByteArray shown = table.readAllStandardOutput();
         QVERIFY2(shown.contains("vst2 via bridge"), shown.constData());
+        // --log of the bridge, or of its Windows file, names both.
+        for (const QString &asked : {bridge, target}) {
+            QProcess log;
+            log.start(QStringLiteral(LAUNCHER_PATH),
+                      {QStringLiteral("--scanner"), scanners() + QStringLiteral("/OmbrelPluginScanner"),
+                       QStringLiteral("--cache"), path(QStringLiteral("cache.json")), QStringLiteral("--log"), asked});
+            QVERIFY(log.waitForFinished(60000));
+            const QString told = QString::fromUtf8(log.readAllStandardOutput());
+            QVERIFY2(told.startsWith(bridge + QStringLiteral("\nformat: vst2 via bridge\nWindows file: ") + target
+                                     + QStringLiteral(" (")),
+                     qPrintable(told + QString::fromUtf8(log.readAllStandardError())));
+        }
 
         // The list as an older version wrote it: no bridgeTarget anywhere.
         QFile list(path(QStringLiteral("cache.json")));

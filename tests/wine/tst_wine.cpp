@@ -5,6 +5,8 @@
 // MinGW (standin.c) that loads the library and names it after its file.
 
 #include "common/scannerrun.h"
+#include "common/skips.h"
+#include "common/testwineprefix.h"
 #include "launcher/files/formats.h"
 #include "launcher/files/peexports.h"
 #include "launcher/run/sandbox.h"
@@ -21,15 +23,41 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <sys/fanotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const QString kTestDir = QStringLiteral(WINE_TEST_DIR);
+
+// Windows scans need Wine (which CI installs: a failure there when it is
+// missing) and the sandbox (which this machine may not allow).
+#define SKIP_UNLESS_WINE_SCANS(bits)                                                                                   \
+    do {                                                                                                               \
+        if (!QFileInfo(QStringLiteral("/usr/lib/wine/wine64")).isExecutable())                                         \
+            OMBREL_SKIP_MISSING("no Wine: install wine64");                                                            \
+        if ((bits) == 32 && !QFileInfo(QStringLiteral("/usr/lib/wine/wine")).isExecutable())                           \
+            OMBREL_SKIP_MISSING("no 32-bit Wine: install wine32:i386");                                                \
+        if (!ombrel::checkSandbox().available)                                                                         \
+            QSKIP("no sandbox here: Windows plug-ins are scanned only in one");                                        \
+    } while (false)
+
+// The Windows probe and its test plug-ins come from MinGW builds that a
+// companion build does not make.
+#define SKIP_UNLESS_BUILT(file)                                                                                        \
+    do {                                                                                                               \
+        if (sizeof(NO_WINPROBE_BECAUSE) > 1)                                                                           \
+            OMBREL_SKIP_NOT_APPLICABLE(NO_WINPROBE_BECAUSE);                                                           \
+        if (!QFileInfo::exists(file))                                                                                  \
+            OMBREL_SKIP_MISSING("no MinGW (g++-mingw-w64): the Windows probe and test plug-ins were not built");       \
+    } while (false)
 
 struct Run
 {
@@ -38,15 +66,83 @@ struct Run
     QMap<QString, QJsonObject> byName; // each result by its file name
 };
 
+// Who writes to files directly in some folders, told by fanotify (which
+// names the writing process, whatever its mount or namespace; root only).
+class PrefixWrites
+{
+public:
+    ~PrefixWrites()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    // False where fanotify cannot be had (not root).
+    bool watch(const QStringList &folders)
+    {
+        m_fd = fanotify_init(FAN_CLASS_NOTIF | FAN_NONBLOCK | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE);
+        for (const QString &folder : folders) {
+            if (m_fd >= 0
+                && fanotify_mark(m_fd, FAN_MARK_ADD, FAN_MODIFY | FAN_CLOSE_WRITE | FAN_EVENT_ON_CHILD, AT_FDCWD,
+                                 QFile::encodeName(folder).constData())
+                    != 0)
+                return false;
+        }
+        return m_fd >= 0;
+    }
+
+    // Takes the writes told so far, each with its writer as it is now.
+    void read()
+    {
+        alignas(fanotify_event_metadata) char buffer[16384];
+        ssize_t size = 0;
+        while (m_fd >= 0 && (size = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            auto *event = reinterpret_cast<fanotify_event_metadata *>(buffer);
+            for (; FAN_EVENT_OK(event, size); event = FAN_EVENT_NEXT(event, size)) {
+                const QString file = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(event->fd));
+                if (event->fd >= 0)
+                    ::close(event->fd);
+                QFile command(QStringLiteral("/proc/%1/cmdline").arg(event->pid));
+                const QByteArray line
+                    = command.open(QIODevice::ReadOnly) ? command.readAll().replace('\0', ' ') : "gone";
+                m_writes.append({qint64(event->pid),
+                                 QStringLiteral("%1 by %2 (%3)")
+                                     .arg(file)
+                                     .arg(event->pid)
+                                     .arg(QString::fromLocal8Bit(line.trimmed()))});
+            }
+        }
+    }
+
+    int count() const { return int(m_writes.size()); }
+
+    // The writes by any process but `allowed`.
+    QStringList notBy(qint64 allowed) const
+    {
+        QStringList others;
+        for (const auto &[pid, write] : m_writes) {
+            if (pid != allowed)
+                others << write;
+        }
+        return others;
+    }
+
+private:
+    int m_fd = -1;
+    QList<QPair<qint64, QString>> m_writes;
+};
+
 class TestWine : public QObject
 {
     Q_OBJECT
 
 private:
     QTemporaryDir m_dir;
-    QString m_prefix;         // the "user's" prefix, made once per build tree and user
-    bool m_keepWine = false;  // scan() asks for --keep-wine
-    QSet<qint64> m_sandboxes; // the scan servers' sandboxes the last scan() started
+    QString m_prefix;                      // the "user's" prefix (common/testwineprefix.h)
+    bool m_keepWine = false;               // scan() asks for --keep-wine
+    QSet<qint64> m_sandboxes;              // the scan servers' sandboxes the last scan() started
+    QMap<QString, QJsonObject> m_asked;    // whatPluginsAskOfWine's run, by file name
+    std::function<void()> m_whileScanning; // called again and again while scan() waits
 
     QString bin() const { return m_dir.filePath(QStringLiteral("bin")); }
 
@@ -109,6 +205,8 @@ private:
         while (!process.waitForFinished(10)) {
             if (process.state() == QProcess::NotRunning || waited.elapsed() > 240000)
                 return false;
+            if (m_whileScanning)
+                m_whileScanning();
             const QString tasks = QStringLiteral("/proc/%1/task").arg(process.processId());
             for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
                 QFile children(tasks + QLatin1Char('/') + task + QStringLiteral("/children"));
@@ -142,15 +240,18 @@ private:
     }
 
     // Writes a registry file back as a wineserver does (a new file renamed
-    // over the old), every key's time changed, and with a key more when
-    // `addKey`.
-    static void rewriteRegistry(const QString &file, bool addKey)
+    // over the old), every key's time changed, and with `added` (keys in
+    // the file's form) where Wine writes them: before the key line that
+    // starts with `before`, else at the end.
+    static void rewriteRegistry(const QString &file, const QByteArray &added = QByteArray(),
+                                const QByteArray &before = QByteArray())
     {
         QFile in(file);
         QVERIFY(in.open(QIODevice::ReadOnly));
         QByteArray contents = in.readAll().replace("#time=", "#time=1");
-        if (addKey)
-            contents += "\n[Software\\\\Test Vendor\\\\Licence] 1800000000\n#time=1\n\"Serial\"=\"1234\"\n";
+        const int at = before.isEmpty() ? -1 : int(contents.indexOf("\n" + before));
+        QVERIFY(before.isEmpty() || at >= 0);
+        contents.insert(at >= 0 ? at : int(contents.size()), added);
         QFile out(file + QStringLiteral(".new"));
         QVERIFY(out.open(QIODevice::WriteOnly) && out.write(contents) == contents.size());
         out.close();
@@ -159,20 +260,22 @@ private:
 
     // Wine run on the prefix as its user runs it, outside any scan: booted
     // (made, the first time), its registry written back as it ends.
-    void runUserWine()
+    void runUserWine() { QVERIFY(::runUserWine(m_prefix)); }
+
+    // The wineserver of the test prefix that runs outside any sandbox (the
+    // user's); 0 when none does.
+    qint64 usersWineserver() const
     {
-        QProcess boot;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
-        environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
-        environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
-        boot.setProcessEnvironment(environment);
-        boot.start(QStringLiteral("/usr/lib/wine/wine64"), {QStringLiteral("wineboot"), QStringLiteral("-i")});
-        QVERIFY(boot.waitForFinished(180000));
-        QProcess server;
-        server.setProcessEnvironment(environment);
-        server.start(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-w")});
-        QVERIFY(server.waitForFinished(60000));
+        const QByteArray mark = "WINEPREFIX=" + QFile::encodeName(m_prefix) + '\0';
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            const QString program = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+            if (QFileInfo(program).fileName().startsWith(QLatin1String("wineserver"))
+                && pidNamespace(pid) == pidNamespace(QStringLiteral("self")) && environ.open(QIODevice::ReadOnly)
+                && environ.readAll().contains(mark))
+                return pid.toLongLong();
+        }
+        return 0;
     }
 
     static QByteArray pidNamespace(const QString &pid)
@@ -202,7 +305,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (!QFileInfo::exists(kTestDir + QStringLiteral("/win64/vst2.dll")))
-            QSKIP("no MinGW: the Windows test libraries were not built");
+            OMBREL_SKIP_MISSING("no MinGW (gcc-mingw-w64): the Windows test libraries were not built");
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir().mkpath(bin()));
         QVERIFY(QFile::link(QStringLiteral(SCANNER_PATH), bin() + QStringLiteral("/OmbrelPluginScanner")));
@@ -211,10 +314,10 @@ private Q_SLOTS:
             const QString probe = QStringLiteral("/win%1/ombrel-winprobe%1.exe").arg(bits);
             QFile::copy(kTestDir + probe, bin() + probe.mid(6));
         }
-        m_prefix = kTestDir + QStringLiteral("/prefix-%1").arg(::getuid());
+        QString error;
+        m_prefix = lockedTestWinePrefix(&error);
+        QVERIFY2(!m_prefix.isEmpty(), qPrintable(error));
         if (wineRuns() && !QFileInfo::exists(m_prefix + QStringLiteral("/system.reg"))) {
-            // Made here, so that it is ours: Wine makes no prefix in a folder of another user's.
-            QVERIFY(QDir().mkpath(m_prefix));
             runUserWine();
             QVERIFY(QFileInfo::exists(m_prefix + QStringLiteral("/user.reg")));
         }
@@ -294,10 +397,7 @@ private Q_SLOTS:
         QFETCH(QString, variant);
         QFETCH(QString, placed);
         QFETCH(QString, format);
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64, wine32:i386) and the sandbox");
-        if (bits == 32 && !QFileInfo(QStringLiteral("/usr/lib/wine/wine")).isExecutable())
-            QSKIP("needs 32-bit Wine (wine32:i386)");
+        SKIP_UNLESS_WINE_SCANS(bits);
         place(bits, variant, placed);
         const QString scanned = placed.section(QLatin1Char('/'), 0, 0);
         const Run run = scan({scanned});
@@ -311,83 +411,209 @@ private Q_SLOTS:
                  scanned);
     }
 
-    // Without Wine's loaders, each Windows file names the package that
-    // scans it, and the Linux plug-in of the same run is scanned.
+    // Without Wine's loader of a word size, each Windows file of that size
+    // names the package that scans it, the other size's loader installed or
+    // not, and the Linux plug-in of the same run is scanned.
+    void wineAbsent_data()
+    {
+        QTest::addColumn<QStringList>("loaders"); // of /usr/lib/wine, in the Wine folder used
+        QTest::addColumn<QStringList>("rows");    // file=cause; foreign but for the Linux one
+        const QString linux = QStringLiteral("good_effect.so=");
+        const QString wine64 = QStringLiteral("a.dll=64-bit Wine is not installed: install the wine64 package");
+        const QString wine32 = QStringLiteral("a32.dll=32-bit Wine is not installed: install the wine32:i386 package");
+        QTest::newRow("no Wine") << QStringList() << QStringList{wine64, wine32, linux};
+        QTest::newRow("32-bit Wine alone") << QStringList{QStringLiteral("wine")} << QStringList{wine64, linux};
+    }
+
     void wineAbsent()
     {
+        QFETCH(QStringList, loaders);
+        QFETCH(QStringList, rows);
+        const QString wine = m_dir.filePath(QStringLiteral("wine-%1").arg(loaders.join(QLatin1Char('-'))));
+        QVERIFY(QDir().mkpath(wine));
+        for (const QString &loader : loaders)
+            QFile::link(QStringLiteral("/usr/lib/wine/") + loader, wine + QLatin1Char('/') + loader);
         place(64, QStringLiteral("vst2"), QStringLiteral("a.dll"));
         place(32, QStringLiteral("vst2"), QStringLiteral("a32.dll"));
         const QString linux = m_dir.filePath(QStringLiteral("plugins/good_effect.so"));
         QFile::remove(linux);
         QVERIFY(QFile::copy(testPluginPath(QStringLiteral("good_effect")), linux));
         QProcessEnvironment environment;
-        environment.insert(QStringLiteral("OMBREL_WINE_DIR"), m_dir.filePath(QStringLiteral("no-wine")));
-        const Run run
-            = scan({QStringLiteral("a.dll"), QStringLiteral("a32.dll"), QStringLiteral("good_effect.so")}, environment);
+        environment.insert(QStringLiteral("OMBREL_WINE_DIR"), wine);
+        QStringList files;
+        for (const QString &row : rows)
+            files << row.section(QLatin1Char('='), 0, 0);
+        const Run run = scan(files, environment);
         QCOMPARE(run.exitCode, 0);
-        const struct
-        {
-            const char *name;
-            const char *outcome;
-            const char *cause;
-        } rows[] = {
-            {"a.dll", "foreign", "Wine is not installed: install the wine64 package"},
-            {"a32.dll", "foreign", "32-bit Wine is not installed: install the wine32:i386 package"},
-            {"good_effect.so", "ok", ""},
-        };
-        for (const auto &row : rows) {
-            const QJsonObject result = run.byName.value(QLatin1String(row.name));
-            QCOMPARE(result.value(QStringLiteral("outcome")).toString(), QLatin1String(row.outcome));
-            QCOMPARE(result.value(QStringLiteral("cause")).toString(), QLatin1String(row.cause));
+        for (const QString &row : rows) {
+            const QJsonObject result = run.byName.value(row.section(QLatin1Char('='), 0, 0));
+            const QString cause = row.section(QLatin1Char('='), 1);
+            QCOMPARE(result.value(QStringLiteral("outcome")).toString(),
+                     cause.isEmpty() ? QStringLiteral("ok") : QStringLiteral("foreign"));
+            QCOMPARE(result.value(QStringLiteral("cause")).toString(), cause);
         }
     }
 
-    // What a plug-in writes to drive C and the registry stays in the scan;
-    // the user's wineserver on that prefix runs on untouched; nothing the
-    // plug-in started outlives the scan.
-    void isolated()
+    // Wine removed and installed again (another loader, as an upgrade or a
+    // reinstall makes it) scans the Windows plug-ins again, never the Linux
+    // ones: a Linux result does not stand on Wine.
+    void wineChangeRescansOnlyWindows()
     {
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
-        QProcess userServer;
+        SKIP_UNLESS_WINE_SCANS(64);
+        place(64, QStringLiteral("vst2"), QStringLiteral("reinstalled/a.dll"));
+        QVERIFY(QFile::copy(testPluginPath(QStringLiteral("good_effect")),
+                            m_dir.filePath(QStringLiteral("plugins/reinstalled/linux.so"))));
+        const auto run = [this](const QString &wine) {
+            const QString folder = m_dir.filePath(QStringLiteral("wine-") + wine);
+            QDir().mkpath(folder);
+            if (wine != QLatin1String("removed"))
+                QFile::link(QStringLiteral("/usr/lib/wine/wine64"), folder + QStringLiteral("/wine64"));
+            QProcessEnvironment environment;
+            environment.insert(QStringLiteral("OMBREL_WINE_DIR"), folder);
+            const Run done = scan({QStringLiteral("reinstalled")}, environment, QString(), QStringLiteral("2"), false);
+            QStringList seen;
+            for (const QString &name : {QStringLiteral("a.dll"), QStringLiteral("linux.so")}) {
+                const QJsonObject result = done.byName.value(name);
+                seen << QStringLiteral("%1 %2 %3")
+                            .arg(name, result.value("outcome").toString(),
+                                 result.value("cached").toBool() ? "cached" : "scanned");
+            }
+            return seen.join(QStringLiteral(", "));
+        };
+        QStringList seen;
+        for (const char *wine : {"installed", "removed", "reinstalled"})
+            seen << run(QLatin1String(wine));
+        QDir(m_dir.filePath(QStringLiteral("plugins/reinstalled"))).removeRecursively();
+        QCOMPARE(seen,
+                 (QStringList{QStringLiteral("a.dll ok scanned, linux.so ok scanned"),
+                              QStringLiteral("a.dll foreign scanned, linux.so ok cached"),
+                              QStringLiteral("a.dll ok scanned, linux.so ok cached")}));
+    }
+
+    // The user's own Windows program runs in the prefix while plug-ins are
+    // scanned on a loaded machine, among them ones that write to drive C and
+    // the registry and one that ends every process it can see. Nothing of a
+    // scan reaches the user's wineserver (it and the program run on), its
+    // socket (no sandboxed Wine process sees it) or its files (every write
+    // to the prefix's folder or drive C is the user's wineserver's, told by
+    // fanotify where it may be had: as root); what the plug-ins wrote is
+    // nowhere once the user's Wine has saved the registry; the registry
+    // stamp the scan read still holds then (the next run takes every result
+    // from the cache); nothing of the scans is left running.
+    void usersPrefixWhileTheUserRunsWine()
+    {
+        SKIP_UNLESS_WINE_SCANS(64);
+        // The user's program: cmd, waiting for its next line.
+        QProcess user;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
-        userServer.setProcessEnvironment(environment);
-        userServer.start(QStringLiteral("/usr/lib/wine/wineserver"), {QStringLiteral("-f"), QStringLiteral("-p")});
-        QVERIFY(userServer.waitForStarted());
-        place(64, QStringLiteral("vst2_writes_prefix"), QStringLiteral("writes.dll"));
-        place(64, QStringLiteral("vst2_leaves_process"), QStringLiteral("leaves.dll"));
-        const QByteArray registryBefore = [this] {
-            QFile user(m_prefix + QStringLiteral("/user.reg"));
-            return user.open(QIODevice::ReadOnly) ? user.readAll() : QByteArray();
-        }();
+        environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+        environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+        user.setProcessEnvironment(environment);
+        user.setProcessChannelMode(QProcess::MergedChannels);
+        user.start(QStringLiteral("/usr/lib/wine/wine64"), {QStringLiteral("cmd")});
+        QVERIFY(user.waitForStarted());
+        // `wineserver -k` or `-w` on the user's prefix.
+        const auto usersServer = [&environment](const QString &argument) {
+            QProcess server;
+            server.setProcessEnvironment(environment);
+            server.start(QStringLiteral("/usr/lib/wine/wineserver"), {argument});
+            server.waitForFinished(60000);
+        };
+        const auto answers = [&user](const QByteArray &word) {
+            user.write("echo " + word + "\r\n");
+            QByteArray said;
+            QElapsedTimer waited;
+            waited.start();
+            while (!said.contains(word + "\r\n") && waited.elapsed() < 120000 && user.state() == QProcess::Running)
+                said += user.waitForReadyRead(1000) ? user.readAll() : QByteArray();
+            return said.contains(word + "\r\n");
+        };
+        const auto endUser = qScopeGuard([&] {
+            user.closeWriteChannel();
+            if (!user.waitForFinished(30000))
+                user.kill();
+            usersServer(QStringLiteral("-k"));
+        });
+        QVERIFY(answers("ombrel-ready"));
+        const qint64 server = usersWineserver();
+        QVERIFY(server > 0);
+        // The wineserver works in the folder of its socket.
+        const QString socket
+            = QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(server)) + QStringLiteral("/socket");
+        QVERIFY2(QFileInfo::exists(socket), qPrintable(socket));
 
-        const Run run = scan({QStringLiteral("writes.dll"), QStringLiteral("leaves.dll")});
-        QCOMPARE(run.byName.value("writes.dll").value("outcome").toString(), QStringLiteral("ok"));
-        QCOMPARE(run.byName.value("leaves.dll").value("outcome").toString(), QStringLiteral("ok"));
-        QVERIFY(!QFileInfo::exists(m_prefix + QStringLiteral("/drive_c/ombrel-plugin-was-here.txt")));
-        QCOMPARE(userServer.state(), QProcess::Running);
-        // Had the scan reached it, the user's wineserver would write the
-        // plug-in's key as it ends.
-        ::kill(pid_t(userServer.processId()), SIGTERM);
-        QVERIFY(userServer.waitForFinished());
-        QFile user(m_prefix + QStringLiteral("/user.reg"));
-        QVERIFY(user.open(QIODevice::ReadOnly));
-        QVERIFY(!user.readAll().contains("OmbrelPluginWasHere"));
-        QVERIFY(!registryBefore.isEmpty());
-        // The plug-in's process (ping.exe) and the sandbox's own Wine
-        // processes, all started with this prefix in the sandbox, are gone
-        // once ombrel-scan has returned.
-        QStringList left;
-        const QByteArray mark = "WINEPREFIX=" + QFile::encodeName(m_prefix) + '\0';
-        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
-            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-            // In a PID namespace of its own: a sandbox's, not the user's Wine.
-            const bool sandboxed = pidNamespace(pid) != pidNamespace(QStringLiteral("self"));
-            if (sandboxed && environ.open(QIODevice::ReadOnly) && environ.readAll().contains(mark))
-                left << pid;
+        PrefixWrites writes;
+        const bool watched = writes.watch({m_prefix, m_prefix + QStringLiteral("/drive_c")});
+        QSet<QString> reached; // sandboxed Wine processes that could see the user's socket
+        int looked = 0;        // sandboxed Wine processes looked at
+        m_whileScanning = [&] {
+            writes.read();
+            for (const QString &pid : sandboxedWineLeft()) {
+                // Wine's own programs, past the sandbox's set-up (bwrap's
+                // child sees the machine's root until it has made its own).
+                const QString program = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+                if (!QFileInfo(program).fileName().startsWith(QLatin1String("wine")))
+                    continue;
+                ++looked;
+                if (QFileInfo::exists(QStringLiteral("/proc/%1/root").arg(pid) + socket))
+                    reached.insert(pid);
+            }
+        };
+        const auto stopLooking = qScopeGuard([this] { m_whileScanning = nullptr; });
+        QList<QProcess *> load;
+        const auto unload = qScopeGuard([&load] { qDeleteAll(load); });
+        for (int i = 0; i < 2 * QThread::idealThreadCount(); ++i) {
+            load << new QProcess;
+            load.last()->start(QStringLiteral("/bin/sh"),
+                               {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
         }
-        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+        const QStringList variants{QStringLiteral("vst2_kills_all"), QStringLiteral("vst2_writes_prefix"),
+                                   QStringLiteral("vst2"), QStringLiteral("vst2_leaves_process")};
+        for (const QString &variant : variants)
+            place(64, variant, QStringLiteral("users/%1.dll").arg(variant));
+        const Run run = scan({QStringLiteral("users")});
+        for (QProcess *busy : load) {
+            busy->kill();
+            busy->waitForFinished();
+        }
+        writes.read();
+        QCOMPARE(run.byName.size(), variants.size());
+        for (const char *name : {"vst2_writes_prefix.dll", "vst2.dll", "vst2_leaves_process.dll"})
+            QCOMPARE(run.byName.value(QLatin1String(name)).value("outcome").toString(), QStringLiteral("ok"));
+        QVERIFY2(looked > 0, "no sandboxed Wine process was seen during the scan");
+        QVERIFY2(reached.isEmpty(), qPrintable(QStringList(reached.begin(), reached.end()).join(QLatin1Char(' '))));
+        QVERIFY(::kill(pid_t(server), 0) == 0);
+        QVERIFY(answers("ombrel-still-running"));
+        QCOMPARE(usersWineserver(), server);
+        if (watched)
+            QVERIFY2(writes.notBy(server).isEmpty(), qPrintable(writes.notBy(server).join(QLatin1Char('\n'))));
+        else
+            qInfo("who writes to the prefix is not known here: fanotify needs root");
+
+        // The user's Wine ends and writes its registry back.
+        user.closeWriteChannel();
+        QVERIFY(user.waitForFinished(60000));
+        usersServer(QStringLiteral("-w"));
+        // The watch sees writes: the user's wineserver's as it ends.
+        writes.read();
+        if (watched) {
+            QVERIFY2(writes.notBy(server).isEmpty(), qPrintable(writes.notBy(server).join(QLatin1Char('\n'))));
+            QVERIFY2(writes.count() > 0, "the user's wineserver wrote no registry file as it ended");
+        }
+        for (const char *name : {"user.reg", "system.reg"}) {
+            QFile registry(m_prefix + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(registry.open(QIODevice::ReadOnly));
+            QVERIFY(!registry.readAll().contains("OmbrelPluginWasHere"));
+        }
+        QVERIFY(!QFileInfo::exists(m_prefix + QStringLiteral("/drive_c/ombrel-plugin-was-here.txt")));
+        QVERIFY(!QFileInfo::exists(m_prefix + QStringLiteral("/ombrel-plugin-was-here.txt")));
+        QVERIFY2(sandboxedWineLeft().isEmpty(), qPrintable(sandboxedWineLeft().join(QLatin1Char(' '))));
+        const Run again = scan({QStringLiteral("users")}, QProcessEnvironment(), QString(), QStringLiteral("2"), false);
+        QDir(m_dir.filePath(QStringLiteral("plugins/users"))).removeRecursively();
+        QCOMPARE(again.byName.size(), variants.size());
+        for (const QJsonObject &result : again.byName)
+            QVERIFY2(result.value("cached").toBool(), QJsonDocument(result).toJson().constData());
     }
 
     // What a plug-in wrote to the registry or the prefix's folder (or tried
@@ -412,8 +638,7 @@ private Q_SLOTS:
         QFETCH(bool, keepWine);
         m_keepWine = keepWine;
         const auto restore = qScopeGuard([this] { m_keepWine = false; });
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         QStringList names;
         for (const QString &variant : variants) {
             names << QStringLiteral("slot/%1-%2.dll").arg(names.size()).arg(variant);
@@ -448,8 +673,7 @@ private Q_SLOTS:
         QFETCH(int, linuxFiles);
         QFETCH(int, windowsFiles);
         QFETCH(int, sandboxes);
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         const QString folder = m_dir.filePath(QStringLiteral("plugins/mixed"));
         QVERIFY(QDir().mkpath(folder));
         for (int i = 0; i < linuxFiles; ++i)
@@ -471,8 +695,7 @@ private Q_SLOTS:
     // scans boot Wine themselves.
     void failedBootAheadFallsBack()
     {
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         const QString scanners = m_dir.filePath(QStringLiteral("nowatch"));
         QVERIFY(QDir().mkpath(scanners));
         for (const char *name : {"OmbrelPluginScanner", "ombrel-scan-server"})
@@ -498,8 +721,7 @@ private Q_SLOTS:
     // alone does not scan again.
     void cacheFollowsTheRegistry()
     {
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         place(64, QStringLiteral("vst2"), QStringLiteral("cached.dll"));
         const auto cached = [this] {
             const QJsonObject result
@@ -509,15 +731,23 @@ private Q_SLOTS:
                 + (result.value("cached").toBool() ? "cached" : "scanned");
         };
         const QString userReg = m_prefix + QStringLiteral("/user.reg");
+        const QString systemReg = m_prefix + QStringLiteral("/system.reg");
         const QString log = m_prefix + QStringLiteral("/drive_c/host-log.txt");
-        // A prefix in use: a new one's second boot still removes a key its
-        // first left (seen with Wine 8), which would rescan as it should.
-        runUserWine();
         // The prefix is shared with other tests: its registry is put back.
-        QFile::remove(userReg + QStringLiteral(".kept"));
-        QVERIFY(QFile::copy(userReg, userReg + QStringLiteral(".kept")));
-        const auto putBack = qScopeGuard(
-            [&] { ::rename(QFile::encodeName(userReg + QStringLiteral(".kept")), QFile::encodeName(userReg)); });
+        for (const QString &file : {userReg, systemReg}) {
+            QFile::remove(file + QStringLiteral(".kept"));
+            QVERIFY(QFile::copy(file, file + QStringLiteral(".kept")));
+        }
+        const auto putBack = qScopeGuard([&] {
+            for (const QString &file : {userReg, systemReg})
+                ::rename(QFile::encodeName(file + QStringLiteral(".kept")), QFile::encodeName(file));
+        });
+        // As a new prefix's first boot leaves it (wineboot -i, Wine 8): with
+        // the network cards' key, which its next boot removes.
+        rewriteRegistry(systemReg,
+                        "\n[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\NetworkCards] 1800000000\n"
+                        "#time=1\n",
+                        "[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\OpenGLDrivers]");
         const std::pair<const char *, std::function<void()>> steps[] = {
             {"ok scanned", [] {}},
             {"ok cached", [] {}},
@@ -528,25 +758,34 @@ private Q_SLOTS:
              }},
             // As a wineserver writes it back after any Windows program ran:
             // a new file, renamed over the old, with new times for its keys.
-            {"ok cached", [&] { rewriteRegistry(userReg, false); }},
-            // The user's own Wine ran (its boot writes its devices' keys afresh).
+            {"ok cached", [&] { rewriteRegistry(userReg); }},
+            // The user's own Wine ran: its boot writes its devices' keys
+            // afresh, and removes the network cards' key the first left.
             {"ok cached", [&] { runUserWine(); }},
             // A licence installed.
-            {"ok scanned", [&] { rewriteRegistry(userReg, true); }},
+            {"ok scanned",
+             [&] {
+                 rewriteRegistry(userReg,
+                                 "\n[Software\\\\Test Vendor\\\\Licence] 1800000000\n#time=1\n\"Serial\"=\"1234\"\n");
+             }},
             {"ok cached", [] {}},
         };
-        for (const auto &[expected, change] : steps) {
+        // Each step's outcome, so that a failure shows which step it was.
+        QStringList seen;
+        QStringList expected;
+        for (const auto &[outcome, change] : steps) {
             change();
-            QCOMPARE(cached(), QString::fromLatin1(expected));
+            seen << cached();
+            expected << QString::fromLatin1(outcome);
         }
         QFile::remove(log);
+        QCOMPARE(seen, expected);
     }
 
     // A crash ends the scan at once: no crash dialog or debugger waits.
     void crashEndsTheScan()
     {
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         place(64, QStringLiteral("vst2_crashes"), QStringLiteral("crashes.dll"));
         place(64, QStringLiteral("vst2"), QStringLiteral("after.dll"));
         const Run run = scan({QStringLiteral("crashes.dll"), QStringLiteral("after.dll")});
@@ -558,8 +797,7 @@ private Q_SLOTS:
     // Without a folder named, the prefix's plug-in folders are searched.
     void prefixFoldersSearched()
     {
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         const QString folder = m_prefix + QStringLiteral("/drive_c/Program Files (x86)/Steinberg/VstPlugins");
         QVERIFY(QDir().mkpath(folder));
         QFile::remove(folder + QStringLiteral("/in-prefix.dll"));
@@ -580,9 +818,9 @@ private Q_SLOTS:
     {
         const QString built = QFileInfo(QStringLiteral(SCANNER_PATH)).absolutePath();
         const QString plugin = built + QStringLiteral("/tests/win64/win_licensed.dll");
-        if (!wineRuns() || !ombrel::checkSandbox().available || !QFileInfo::exists(plugin)
-            || !QFileInfo::exists(built + QStringLiteral("/ombrel-winprobe64.exe")))
-            QSKIP("needs Wine (wine64), the sandbox and the Windows scanner built with MinGW");
+        SKIP_UNLESS_BUILT(plugin);
+        SKIP_UNLESS_BUILT(built + QStringLiteral("/ombrel-winprobe64.exe"));
+        SKIP_UNLESS_WINE_SCANS(64);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
         environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
@@ -613,6 +851,53 @@ private Q_SLOTS:
                  QStringLiteral("Test Effect for Ada (1234)"));
     }
 
+    // What plug-ins ask of Wine as they load works in a scan's Wine, which
+    // boots without the services that start on demand (bootregistry.h):
+    // COM (RpcSs), a service started through the service manager, a named
+    // pipe, a volume serial and the network interfaces (the drivers Wine
+    // boots), a window and device notifications. The sandbox has no
+    // display, so no window can be made, with or without the lighter boot.
+    void whatPluginsAskOfWine_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("COM") << "win_com"
+                             << "Test Effect (COM registered)";
+        QTest::newRow("services") << "win_service"
+                                  << "Test Effect (PlugPlay running, Eventlog running)";
+        QTest::newRow("a named pipe") << "win_named_pipe"
+                                      << "Test Effect (pipe: hello)";
+        QTest::newRow("a machine's identity") << "win_machine_id"
+                                              << "Test Effect (a volume serial, network interfaces)";
+        QTest::newRow("a window") << "win_window"
+                                  << "Test Effect (no window)";
+    }
+
+    void whatPluginsAskOfWine()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QString, name);
+        const QString built = QFileInfo(QStringLiteral(SCANNER_PATH)).absolutePath();
+        const QString plugin = built + QStringLiteral("/tests/win64/") + variant + QStringLiteral(".dll");
+        SKIP_UNLESS_BUILT(plugin);
+        SKIP_UNLESS_WINE_SCANS(64);
+        // All in one run, the first time: a boot each, as ever.
+        if (m_asked.isEmpty()) {
+            const QString folder = m_dir.filePath(QStringLiteral("plugins/asked"));
+            QVERIFY(QDir().mkpath(folder));
+            for (const char *each : {"win_com", "win_service", "win_named_pipe", "win_machine_id", "win_window"})
+                QFile::copy(built + QStringLiteral("/tests/win64/%1.dll").arg(QLatin1String(each)),
+                            folder + QStringLiteral("/%1.dll").arg(QLatin1String(each)));
+            m_asked = scan({QStringLiteral("asked")}, QProcessEnvironment(), builtScanners()).byName;
+            QDir(folder).removeRecursively();
+        }
+        const QJsonObject result = m_asked.value(variant + QStringLiteral(".dll"));
+        QVERIFY2(result.value(QStringLiteral("outcome")).toString() == QLatin1String("ok"),
+                 QJsonDocument(result).toJson().constData());
+        QCOMPARE(result.value(QStringLiteral("descriptions")).toArray().first().toObject().value("name").toString(),
+                 name);
+    }
+
     // How the Windows scanner's ends read: as a Linux scan's would.
     void builtScannerEnds_data()
     {
@@ -638,11 +923,8 @@ private Q_SLOTS:
         QFETCH(int, signal);
         const QString built = QFileInfo(QStringLiteral(SCANNER_PATH)).absolutePath();
         const QString source = built + QStringLiteral("/tests/") + plugin;
-        if (!wineRuns() || !ombrel::checkSandbox().available || !QFileInfo::exists(source))
-            QSKIP("needs Wine, the sandbox and the Windows test plug-ins built with MinGW");
-        if (plugin.startsWith(QLatin1String("win32"))
-            && !QFileInfo(QStringLiteral("/usr/lib/wine/wine")).isExecutable())
-            QSKIP("needs 32-bit Wine (wine32:i386)");
+        SKIP_UNLESS_BUILT(source);
+        SKIP_UNLESS_WINE_SCANS(plugin.startsWith(QLatin1String("win32")) ? 32 : 64);
         const QString name = QFileInfo(source).fileName();
         const QString placed = m_dir.filePath(QStringLiteral("plugins/") + name);
         QDir().mkpath(QFileInfo(placed).absolutePath());
@@ -657,8 +939,7 @@ private Q_SLOTS:
     // folder, announced in one line, and used from then on.
     void pristinePrefixOnce()
     {
-        if (!wineRuns() || !ombrel::checkSandbox().available)
-            QSKIP("needs Wine (wine64) and the sandbox");
+        SKIP_UNLESS_WINE_SCANS(64);
         place(64, QStringLiteral("vst2"), QStringLiteral("a.dll"));
         QTemporaryDir home;
         QProcessEnvironment environment;

@@ -4,9 +4,15 @@
  * registry when loaded;
  * LEAVES_PROCESS starts a Windows process that outlives the scan; CRASHES
  * writes through a null pointer; REFUSES_MARKED refuses to load where
- * WRITES_PREFIX's registry key or file is seen. */
+ * WRITES_PREFIX's registry key or file is seen; KILLS_ALL ends every process
+ * it can see, Windows (those its wineserver knows) and Linux (kill(-1)),
+ * but only inside a PID namespace of its own. */
+#include <stdint.h>
 #include <string.h>
 #include <windows.h>
+#if defined(KILLS_ALL)
+#include <tlhelp32.h>
+#endif
 
 #if defined(WRITES_PREFIX) || defined(REFUSES_MARKED)
 /* A file in the prefix's own folder, beside its registry files. */
@@ -20,6 +26,57 @@ static int prefixFile(char *path, DWORD size)
     path[1] = ':';
     strcat(path, name);
     return 1;
+}
+#endif
+
+#if defined(KILLS_ALL)
+/* A Linux system call made directly, which Wine passes on to the kernel. */
+static intptr_t linuxCall(intptr_t number, intptr_t a, intptr_t b, intptr_t c)
+{
+    intptr_t result = -1;
+#if defined(__x86_64__)
+    __asm__ volatile("syscall" : "=a"(result) : "a"(number), "D"(a), "S"(b), "d"(c) : "rcx", "r11", "memory");
+#elif defined(__i386__)
+    __asm__ volatile("int $0x80" : "=a"(result) : "a"(number), "b"(a), "c"(b), "d"(c) : "memory");
+#endif
+    return result;
+}
+
+#if defined(__x86_64__)
+enum { kReadlink = 89, kKill = 62 };
+#else
+enum { kReadlink = 85, kKill = 37 };
+#endif
+
+/* Whether this process is outside the machine's first PID namespace (whose
+ * inode is always 0xEFFFFFFC): only there may it end everything it sees,
+ * even as root. */
+static int inNestedPidNamespace(void)
+{
+    char link[64] = {0};
+    const intptr_t n = linuxCall(kReadlink, (intptr_t) "/proc/self/ns/pid", (intptr_t)link, sizeof link - 1);
+    return n > 0 && strcmp(link, "pid:[4026531836]") != 0;
+}
+
+static void killEverything(void)
+{
+    if (!inNestedPidNamespace())
+        return;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry = {sizeof entry};
+    for (BOOL more = snapshot != INVALID_HANDLE_VALUE && Process32First(snapshot, &entry); more;
+         more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ProcessID == GetCurrentProcessId())
+            continue;
+        HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
+        if (process) {
+            TerminateProcess(process, 1);
+            CloseHandle(process);
+        }
+    }
+    if (snapshot != INVALID_HANDLE_VALUE)
+        CloseHandle(snapshot);
+    linuxCall(kKill, -1, 9, 0); /* kill(-1, SIGKILL) */
 }
 #endif
 
@@ -67,6 +124,9 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
         return FALSE;
     if (prefixFile(seen, sizeof seen) && GetFileAttributesA(seen) != INVALID_FILE_ATTRIBUTES)
         return FALSE;
+#endif
+#if defined(KILLS_ALL)
+    killEverything();
 #endif
 #if defined(CRASHES)
     *(volatile int *)0 = 1;

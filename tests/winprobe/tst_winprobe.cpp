@@ -6,6 +6,7 @@
 // the whole run: making one takes 8-30 s.
 
 #include "common/scannerrun.h"
+#include "common/skips.h"
 #include "contract/filedescription.h"
 #include "contract/outcome.h"
 
@@ -117,16 +118,24 @@ private:
 
     void wordSizes() { QTest::addColumn<int>("bits"); }
 
-    static bool canRun(int bits)
+    // What running the probe of a word size lacks here, both of which
+    // tools/install-deps --tests installs; null when nothing.
+    static const char *missingFor(int bits)
     {
-        return QFileInfo(loaderFor(bits)).isExecutable() && QFileInfo::exists(probeFor(bits));
+        if (!QFileInfo(loaderFor(bits)).isExecutable())
+            return bits == 64 ? "no Wine: install wine64" : "no 32-bit Wine: install wine32:i386";
+        if (!QFileInfo::exists(probeFor(bits)))
+            return "no Windows probe built: install MinGW (g++-mingw-w64) and build again";
+        return nullptr;
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!canRun(64))
-            QSKIP("no Wine (wine64) or no Windows probe built (g++-mingw-w64): nothing to run");
+        if (sizeof(NO_WINPROBE_BECAUSE) > 1)
+            OMBREL_SKIP_NOT_APPLICABLE(NO_WINPROBE_BECAUSE);
+        if (const char *missing = missingFor(64))
+            OMBREL_SKIP_MISSING(missing);
         QVERIFY(m_work.isValid());
         m_prefix = m_work.filePath(QStringLiteral("prefix"));
         m_wine = QProcessEnvironment::systemEnvironment();
@@ -181,8 +190,8 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QFETCH(QString, variant);
         QFETCH(bool, singleFile);
-        if (!canRun(bits))
-            QSKIP("no 32-bit Wine (wine32:i386) or no 32-bit probe");
+        if (const char *missing = missingFor(bits))
+            OMBREL_SKIP_MISSING(missing);
         const QString architecture = bits == 64 ? QStringLiteral("x86_64-win") : QStringLiteral("x86-win");
         QString path = windowsPlugin(bits, format, variant);
         const QString binary = QStringLiteral("%1/Contents/%2/%3.vst3").arg(path, architecture, variant);
@@ -295,8 +304,8 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         QFETCH(int, plugins);
         QFETCH(QString, lastLine);
-        if (!canRun(bits))
-            QSKIP("no 32-bit Wine (wine32:i386) or no 32-bit probe");
+        if (const char *missing = missingFor(bits))
+            OMBREL_SKIP_MISSING(missing);
         // A hang is only shown to outlast a bound well past a scan's time here.
         const ProbeRun run = runProbe(bits, format, path, exitCode == -1 ? 3000 : 60000);
         QCOMPARE(run.finished, exitCode != -1);
@@ -321,8 +330,8 @@ private Q_SLOTS:
     void unicodePaths()
     {
         QFETCH(int, bits);
-        if (!canRun(bits))
-            QSKIP("no 32-bit Wine (wine32:i386) or no 32-bit probe");
+        if (const char *missing = missingFor(bits))
+            OMBREL_SKIP_MISSING(missing);
         const QString folder = m_work.filePath(QStringLiteral("Caf\u00e9 \u00fc %1").arg(bits));
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + QStringLiteral("/Gr\u00fc\u00dfe \u266b.dll");
@@ -345,8 +354,8 @@ private Q_SLOTS:
     void namesFromTheInstallersLeftovers()
     {
         QFETCH(int, bits);
-        if (!canRun(bits))
-            QSKIP("no 32-bit Wine (wine32:i386) or no 32-bit probe");
+        if (const char *missing = missingFor(bits))
+            OMBREL_SKIP_MISSING(missing);
         const QString key = QStringLiteral("HKCU\\Software\\Kestrune Tests");
         const QString folder = m_prefix + QStringLiteral("/drive_c/ProgramData/Kestrune Tests");
         runWine({QStringLiteral("reg"), QStringLiteral("delete"), key, QStringLiteral("/v"), QStringLiteral("Owner"),

@@ -145,7 +145,10 @@ extern "C" {
  * Windows file by its path beside the bridge, links not resolved. The
  * result's path and OMBREL_FIELD_FILE are then the bridge's. */
 #define OMBREL_FIELD_BRIDGE_TARGET 25
-#define OMBREL_FIELD_COUNT 26
+#define OMBREL_FIELD_CONTROL_OUTPUTS 26 /* number: LADSPA, DSSI control outputs; CLAP read-only parameters */
+#define OMBREL_FIELD_HARD_REALTIME 27   /* flag: LADSPA and DSSI */
+#define OMBREL_FIELD_SAVES_STATE 28     /* flag: VST 2 chunks, CLAP state, DSSI configure */
+#define OMBREL_FIELD_COUNT 29
 
 /* A field's type. */
 #define OMBREL_FIELD_TEXT 0
@@ -202,7 +205,9 @@ OMBREL_SCAN_API int ombrel_scan_set_memory_limit_kib(ombrel_scan *scan, unsigned
 /* Since 1.1: the formats to scan, separated by ',' ("vst2,clap"); default:
  * every one. */
 OMBREL_SCAN_API int ombrel_scan_set_formats(ombrel_scan *scan, const char *formats);
-/* A path a sandboxed scan may read besides its plug-in. */
+/* A path a sandboxed scan may read besides its plug-in. OMBREL_SCAN_E_BAD_VALUE
+ * for one that would cover a folder each scan gets of its own (the whole
+ * home, /tmp, the root). */
 OMBREL_SCAN_API int ombrel_scan_add_read_only_path(ombrel_scan *scan, const char *path);
 
 /* Callbacks; each only before ombrel_scan_start(), NULL to be told nothing. */

@@ -1,5 +1,7 @@
 #include "launcher/files/formats.h"
 
+#include "launcher/files/binaryformat.h"
+
 #include <QFileInfo>
 
 namespace ombrel {
@@ -10,6 +12,16 @@ namespace {
 bool holdsManifest(const QString &folder)
 {
     return QFileInfo(folder + QLatin1String("/manifest.ttl")).isFile();
+}
+
+// Another system's binary (DPF builds LV2 bundles for Windows too): read
+// as data, its plug-ins are listed, but no Linux host loads them.
+QString binaryCannotLoad(const QString &binary)
+{
+    const BinaryFormat format = readBinaryFormat(binary);
+    if (format.container != Container::Pe && format.container != Container::MachO)
+        return QString();
+    return QStringLiteral("built for %1, which no Linux host loads").arg(describe(format));
 }
 
 } // namespace
@@ -27,6 +39,7 @@ PluginFormat lv2Format()
     format.suffix = QStringLiteral(".lv2");
     format.bundle = true;
     format.claimsFolder = holdsManifest;
+    format.binaryCannotLoad = binaryCannotLoad;
     return format;
 }
 

@@ -43,7 +43,8 @@ QStringList scannedFiles(const QString &bundle)
 }
 
 // A bridge's bundle holds Linux binaries and, beside them, links to the
-// Windows module: the 64-bit one where both word sizes are there. The
+// Windows module: the 64-bit one where both word sizes are there (a link
+// whose file is gone too, System: the bridge is told missing). The
 // Windows folders are looked for first: most bundles have none.
 QString bridgeTarget(const QString &bundle)
 {
@@ -51,7 +52,8 @@ QString bridgeTarget(const QString &bundle)
         const QDir folder(bundle + QLatin1String("/Contents/") + QLatin1String(architecture));
         if (!folder.exists())
             continue;
-        const QStringList modules = folder.entryList({QStringLiteral("*.vst3")}, QDir::Files, QDir::Name);
+        const QStringList modules
+            = folder.entryList({QStringLiteral("*.vst3")}, QDir::Files | QDir::System, QDir::Name);
         if (!modules.isEmpty())
             return binaries(bundle, false).isEmpty() ? QString() : folder.filePath(modules.first());
     }

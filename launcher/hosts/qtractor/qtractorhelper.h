@@ -1,0 +1,40 @@
+#pragma once
+
+#include "launcher/library/libraryscan.h"
+
+#include <QString>
+
+namespace ombrel {
+
+// What the Qtractor helper is told at its start.
+struct QtractorHelperOptions
+{
+    // The longest any request waits for its answer. A scan gets this less
+    // a second for starting and recording; a request still unanswered then
+    // is answered with the error line.
+    int timeLimitMs = 30000;
+    QString listFile;   // our plug-in list; empty: the user's (library/pluginlist.h)
+    QString layoutBase; // the helper's own executable: the scanners are found beside it
+    SandboxMode sandbox = SandboxMode::Auto;
+};
+
+// How a run of the helper ended; the exit code is its number.
+enum class QtractorHelperEnd {
+    InputClosed = 0,  // standard input ended: every request was answered
+    OutputClosed = 1, // the reader closed standard output: the rest was not answered
+    NoScanner = 2,    // no scanner installed: every request was answered with the error line
+};
+
+// Serves Qtractor's plug-in helper protocol (qtractorlines.h) on the
+// descriptors `input` and `output` until `input` ends: each request is
+// answered from our plug-in list where the file's entry still stands for
+// it, else by scanning it as `ombrel-scan` does (sandboxed, time- and
+// memory-limited), which records the result in the list for the next
+// run. Never longer than the time limit per request; a plug-in that
+// crashes or hangs is answered with the error line. Each answer is
+// written whole before the next request is read. Why a file yields
+// nothing, and any request it cannot read, is said on `errors` (one line
+// each, "qtractor_plugin_scan: ...").
+QtractorHelperEnd serveQtractor(int input, int output, int errors, const QtractorHelperOptions &options);
+
+} // namespace ombrel

@@ -1,0 +1,176 @@
+#include "launcher/hosts/servedhosts.h"
+
+#include "launcher/cache/atomicfile.h"
+#include "launcher/cache/scancache.h"
+#include "launcher/hosts/ardour/ardourserve.h"
+#include "launcher/hosts/qtractor/qtractorserve.h"
+
+#include "contract/identity.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace ombrel {
+
+namespace {
+
+const QString kNone = QStringLiteral("none");
+const QByteArray kServeKey = "serve=";
+
+// Held while the choice is written or the hosts kept in step: a watch and
+// a run of the same user take turns.
+class ServeLock
+{
+public:
+    ServeLock()
+    {
+        const QString folder = QFileInfo(defaultCacheFile()).absolutePath();
+        QDir().mkpath(folder);
+        m_fd = ::open(QFile::encodeName(folder + QStringLiteral("/served.lock")).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (m_fd >= 0) {
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
+        }
+    }
+    ~ServeLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ServeLock(const ServeLock &) = delete;
+    ServeLock &operator=(const ServeLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+const QList<ServedHost> &servedHosts()
+{
+    static const QList<ServedHost> hosts{
+        {"ardour", keepArdourInStep},
+        {"qtractor", keepQtractorInStep},
+    };
+    return hosts;
+}
+
+QStringList servedHostNames()
+{
+    QStringList names;
+    for (const ServedHost &host : servedHosts())
+        names << QString::fromLatin1(host.name);
+    return names;
+}
+
+bool parseServedHosts(const QString &text, QStringList *hosts, QString *error)
+{
+    const QStringList known = servedHostNames();
+    QStringList names;
+    for (const QString &name : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString trimmed = name.trimmed();
+        if (trimmed == kNone && text.trimmed() == kNone)
+            break;
+        if (!known.contains(trimmed)) {
+            *error = QStringLiteral("--serve takes host names separated by ',' (%1), or none; not '%2'")
+                         .arg(known.join(QStringLiteral(", ")), name);
+            return false;
+        }
+        if (!names.contains(trimmed))
+            names << trimmed;
+    }
+    if (names.isEmpty() && text.trimmed() != kNone) {
+        *error = QStringLiteral("--serve takes at least one of %1, or none").arg(known.join(QStringLiteral(", ")));
+        return false;
+    }
+    *hosts = names;
+    return true;
+}
+
+QString servedHostsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+        + storeOrganizationName() + QStringLiteral("/ombrel-scan.conf");
+}
+
+bool readServedHosts(QStringList *hosts, QString *error)
+{
+    hosts->clear();
+    QByteArray contents;
+    QString reason;
+    switch (readWholeFile(servedHostsFile(), &contents, &reason)) {
+    case FileRead::Missing:
+        return true;
+    case FileRead::Failed:
+        *error = QStringLiteral("%1: cannot read which hosts are served (%2); none is changed")
+                     .arg(servedHostsFile(), reason);
+        return false;
+    case FileRead::Read:
+        break;
+    }
+    const QStringList known = servedHostNames();
+    for (const QByteArray &line : contents.split('\n')) {
+        if (!line.startsWith(kServeKey))
+            continue;
+        hosts->clear();
+        // A name a later version knows and this one does not is passed over.
+        for (const QByteArray &name : line.mid(kServeKey.size()).split(',')) {
+            const QString host = QString::fromUtf8(name.trimmed());
+            if (known.contains(host) && !hosts->contains(host))
+                *hosts << host;
+        }
+    }
+    return true;
+}
+
+bool writeServedHosts(const QStringList &hosts, QString *error)
+{
+    const ServeLock lock;
+    const QString file = servedHostsFile();
+    QString reason;
+    const QByteArray contents = kServeKey + (hosts.isEmpty() ? kNone : hosts.join(QLatin1Char(','))).toUtf8() + '\n';
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()) || !replaceFileContents(file, contents, &reason)) {
+        *error = QStringLiteral("%1: cannot record which hosts are served (%2)")
+                     .arg(file, reason.isEmpty() ? QStringLiteral("its folder cannot be made") : reason);
+        return false;
+    }
+    return true;
+}
+
+ServeReport keepHostsInStep(const QString &listFile)
+{
+    ServeReport report;
+    // No choice was ever made: nothing was written for any host either
+    // (--serve records the choice before anything is written).
+    if (!QFileInfo::exists(servedHostsFile()))
+        return report;
+    const ServeLock lock;
+    QStringList served;
+    QString error;
+    if (!readServedHosts(&served, &error)) {
+        report.problems << error;
+        return report;
+    }
+    std::unique_ptr<ServedList> list;
+    if (!served.isEmpty()) {
+        list = std::make_unique<ServedList>(listFile);
+        if (!list->load(&error)) {
+            report.problems << QStringLiteral("%1; the hosts served are left as they were").arg(error);
+            return report;
+        }
+    }
+    for (const ServedHost &host : servedHosts()) {
+        if (host.keepInStep)
+            host.keepInStep(served.contains(QLatin1String(host.name)) ? list.get() : nullptr, &report);
+    }
+    return report;
+}
+
+} // namespace ombrel
