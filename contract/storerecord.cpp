@@ -26,22 +26,6 @@ const QList<RecordField> &recordFields()
     return fields;
 }
 
-PluginDescription describeRecord(const PluginInfo &info)
-{
-    PluginDescription description;
-    description.format = QStringLiteral("vst2");
-    description.name = info.name;
-    description.vendor = info.vendor;
-    description.file = info.pluginfn;
-    // VST 2 has no buses beyond the main ones.
-    description.audioInputs = description.audioInputsAll = info.inchans;
-    description.audioOutputs = description.audioOutputsAll = info.outchans;
-    description.index = 0;
-    if (info.instrument)
-        description.kind = PluginKind::instrument();
-    return description;
-}
-
 QString storeFileIn(const QString &configHome)
 {
     return configHome + QLatin1Char('/') + storeOrganizationName() + QLatin1Char('/') + storeApplicationName()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "plugindescription.h"
 #include "plugininfo.h"
 
 #include <QList>
@@ -17,10 +16,6 @@ struct RecordField
     void (*set)(PluginInfo &info, const QVariant &value);
 };
 const QList<RecordField> &recordFields();
-
-// What the record alone tells of a VST 2 plug-in, for a scanner that was
-// not asked for more (contract/filedescription.h).
-PluginDescription describeRecord(const PluginInfo &info);
 
 // The store file of a scanner started with XDG_CONFIG_HOME set to
 // configHome (Unix desktops other than macOS).

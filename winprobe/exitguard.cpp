@@ -1,6 +1,6 @@
 #include "exitguard.h"
 
-#include "outcomes.h"
+#include "contract/outcomecodes.h"
 
 #include <windows.h>
 
@@ -48,7 +48,7 @@ void onAbort(int)
 void WINAPI onExitProcess(DWORD)
 {
     writeLine("\"Unspecified failure\"\n");
-    endProbe(WinOutcomeUnspecified);
+    endProbe(OutcomeUnspecified);
 }
 
 // Plug-ins install crash reporters of their own; the probe's filter stays.

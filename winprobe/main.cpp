@@ -29,13 +29,14 @@
 // ("OK", "Plugin binary file not found", "not a <format> plug-in: <cause>",
 // "Unspecified failure", "the plug-in crashed: exception 0x...").
 
-#include "descriptionjson.h"
 #include "exitguard.h"
-#include "outcomes.h"
 #include "paths.h"
 #include "registrywatch.h"
 #include "scan.h"
 #include "text.h"
+
+#include "contract/outcomecodes.h"
+#include "probe/plainjson.h"
 
 #include <windows.h>
 
@@ -79,7 +80,7 @@ public:
     {
     }
 
-    bool write(const WinFileDescription &description)
+    bool write(const PlainFileDescription &description)
     {
         if (!m_wanted)
             return true;
@@ -109,11 +110,11 @@ private:
 const char *statusText(int outcome)
 {
     switch (outcome) {
-    case WinOutcomeOk:
+    case OutcomeOk:
         return "OK";
-    case WinOutcomeNotFound:
+    case OutcomeNotFound:
         return "Plugin binary file not found";
-    case WinOutcomeError:
+    case OutcomeError:
         return "Error";
     default:
         return "Unknown failure state";
@@ -139,14 +140,14 @@ int wmain(int argc, wchar_t *argv[])
     writeLine("scanning plugin " + quoted(path));
 
     DescriptionWriter writer(file);
-    WinFileDescription description;
+    PlainFileDescription description;
     int outcome
-        = describeFile(path, format, &description, [&writer](const WinFileDescription &read) { writer.write(read); });
-    if (outcome != WinOutcomeNotFound && !writer.write(description)) {
+        = describeFile(path, format, &description, [&writer](const PlainFileDescription &read) { writer.write(read); });
+    if (outcome != OutcomeNotFound && !writer.write(description)) {
         writeLine("cannot write the description to " + quoted(file));
-        outcome = WinOutcomeError;
+        outcome = OutcomeError;
     }
-    if (outcome == WinOutcomeNoName && !description.cause.empty())
+    if (outcome == OutcomeNoName && !description.cause.empty())
         writeLine(quoted("not a " + format + " plug-in: " + description.cause));
     else
         writeLine(quoted(statusText(outcome)));

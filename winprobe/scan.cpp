@@ -1,41 +1,42 @@
 #include "scan.h"
 
 #include "clapscan.h"
-#include "outcomes.h"
 #include "paths.h"
 #include "vst2scan.h"
 #include "vst3scan.h"
+
+#include "contract/outcomecodes.h"
 
 #include <windows.h>
 
 namespace {
 
-int describeByFormat(const std::string &path, const std::string &format, WinFileDescription *description,
-                     const DescriptionRead &read)
+int describeByFormat(const std::string &path, const std::string &format, PlainFileDescription *description,
+                     const PlainDescriptionRead &read)
 {
     const std::wstring dosPath = dosPathOf(path);
     if (dosPath.empty()) {
         description->cause = "no Windows path reaches it (no Wine drive maps its folder)";
-        return WinOutcomeNoName;
+        return OutcomeNoName;
     }
     const DWORD attributes = GetFileAttributesW(dosPath.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return WinOutcomeNotFound;
+            return OutcomeNotFound;
         description->cause = "cannot be read: " + windowsErrorText(error);
-        return WinOutcomeNoName;
+        return OutcomeNoName;
     }
     const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (format == "vst3")
         return describeVst3Module(dosPath, path, folder, description, read);
     if (format != "vst2" && format != "clap") {
         description->cause = "this scanner does not read " + format + " plug-ins";
-        return WinOutcomeNoName;
+        return OutcomeNoName;
     }
     if (folder) {
         description->cause = "not a regular file";
-        return WinOutcomeNoName;
+        return OutcomeNoName;
     }
     return format == "vst2" ? describeVst2Library(dosPath, path, description, read)
                             : describeClapFile(dosPath, path, description, read);
@@ -43,13 +44,13 @@ int describeByFormat(const std::string &path, const std::string &format, WinFile
 
 } // namespace
 
-int describeFile(const std::string &path, const std::string &format, WinFileDescription *description,
-                 const DescriptionRead &read)
+int describeFile(const std::string &path, const std::string &format, PlainFileDescription *description,
+                 const PlainDescriptionRead &read)
 {
     int outcome = describeByFormat(path, format, description, read);
     // Ok names at least one plug-in, whatever a describer answered.
-    if (outcome == WinOutcomeOk && description->plugins.empty()) {
-        outcome = WinOutcomeNoName;
+    if (outcome == OutcomeOk && description->plugins.empty()) {
+        outcome = OutcomeNoName;
         if (description->cause.empty())
             description->cause = "no plug-in found in it";
     }

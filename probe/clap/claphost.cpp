@@ -1,19 +1,42 @@
 #include "claphost.h"
 
-#include <QtGlobal>
-
 #include <cstdio>
 #include <cstring>
+
+// The one thing the two systems' hosts do differently: name a thread.
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <pthread.h>
+#endif
 
 namespace {
 
+#if defined(_WIN32)
+DWORD mainThread = 0;
+
+bool isMainThread(const Clap::Host *)
+{
+    return GetCurrentThreadId() == mainThread;
+}
+
+void takeMainThread()
+{
+    mainThread = GetCurrentThreadId();
+}
+#else
 pthread_t mainThread;
 
 bool isMainThread(const Clap::Host *)
 {
     return pthread_equal(pthread_self(), mainThread) != 0;
 }
+
+void takeMainThread()
+{
+    mainThread = pthread_self();
+}
+#endif
 
 bool isAudioThread(const Clap::Host *)
 {
@@ -48,7 +71,7 @@ void ignoreRequest(const Clap::Host *) { }
 
 ClapHost::ClapHost()
 {
-    mainThread = pthread_self();
+    takeMainThread();
     m_host = {{1, 2, 10}, nullptr,   "Ombrel Plugin Scanner", "Kestrune",    "",
               "1.0.0",    extension, ignoreRequest,           ignoreRequest, ignoreRequest};
 }

@@ -3,31 +3,17 @@
 #include "banlist.h"
 #include "hostcallback.h"
 #include "vst2abi.h"
-#include "vst2details.h"
 
 #include "contract/lines.h"
 #include "contract/outcome.h"
 #include "probe/loadedlibrary.h"
 #include "probe/pathcheck.h"
-#include "probe/untrustedtext.h"
+#include "probe/plainrecord.h"
 
 #include <QDebug>
 #include <QFileInfo>
 
 namespace {
-
-using Vst2::dispatch;
-
-constexpr int kTextBufferSize = 256;
-
-struct TextBuffer
-{
-    char bytes[kTextBufferSize] = {};
-
-    // Plug-ins may fill the buffer without a terminating zero: never look
-    // past its end. Latin-1, as the helper has always stored names.
-    QString text() const { return untrustedField(bytes, TextEncoding::Latin1); }
-};
 
 Vst2::EntryPoint resolveEntryPoint(const LoadedLibrary &library)
 {
@@ -35,81 +21,24 @@ Vst2::EntryPoint resolveEntryPoint(const LoadedLibrary &library)
     return entry ? entry : library.function<Vst2::EntryPoint>("main");
 }
 
-struct Names
+// The helper's record of what the effect told.
+PluginInfo recordOf(const Vst2Answers &answers, const QString &path)
 {
-    QString name;
-    QString vendor;
-    QString product;
-};
-
-// The three names, asked in the order hosts ask them.
-Names askNames(Vst2::AEffect *effect)
-{
-    TextBuffer effectName;
-    TextBuffer vendor;
-    TextBuffer product;
-    dispatch(effect, Vst2::effGetEffectName, effectName.bytes);
-    dispatch(effect, Vst2::effGetVendorString, vendor.bytes);
-    dispatch(effect, Vst2::effGetProductString, product.bytes);
-    return {effectName.text(), vendor.text(), product.text()};
-}
-
-void inspectInstrument(Vst2::AEffect *effect, const QString &path, PluginInfo &info, Vst2Details *details,
-                       const Vst2Read &read)
-{
-    // Instruments are not asked for names, but they are opened and closed:
-    // some start worker threads with the instance and stop them only in
-    // effClose, and unloading the library under a running thread crashes.
-    dispatch(effect, Vst2::effOpen);
-    info.instrument = true;
+    PluginInfo info;
     info.pluginfn = path;
-    info.name = QFileInfo(path).fileName();
+    info.name = textOf(helperName(answers, QFileInfo(path).fileName().toStdString()));
     info.type = QStringLiteral("VST");
-    info.inchans = effect->numInputs;
-    info.outchans = effect->numOutputs;
-    if (details) {
-        *details = askDetails(effect);
-        // What was read stands, should the names be the instrument's end.
-        if (read)
-            read(info, *details);
-        // For a describing scan only: the names an instrument gives when
-        // asked as effects are.
-        const Names names = askNames(effect);
-        details->name = names.name;
-        details->vendor = names.vendor;
-        details->product = names.product;
-        details->named = true;
-    }
-    dispatch(effect, Vst2::effClose);
-}
-
-void inspectEffect(Vst2::AEffect *effect, const QString &path, PluginInfo &info, Vst2Details *details)
-{
-    dispatch(effect, Vst2::effOpen);
-
-    const Names names = askNames(effect);
-    QString name = names.name;
-    if (name.isEmpty())
-        name = names.product;
-    if (name.isEmpty())
-        name = QFileInfo(path).baseName();
-
-    info.pluginfn = path;
-    info.name = name;
-    info.type = QStringLiteral("VST");
-    info.vendor = names.vendor;
-    // Channel counts may only be settled once the effect is open.
-    info.inchans = effect->numInputs;
-    info.outchans = effect->numOutputs;
-    if (details)
-        *details = askDetails(effect);
-
-    dispatch(effect, Vst2::effClose);
+    if (!answers.instrument)
+        info.vendor = textOf(answers.names.vendor);
+    info.inchans = answers.inputs;
+    info.outchans = answers.outputs;
+    info.instrument = answers.instrument;
+    return info;
 }
 
 } // namespace
 
-PluginInfo probeLibrary(QString path, Vst2Details *details, const Vst2Read &read)
+PluginInfo probeLibrary(QString path, Vst2Answers *answers, const Vst2BeforeNames &beforeNames)
 {
     PluginInfo info;
 
@@ -126,10 +55,11 @@ PluginInfo probeLibrary(QString path, Vst2Details *details, const Vst2Read &read
     if (library.isLoaded()) {
         if (const Vst2::EntryPoint entry = resolveEntryPoint(library)) {
             if (Vst2::AEffect *effect = entry(hostCallback)) {
-                if (effect->flags & Vst2::effFlagsIsSynth)
-                    inspectInstrument(effect, path, info, details, read);
-                else
-                    inspectEffect(effect, path, info, details);
+                const Vst2Answers told
+                    = askEffect(effect, answers ? Vst2Questions::Describing : Vst2Questions::Helper, beforeNames);
+                info = recordOf(told, path);
+                if (answers)
+                    *answers = told;
             }
         }
     }

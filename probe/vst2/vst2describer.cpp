@@ -1,10 +1,12 @@
 #include "vst2describer.h"
 
 #include "probeplugin.h"
-#include "vst2details.h"
 
 #include "contract/outcome.h"
 #include "probe/pathcheck.h"
+#include "probe/plainrecord.h"
+
+#include <QFileInfo>
 
 int describeVst2(const QString &path, FileDescription *description, const DescriptionRead &read)
 {
@@ -12,17 +14,19 @@ int describeVst2(const QString &path, FileDescription *description, const Descri
     // The rest of the path's check is the probe's, after its ban check.
     if (checkPath(path, PathKind::File) == OutcomeNotFound)
         return OutcomeNotFound;
-    Vst2Details details;
-    const auto beforeNames = [&read](const PluginInfo &info, const Vst2Details &asked) {
-        FileDescription soFar;
-        soFar.plugins = {vst2Description(info, asked)};
-        soFar.note
-            = QStringLiteral("named by its file: the scan ended before the instrument's own names were written down");
-        announceRead(read, soFar);
+    const std::string file = path.toStdString();
+    const std::string fileName = QFileInfo(path).fileName().toStdString();
+    const auto beforeNames = [&](const Vst2Answers &soFar) {
+        if (!read)
+            return;
+        FileDescription mapped;
+        takePlainDescription(vst2DescriptionBeforeNames(soFar, file, fileName), &mapped);
+        read(mapped);
     };
-    const PluginInfo info = probeLibrary(path, &details, beforeNames);
+    Vst2Answers answers;
+    const PluginInfo info = probeLibrary(path, &answers, beforeNames);
     if (info.name.isEmpty())
         return OutcomeNoName;
-    description->plugins = {vst2Description(info, details)};
+    description->plugins = {descriptionOf(vst2Plugin(answers, file, fileName))};
     return OutcomeOk;
 }

@@ -2,7 +2,7 @@
 
 #include "vst2abi.h"
 
-#include "contract/storerecord.h"
+#include "probe/plaindescription.h"
 
 #include <iterator>
 
@@ -41,61 +41,32 @@ Vst2Details askDetails(Vst2::AEffect *effect)
     return details;
 }
 
-QString fourCharacterCode(int32_t uniqueID)
+std::string fourCharacterCode(int32_t uniqueID)
 {
-    QString code;
+    std::string code;
     for (int shift = 24; shift >= 0; shift -= 8) {
-        const char byte = char((quint32(uniqueID) >> shift) & 0xff);
+        const char byte = char((uint32_t(uniqueID) >> shift) & 0xff);
         if (byte < 0x20 || byte > 0x7e)
-            return QString();
-        code += QLatin1Char(byte);
+            return std::string();
+        code += byte;
     }
     return code;
 }
 
-QString categoryName(intptr_t category)
+std::string categoryName(intptr_t category)
 {
     if (category >= 0 && category < intptr_t(std::size(kCategories)))
-        return QString::fromLatin1(kCategories[category]);
-    return QString::number(qint64(category));
+        return kCategories[category];
+    return std::to_string(int64_t(category));
 }
 
-PluginDescription vst2Description(const PluginInfo &info, const Vst2Details &details)
+const char *vst2Kind(bool instrument, intptr_t category)
 {
-    PluginDescription description = describeRecord(info);
-    if (!details.asked)
-        return description;
-    // 0 is no ID: hosts recall such a plug-in by its file.
-    if (details.uniqueID != 0) {
-        description.id = QString::number(details.uniqueID);
-        description.fourcc = fourCharacterCode(details.uniqueID);
-    }
-    if (info.instrument && details.named) {
-        // As effects are named: the effect's name, else the product's.
-        const QString name = details.name.isEmpty() ? details.product : details.name;
-        if (!name.isEmpty())
-            description.name = name;
-        description.vendor = details.vendor;
-    }
-    description.version = QString::number(details.version);
-    description.category = categoryName(details.category);
-    const bool synth = info.instrument || details.category == Vst2::kPlugCategSynth;
-    if (synth)
-        description.kind = PluginKind::instrument();
-    else if (details.category == Vst2::kPlugCategAnalysis)
-        description.kind = PluginKind::analyzer();
-    else if (details.category == Vst2::kPlugCategShell || details.category == Vst2::kPlugCategOfflineProcess)
-        description.kind = PluginKind::other();
-    else
-        description.kind = PluginKind::effect();
-    description.midiInputs = (details.receivesMidi || synth) ? 1 : 0;
-    description.midiOutputs = details.sendsMidi ? 1 : 0;
-    description.editor = (details.flags & Vst2::effFlagsHasEditor) != 0;
-    description.parameters = details.parameters;
-    description.programs = details.programs;
-    description.replacing = details.replacing;
-    description.savesState = (details.flags & Vst2::effFlagsProgramChunks) != 0;
-    if (details.vendorVersion != 0)
-        description.vendorVersion = qint64(details.vendorVersion);
-    return description;
+    if (instrument || category == Vst2::kPlugCategSynth)
+        return PlainKind::instrument;
+    if (category == Vst2::kPlugCategAnalysis)
+        return PlainKind::analyzer;
+    if (category == Vst2::kPlugCategShell || category == Vst2::kPlugCategOfflineProcess)
+        return PlainKind::other;
+    return PlainKind::effect;
 }

@@ -8,26 +8,28 @@ namespace {
 
 using namespace Vst3;
 
+// A plug-in may ask with a null ID: it is no interface of ours.
 bool is(const char *iid, const Iid &wanted)
 {
-    return std::memcmp(iid, wanted.bytes, sizeof wanted.bytes) == 0;
+    return iid && std::memcmp(iid, wanted.bytes, sizeof wanted.bytes) == 0;
 }
 
-uint32_t keepAlive(void *)
+uint32_t VST3_CALL keepAlive(void *)
 {
     return 1;
 }
 
-tresult runLoopQuery(void *self, const char *iid, void **object);
-tresult registerEventHandler(void *, void *, int)
+#if !defined(_WIN32)
+tresult VST3_CALL runLoopQuery(void *self, const char *iid, void **object);
+tresult VST3_CALL registerEventHandler(void *, void *, int)
 {
     return kNotImplemented;
 }
-tresult unregisterHandler(void *, void *)
+tresult VST3_CALL unregisterHandler(void *, void *)
 {
     return kNotImplemented;
 }
-tresult registerTimer(void *, void *, uint64_t)
+tresult VST3_CALL registerTimer(void *, void *, uint64_t)
 {
     return kNotImplemented;
 }
@@ -36,14 +38,23 @@ const RunLoopVtbl runLoopVtbl
     = {{runLoopQuery, keepAlive, keepAlive}, registerEventHandler, unregisterHandler, registerTimer, unregisterHandler};
 Object<RunLoopVtbl> runLoop = {&runLoopVtbl};
 
-tresult hostQuery(void *self, const char *iid, void **object);
-tresult getName(void *, char16 *name)
+tresult VST3_CALL runLoopQuery(void *self, const char *iid, void **object)
+{
+    if (!object)
+        return kInvalidArgument;
+    *object = is(iid, kFUnknownIid) || is(iid, kRunLoopIid) ? self : nullptr;
+    return *object ? kResultOk : kNoInterface;
+}
+#endif
+
+tresult VST3_CALL hostQuery(void *self, const char *iid, void **object);
+tresult VST3_CALL getName(void *, char16 *name)
 {
     const char16 text[] = u"Ombrel Plugin Scanner";
     std::memcpy(name, text, sizeof text);
     return kResultOk;
 }
-tresult createNothing(void *, char *, char *, void **object)
+tresult VST3_CALL createNothing(void *, char *, char *, void **object)
 {
     if (object)
         *object = nullptr;
@@ -53,24 +64,18 @@ tresult createNothing(void *, char *, char *, void **object)
 const HostApplicationVtbl hostVtbl = {{hostQuery, keepAlive, keepAlive}, getName, createNothing};
 Object<HostApplicationVtbl> host = {&hostVtbl};
 
-tresult hostQuery(void *self, const char *iid, void **object)
+tresult VST3_CALL hostQuery(void *self, const char *iid, void **object)
 {
     if (!object)
         return kInvalidArgument;
     if (is(iid, kFUnknownIid) || is(iid, kHostApplicationIid))
         *object = self;
+#if !defined(_WIN32)
     else if (is(iid, kRunLoopIid))
         *object = &runLoop;
+#endif
     else
         *object = nullptr;
-    return *object ? kResultOk : kNoInterface;
-}
-
-tresult runLoopQuery(void *self, const char *iid, void **object)
-{
-    if (!object)
-        return kInvalidArgument;
-    *object = is(iid, kFUnknownIid) || is(iid, kRunLoopIid) ? self : nullptr;
     return *object ? kResultOk : kNoInterface;
 }
 

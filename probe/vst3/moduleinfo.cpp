@@ -54,7 +54,7 @@ bool moduleInfoFromBytes(const QByteArray &bytes, ModuleInfo *info, QString *err
         for (const QJsonValue &token : entry.value(QLatin1String("Sub Categories")).toArray())
             subCategories << token.toString();
         plugin.category = subCategories.join(QLatin1Char('|'));
-        plugin.kind = vst3Kind(plugin.category);
+        plugin.kind = QString::fromLatin1(vst3Kind(plugin.category.toStdString()));
         plugin.index = index;
         info->plugins << plugin;
     }

@@ -4,10 +4,13 @@
 // scanner and the launcher (tests launcher and sandbox).
 
 #include "common/descriptionline.h"
-#include "probe/clap/clapdescriber.h"
+#include "probe/clap/entryscan.h"
 #include "probe/describers.h"
+#include "probe/vst3/classinfo.h"
+#include "probe/vst3/hostapplication.h"
 #include "probe/vst3/json5.h"
 #include "probe/vst3/moduleinfo.h"
+#include "probe/vst3/vst3abi.h"
 
 #include <QDir>
 #include <QFile>
@@ -210,7 +213,51 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, features);
         QFETCH(QString, kind);
-        QCOMPARE(clapKind(features), kind);
+        std::vector<std::string> list;
+        for (const QString &feature : features)
+            list.push_back(feature.toStdString());
+        QCOMPARE(QString::fromLatin1(clapKind(list)), kind);
+    }
+
+    // A class ID as hosts write it: a Linux module's bytes as they stand, a
+    // Windows module's as a bridge hands it to a Linux host (bytes 0-3, 4-5
+    // and 6-7 turned), which only the Windows probe reads.
+    void classIds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("com");
+        QTest::addColumn<QString>("id");
+        const QByteArray counted = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+        QTest::newRow("as stored") << counted << false << "00112233445566778899AABBCCDDEEFF";
+        QTest::newRow("COM order") << counted << true << "33221100554477668899AABBCCDDEEFF";
+        QTest::newRow("COM order, as declared")
+            << QByteArray::fromHex("5453544b000000000000000000000000") << true << "4B545354000000000000000000000000";
+    }
+
+    void classIds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, com);
+        QFETCH(QString, id);
+        const std::string text = vst3ClassId(bytes.constData(), com ? ClassIdOrder::Com : ClassIdOrder::AsStored);
+        QCOMPARE(QString::fromStdString(text), id);
+    }
+
+    // A plug-in may ask the host application and its run loop for an
+    // interface by a null ID: no interface, and no crash.
+    void hostAnswersANullId()
+    {
+        using namespace Vst3;
+        auto *host = static_cast<Object<HostApplicationVtbl> *>(vst3HostApplication());
+        void *runLoop = nullptr;
+        QCOMPARE(host->vtbl->unknown.queryInterface(host, kRunLoopIid.bytes, &runLoop), kResultOk);
+        auto *loop = static_cast<Object<RunLoopVtbl> *>(runLoop);
+        for (Object<FUnknownVtbl> *object :
+             {reinterpret_cast<Object<FUnknownVtbl> *>(host), reinterpret_cast<Object<FUnknownVtbl> *>(loop)}) {
+            void *answer = object;
+            QCOMPARE(object->vtbl->queryInterface(object, nullptr, &answer), kNoInterface);
+            QCOMPARE(answer, nullptr);
+        }
     }
 
     // What a moduleinfo.json reader must take, each row one JSON5 feature

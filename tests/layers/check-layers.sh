@@ -4,7 +4,9 @@
 # store -> contract; launcher -> contract (the scan server's frames too);
 # embed -> launcher/library and launcher/core only;
 # scanserver -> scanner, contract; contract -> nothing of ours;
-# winprobe (Windows, no Qt) -> the format declarations of probe only.
+# winprobe (Windows, no Qt) -> exactly the plain files listed below (each
+# format's conversation, written once in probe/), which include no Qt and
+# nothing outside the list.
 # Inside launcher/: ombrel-scan -> watch -> library -> files, cache, run,
 # report -> core; files, run -> wine; cache -> files (file stamps); hosts (the
 # hosts served from the list, a folder each) -> library, files, cache, report,
@@ -36,7 +38,7 @@ declare -A forbidden=(
     [launcher/hosts/qtractor]="launcher/run launcher/watch launcher/wine launcher/ombrel-scan launcher/qtractor-helper"
     [launcher/qtractor-helper]="launcher/run launcher/watch launcher/wine launcher/ombrel-scan launcher/cache launcher/files"
     [scanserver]="launcher probe store embed"
-    [winprobe]="contract scanner store launcher scanserver embed"
+    [winprobe]="scanner store launcher scanserver embed"
 )
 status=0
 for layer in "${!forbidden[@]}"; do
@@ -55,5 +57,51 @@ if hits=$(grep -nE '#include (<QProcess|<sys/|<unistd|<csignal|"launcher/run/(pr
     echo "$hits"
     status=1
 fi
+# What the Windows probe shares with the Linux scanner: every file it
+# includes or builds from outside winprobe/ is here, and everything here it
+# includes or builds.
+shared=(
+    contract/outcomecodes.h
+    probe/plaindescription.h probe/plainjson.h probe/plainjson.cpp probe/plaintext.h probe/plaintext.cpp
+    probe/clap/clapabi.h probe/clap/claphost.h probe/clap/claphost.cpp probe/clap/entryscan.h
+    probe/clap/entryscan.cpp
+    probe/vst2/vst2abi.h probe/vst2/hostcallback.h probe/vst2/hostcallback.cpp probe/vst2/effectscan.h
+    probe/vst2/effectscan.cpp probe/vst2/vst2details.h probe/vst2/vst2details.cpp
+    probe/vst3/vst3abi.h probe/vst3/classinfo.h probe/vst3/classinfo.cpp probe/vst3/hostapplication.h
+    probe/vst3/hostapplication.cpp probe/vst3/modulescan.h probe/vst3/modulescan.cpp
+)
+declare -A isShared=() used=()
+for file in "${shared[@]}"; do isShared[$file]=1; done
+# The files of the tree a file includes: "x.h" beside it first, else from the root.
+includesOf() {
+    local name
+    grep -hoE '^#include "[^"]+"' "$1" | sed -E 's/^#include "(.*)"$/\1/' | while read -r name; do
+        if [ -f "$(dirname "$1")/$name" ]; then
+            realpath --relative-to=. "$(dirname "$1")/$name"
+        else
+            echo "$name"
+        fi
+    done
+}
+for file in winprobe/*.h winprobe/*.cpp "${shared[@]}"; do
+    [ -f "$file" ] || { echo "the Windows probe's shared list names $file, which is not there"; status=1; continue; }
+    for included in $(includesOf "$file"); do
+        case "$included" in winprobe/*) continue ;; esac
+        used[$included]=1
+        [ -n "${isShared[$included]:-}" ] || { echo "$file (built into the Windows probe) includes $included, not a shared file"; status=1; }
+    done
+    case "$file" in winprobe/*) continue ;; esac
+    if grep -nE '^#include <Q' "$file"; then
+        echo "$file is built into the Windows probe but includes Qt"
+        status=1
+    fi
+done
+for built in $(grep -oE '\$\{shared\}/[^ )]+' winprobe/CMakeLists.txt | sed 's|${shared}|probe|'); do
+    used[$built]=1
+    [ -n "${isShared[$built]:-}" ] || { echo "winprobe/CMakeLists.txt builds $built, not a shared file"; status=1; }
+done
+for file in "${shared[@]}"; do
+    [ -n "${used[$file]:-}" ] || { echo "$file is on the shared list, but the Windows probe does not use it"; status=1; }
+done
 [ "$status" = 0 ] && echo "layers: every include points down"
 exit "$status"

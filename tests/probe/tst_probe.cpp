@@ -1,10 +1,15 @@
-// The probe, the host callback, the group key and the status texts, tested
-// in this process so that what happens between calls is visible.
+// The probe, the host callback, the readers of a plug-in's strings, the
+// plain record's JSON, the group key and the status texts, tested in this
+// process so that what happens between calls is visible.
 
 #include "common/scannerrun.h"
 
+#include "contract/filedescription.h"
 #include "probe/loadedlibrary.h"
 #include "probe/pathcheck.h"
+#include "probe/plainjson.h"
+#include "probe/plainrecord.h"
+#include "probe/plaintext.h"
 #include "probe/untrustedtext.h"
 #include "probe/vst2/banlist.h"
 #include "probe/vst2/hostcallback.h"
@@ -17,6 +22,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <limits>
 #include <sys/stat.h>
 
 namespace {
@@ -180,44 +186,139 @@ private Q_SLOTS:
         QCOMPARE(std::memcmp(hostTimeInfo(), &zero, sizeof zero), 0);
     }
 
-    // Every describer reads a plug-in's strings through one reader: never
-    // past the bound or the field, whatever the plug-in left there.
-    void untrustedText_data()
+    // A plug-in's strings are read by two readers: Qt's for the formats only
+    // Linux reads, the plain one both probes share for the others. Neither
+    // reads past the bound or the field, whatever the plug-in left there,
+    // and the plain one reads as Qt reads the same bytes (but for what UTF-8
+    // cannot hold), or the two systems would describe one plug-in apart.
+    void pluginText_data()
     {
+        QTest::addColumn<QString>("encoding"); // latin1, utf8, or utf16 (units in this machine's order)
         QTest::addColumn<QByteArray>("bytes"); // a field, no zero added
-        QTest::addColumn<int>("bound");
-        QTest::addColumn<bool>("latin1");
-        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("bound");        // in units
+        QTest::addColumn<QString>("text");     // expected; null: as Qt reads the field
 
+        const auto utf16 = [](std::u16string units) {
+            return QByteArray(reinterpret_cast<const char *>(units.data()), int(units.size() * 2));
+        };
         // clang-format off
-        QTest::newRow("ends at its zero") << QByteArray("Gain\0junk", 9) << 64 << false << "Gain";
-        QTest::newRow("cut at the bound") << QByteArray("Gain") << 2 << false << "Ga";
-        QTest::newRow("UTF-8") << QByteArray("R\xc3\xa9verb") << 64 << false << QString::fromUtf8("R\xc3\xa9verb");
-        QTest::newRow("bad UTF-8 replaced") << QByteArray("a\xffz") << 64 << false << QString::fromUtf8("a\xef\xbf\xbdz");
-        QTest::newRow("Latin-1, byte for byte") << QByteArray("R\xe9verb") << 64 << true << QString::fromUtf8("R\xc3\xa9verb");
+        QTest::newRow("ends at its zero") << "utf8" << QByteArray("Gain\0junk", 9) << 64 << "Gain";
+        QTest::newRow("cut at the bound") << "utf8" << QByteArray("Gain") << 2 << "Ga";
+        QTest::newRow("UTF-8") << "utf8" << QByteArray("R\xc3\xa9verb \xf0\x9f\x8e\xb9") << 64 << QString();
+        QTest::newRow("bad UTF-8 replaced") << "utf8" << QByteArray("a\xffz\xc0\x80\xed\xa0\x80\xf4\x90\x80\x80") << 64
+                                            << QString();
+        QTest::newRow("a sequence cut by the bound") << "utf8" << QByteArray("a\xe2\x82\xac") << 3 << QString();
+        QTest::newRow("an opening mark dropped") << "utf8" << QByteArray("\xef\xbb\xbfGain") << 64 << "Gain";
+        QTest::newRow("a second mark kept") << "utf8" << QByteArray("\xef\xbb\xbf\xef\xbb\xbf") << 64 << QString();
+        QTest::newRow("a mark inside kept") << "utf8" << QByteArray("A\xef\xbb\xbf") << 64 << QString();
+        QTest::newRow("Latin-1, byte for byte") << "latin1" << QByteArray("R\xe9verb\xff") << 64 << "R\u00e9verb\u00ff";
+        QTest::newRow("UTF-16 with a pair") << "utf16" << utf16(u"Gr\u00fc\u00df \U0001F3B9") << 64 << QString();
+        QTest::newRow("UTF-16 cut at the bound") << "utf16" << utf16(u"Gain") << 3 << "Gai";
+        QTest::newRow("UTF-16 opening mark dropped") << "utf16" << utf16(u"\xfeffGain") << 64 << "Gain";
+        QTest::newRow("UTF-16 turned by a swapped mark") << "utf16" << utf16(u"\xfffe\x4700\x6100") << 64 << "Ga";
+        QTest::newRow("UTF-16 lone surrogates replaced") << "utf16" << utf16(u"A\xdc00" u"B\xd800") << 64
+                                                         << "A\ufffdB\ufffd";
         // clang-format on
     }
 
-    void untrustedText()
+    void pluginText()
     {
+        QFETCH(QString, encoding);
         QFETCH(QByteArray, bytes);
         QFETCH(int, bound);
-        QFETCH(bool, latin1);
         QFETCH(QString, text);
         // Copied into a buffer that ends where the field ends: a reader
         // looking past it is caught by the sanitizers and valgrind.
-        const std::unique_ptr<char[]> field(new char[size_t(bytes.size())]);
-        std::memcpy(field.get(), bytes.constData(), size_t(bytes.size()));
-        const size_t limit = qMin(size_t(bound), size_t(bytes.size()));
-        QCOMPARE(::untrustedText(field.get(), limit, latin1 ? TextEncoding::Latin1 : TextEncoding::Utf8), text);
-        QCOMPARE(::untrustedText(nullptr), QString());
-        // A fixed field filled to its last byte ends there.
+        const std::unique_ptr<char16_t[]> buffer(new char16_t[size_t(bytes.size() + 1) / 2]);
+        std::memcpy(buffer.get(), bytes.constData(), size_t(bytes.size()));
+        const char *field = reinterpret_cast<const char *>(buffer.get());
+        QString qt;
+        std::string plain;
+        if (encoding == QLatin1String("utf16")) {
+            const size_t limit = qMin(size_t(bound), size_t(bytes.size() / 2));
+            size_t length = 0;
+            while (length < limit && buffer[length])
+                ++length;
+            qt = QString::fromUtf16(buffer.get(), int(length));
+            plain = utf16Text(buffer.get(), limit);
+        } else {
+            const size_t limit = qMin(size_t(bound), size_t(bytes.size()));
+            const int length = int(strnlen(field, limit));
+            const bool latin1 = encoding == QLatin1String("latin1");
+            qt = latin1 ? QString::fromLatin1(field, length) : QString::fromUtf8(field, length);
+            plain = latin1 ? latin1Text(field, limit) : utf8Text(field, limit);
+            if (!latin1)
+                QCOMPARE(untrustedText(field, limit), qt);
+        }
+        QCOMPARE(textOf(plain), text.isNull() ? qt : text);
+        if (!text.isNull() && !text.contains(QChar(0xfffd)))
+            QCOMPARE(qt, text);
+        QVERIFY(::untrustedText(nullptr).isNull());
+        QVERIFY(latin1Text(nullptr, 8).empty() && utf8Text(nullptr, 8).empty() && utf16Text(nullptr, 8).empty());
+    }
+
+    // A fixed field filled to its last unit ends there.
+    void pluginTextFields()
+    {
         const struct
         {
             char name[4];
             char next[4];
-        } filled = {{'G', 'a', 'i', 'n'}, {'X', 'Y', 'Z', '\0'}};
-        QCOMPARE(untrustedField(filled.name), QStringLiteral("Gain"));
+            char16_t wide[4];
+            char16_t wideNext[4];
+        } filled = {{'G', 'a', 'i', 'n'}, {'X', 'Y', 'Z', '\0'}, {'G', 'a', 'i', 'n'}, {'X', 'Y', 'Z', '\0'}};
+        QCOMPARE(textOf(utf8Field(filled.name)), QStringLiteral("Gain"));
+        QCOMPARE(textOf(utf16Field(filled.wide)), QStringLiteral("Gain"));
+    }
+
+    // The Windows probe writes its description itself: byte for byte as
+    // the scanner's Qt writes the same description, whatever its texts and
+    // numbers, every field walked.
+    void plainJson_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<qint64>("number");
+        // clang-format off
+        QTest::newRow("plain") << QByteArray("Gain") << qint64(2);
+        QTest::newRow("quote and backslash, negative") << QByteArray("say \"hi\" \\ there") << qint64(-1);
+        QTest::newRow("control characters, 32-bit least")
+            << QByteArray("\b\f\n\r\t\x01\x1f\x7f end") << qint64(INT32_MIN);
+        QTest::newRow("beyond ASCII, past 32 bits")
+            << QByteArray("R\xc3\xa9verb \xe2\x80\xa8 \xf0\x9f\x8e\xb9") << (qint64(1) << 40);
+        QTest::newRow("a mark first, 2^53") << QByteArray("\xef\xbb\xbfx") << (qint64(1) << 53);
+        QTest::newRow("past 2^53") << QByteArray("x") << (qint64(1) << 53) + 2;
+        QTest::newRow("the largest") << QByteArray("x") << std::numeric_limits<qint64>::max();
+        QTest::newRow("the least") << QByteArray("x") << std::numeric_limits<qint64>::min();
+        QTest::newRow("an odd one far out") << QByteArray("x") << qint64(-123456789012345678);
+        // clang-format on
+    }
+
+    void plainJson()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(qint64, number);
+        PlainPlugin every;
+        bool flag = false;
+        for (const PlainField &field : kPlainFields) {
+            if (field.type == PlainField::Type::Text)
+                every.*field.text = text.toStdString() + field.key;
+            else if (field.type == PlainField::Type::Number)
+                every.*field.number = number;
+            else
+                every.*field.flag = (flag = !flag);
+        }
+        PlainPlugin bare;
+        bare.format = "vst2";
+        PlainFileDescription plain;
+        plain.plugins = {every, bare, PlainPlugin()};
+        plain.cause = text.toStdString();
+        plain.note = "note";
+        plain.unloadable = text.toStdString();
+        FileDescription mapped;
+        takePlainDescription(plain, &mapped);
+        QCOMPARE(QByteArray::fromStdString(descriptionToJson(plain)), fileDescriptionToBytes(mapped));
+        QCOMPARE(QByteArray::fromStdString(descriptionToJson(PlainFileDescription())),
+                 fileDescriptionToBytes(FileDescription()));
     }
 
     // What every describer does before loading: nothing there, the kind
