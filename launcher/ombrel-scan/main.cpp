@@ -17,6 +17,7 @@
 #include "manpage.h"
 #include "options.h"
 #include "reportwriter.h"
+#include "stopsignals.h"
 #include "terminalwidth.h"
 #include "usage.h"
 #include "watchcommand.h"
@@ -37,26 +38,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <algorithm>
 #include <memory>
 #include <cstdio>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace ombrel;
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
 
 // Where the native scanner is looked for when --scanner does not name it,
 // for --help: the layout that findScanners() reads.
@@ -288,35 +278,20 @@ private:
     LibraryScan *m_scan = nullptr;
     Progress m_progress;
     QString m_outputError;
-    std::unique_ptr<QSocketNotifier> m_interrupt;
+    StopSignals m_interrupt;
 };
 
 void CommandLineEvents::scansPlanned(int count)
 {
     m_progress.planned(count);
-    // Signals only write a byte; the event loop turns it into a cancel.
-    // Close-on-exec: no scanner or plug-in may hold it, or cancel the run.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
+    if (!m_interrupt.begin([this] { m_scan->cancel(); }))
         printError(QStringLiteral("cannot set up signal handling; Ctrl-C ends the run without saving the cache"));
-        return;
-    }
-    m_interrupt = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(m_interrupt.get(), &QSocketNotifier::activated, [this] { m_scan->cancel(); });
-    // The first signal cancels the run; a second, if the event loop is
-    // stuck (a reader that stopped reading), ends the process as usual.
-    struct sigaction cancelOnce = {};
-    cancelOnce.sa_handler = onSignal;
-    cancelOnce.sa_flags = SA_RESETHAND;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(sig, &cancelOnce, nullptr);
 }
 
 void CommandLineEvents::scanEnded()
 {
     m_progress.clear();
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(sig, SIG_DFL);
-    m_interrupt.reset();
+    m_interrupt.end();
 }
 
 // The scan's options from the command line; ExitDone, or ExitUsage with
