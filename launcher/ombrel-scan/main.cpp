@@ -327,44 +327,35 @@ int readScanOptions(const QCommandLineParser &parser, const CommandLine &options
     return ExitDone;
 }
 
-int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
+// --serve: the hosts to keep in step with the user's list, written down.
+// ExitDone, or the error told and the exit code.
+int writeServedHostsOption(const QCommandLineParser &parser, const CommandLine &options,
+                           const LibraryScanOptions &scanOptions)
 {
-    LibraryScanOptions scanOptions;
-    if (const int usage = readScanOptions(parser, options, &scanOptions))
-        return usage;
-    int watchInterval = 0;
+    if (!parser.isSet(options.serve))
+        return ExitDone;
+    QStringList hosts;
     QString message;
-    if (!parseWatchInterval(parser.value(options.watchInterval), &watchInterval, &message)) {
+    if (!parseServedHosts(parser.value(options.serve), &hosts, &message)) {
         printError(message);
         return ExitUsage;
     }
-    if (parser.isSet(options.serve)) {
-        QStringList hosts;
-        if (!parseServedHosts(parser.value(options.serve), &hosts, &message)) {
-            printError(message);
-            return ExitUsage;
-        }
-        if (!isUsersList(scanOptions.cacheFile)) {
-            printError(QStringLiteral("--serve: hosts are served from your own list (%1), not from --cache's")
-                           .arg(defaultCacheFile()));
-            return ExitUsage;
-        }
-        if (!writeServedHosts(hosts, &message)) {
-            printError(message);
-            return ExitCache;
-        }
+    if (!isUsersList(scanOptions.cacheFile)) {
+        printError(QStringLiteral("--serve: hosts are served from your own list (%1), not from --cache's")
+                       .arg(defaultCacheFile()));
+        return ExitUsage;
     }
-    const bool jsonLines = parser.isSet(options.jsonLines);
-    std::unique_ptr<WatchCommand> watcher;
-    if (parser.isSet(options.watch)) {
-        watcher = std::make_unique<WatchCommand>(LibraryWatchOptions{scanOptions, watchInterval}, jsonLines);
-        watcher->begin();
+    if (!writeServedHosts(hosts, &message)) {
+        printError(message);
+        return ExitCache;
     }
-    CommandLineEvents events(jsonLines && !parser.isSet(options.quiet));
-    LibraryScan scan(scanOptions, &events);
-    events.setScan(&scan);
-    LibraryScanSummary summary = scan.run(); // not const: a watch takes its results over
-    events.scanEnded();
+    return ExitDone;
+}
+
+// The exit code of a run that ended without results, its error told; -1
+// for one that has them.
+int exitWithoutResults(const LibraryScanSummary &summary)
+{
     switch (summary.status) {
     case LibraryScanStatus::NoScanner:
     case LibraryScanStatus::NoSandbox:
@@ -379,12 +370,18 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
     case LibraryScanStatus::Interrupted:
         break;
     }
+    return -1;
+}
 
+// The run's report on standard output, as the options ask for it.
+void writeReport(const QCommandLineParser &parser, const CommandLine &options, const LibraryScanOptions &scanOptions,
+                 const LibraryScanSummary &summary, CommandLineEvents &events)
+{
     const bool interrupted = summary.status == LibraryScanStatus::Interrupted;
     const RunProtection protection{summary.protection, summary.protectionNote};
     if (parser.isSet(options.quiet)) {
         // Problems were told as they came; the rest is not wanted.
-    } else if (jsonLines)
+    } else if (parser.isSet(options.jsonLines))
         events.writeLine(jsonLineSummary(summary.results, summary.scanner, interrupted, protection, summary.changes));
     else if (parser.isSet(options.json))
         events.writeLine(
@@ -406,6 +403,36 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
             table += nothingFoundNote(searchedFolders(scanOptions.formats), width);
         events.writeLine(table.toUtf8());
     }
+}
+
+int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
+{
+    LibraryScanOptions scanOptions;
+    if (const int usage = readScanOptions(parser, options, &scanOptions))
+        return usage;
+    int watchInterval = 0;
+    QString message;
+    if (!parseWatchInterval(parser.value(options.watchInterval), &watchInterval, &message)) {
+        printError(message);
+        return ExitUsage;
+    }
+    if (const int served = writeServedHostsOption(parser, options, scanOptions))
+        return served;
+    const bool jsonLines = parser.isSet(options.jsonLines);
+    std::unique_ptr<WatchCommand> watcher;
+    if (parser.isSet(options.watch)) {
+        watcher = std::make_unique<WatchCommand>(LibraryWatchOptions{scanOptions, watchInterval}, jsonLines);
+        watcher->begin();
+    }
+    CommandLineEvents events(jsonLines && !parser.isSet(options.quiet));
+    LibraryScan scan(scanOptions, &events);
+    events.setScan(&scan);
+    LibraryScanSummary summary = scan.run(); // not const: a watch takes its results over
+    events.scanEnded();
+    if (const int ended = exitWithoutResults(summary); ended >= 0)
+        return ended;
+    writeReport(parser, options, scanOptions, summary, events);
+    const bool interrupted = summary.status == LibraryScanStatus::Interrupted;
     // The list was saved: its index follows, once the output is out, and
     // the hosts served are brought in step with it.
     indexListInBackground(scanOptions.cacheFile);
