@@ -167,84 +167,89 @@ bool PassChild::run(const ScanJob &job, int requests, int reply, int childSignal
     }
     const QByteArray descriptionFile = m_store + "/description.json";
     QFile::remove(QFile::decodeName(descriptionFile));
-    bool launcherThere = true;
-    bool answered = false;
-    bool childThere = writeFrames(m_requests, encode(job.scan));
-    FrameReader answers;
+    PassScan scan;
+    scan.childThere = writeFrames(m_requests, encode(job.scan));
     FrameReader frames;
-    char buffer[65536];
-    QByteArray frame;
-    QByteArray held; // its output, not yet sent
-    bool outputOpen = true;
-    while (launcherThere && childThere && !answered) {
+    while (scan.launcherThere && scan.childThere && !scan.answered) {
         // A negative descriptor is left out: an output that has ended is not polled again.
-        struct pollfd fds[4] = {{outputOpen ? m_output : -1, POLLIN, 0},
+        struct pollfd fds[4] = {{scan.outputOpen ? m_output : -1, POLLIN, 0},
                                 {m_replies, POLLIN, 0},
                                 {childSignals, POLLIN, 0},
                                 {requests, POLLIN, 0}};
         if (::poll(fds, 4, -1) < 0 && errno != EINTR)
             break;
         if (fds[0].revents)
-            outputOpen = drain(m_output, &held, reply, &launcherThere);
-        if (fds[1].revents) {
-            const ssize_t n = ::read(m_replies, buffer, sizeof buffer);
-            if (n > 0) {
-                answers.append(QByteArray(buffer, int(n)));
-                Frame type;
-                QByteArray payload;
-                bool broken = false;
-                EndedFrame ended;
-                NotRunFrame notRun;
-                if (answers.next(&type, &payload, &broken)) {
-                    // What it printed for this scan was written before its answer.
-                    drain(m_output, &held, reply, &launcherThere);
-                    if (type == Frame::Ended && decode(payload, &ended)) {
-                        ended.memoryLimitHit = false;
-                        frame = encode(ended);
-                        answered = true;
-                    } else if (type == Frame::NotRun && decode(payload, &notRun)) {
-                        frame = encode(notRun);
-                        answered = true;
-                        childThere = false;
-                    } else {
-                        childThere = false;
-                    }
-                }
-                childThere = childThere && !broken;
-            } else if (n == 0 || errno != EINTR) {
-                childThere = false;
-            }
-        }
+            scan.outputOpen = drain(m_output, &scan.held, reply, &scan.launcherThere);
+        if (fds[1].revents)
+            readAnswer(&scan, reply);
         if (fds[2].revents) {
             struct signalfd_siginfo signal;
             while (::read(childSignals, &signal, sizeof signal) == sizeof signal) { }
             // Looked at, not reaped: reap() takes its status and usage.
             siginfo_t ended = {};
-            childThere = ::waitid(P_PID, id_t(m_child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0;
+            scan.childThere
+                = ::waitid(P_PID, id_t(m_child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0;
         }
-        if (fds[3].revents && launcherAborts(requests, &frames, &launcherThere))
-            childThere = false;
+        if (fds[3].revents && launcherAborts(requests, &frames, &scan.launcherThere))
+            scan.childThere = false;
     }
-    if (!answered || !childThere) {
-        // The scan ended with its child: as a scan's process that did so.
+    if (!scan.answered || !scan.childThere) {
         *gone = true;
-        int status = 0;
-        struct rusage usage = {};
-        reap(&status, &usage);
-        while (drain(m_output, &held, reply, &launcherThere)) {
-            struct pollfd out = {m_output, POLLIN, 0};
-            if (::poll(&out, 1, 1000) <= 0)
-                break;
-        }
-        if (!answered) {
-            EndedFrame ended;
-            ended.signalled = WIFSIGNALED(status);
-            ended.number = ended.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
-            ended.memoryLimitHit = hitMemoryLimit(status, usage, job.scan.memoryLimit);
-            ended.description = readDescription(descriptionFile);
-            frame = encode(ended);
-        }
-        end();
+        endedWithChild(job, descriptionFile, &scan, reply);
     }
-    return launcherThere && writeFrames(reply, held + frame);
+    return scan.launcherThere && writeFrames(reply, scan.held + scan.frame);
+}
+
+void PassChild::readAnswer(PassScan *scan, int reply)
+{
+    char buffer[65536];
+    const ssize_t n = ::read(m_replies, buffer, sizeof buffer);
+    if (n <= 0) {
+        scan->childThere = scan->childThere && n < 0 && errno == EINTR;
+        return;
+    }
+    scan->answers.append(QByteArray(buffer, int(n)));
+    Frame type;
+    QByteArray payload;
+    bool broken = false;
+    EndedFrame ended;
+    NotRunFrame notRun;
+    if (scan->answers.next(&type, &payload, &broken)) {
+        // What it printed for this scan was written before its answer.
+        drain(m_output, &scan->held, reply, &scan->launcherThere);
+        if (type == Frame::Ended && decode(payload, &ended)) {
+            ended.memoryLimitHit = false;
+            scan->frame = encode(ended);
+            scan->answered = true;
+        } else if (type == Frame::NotRun && decode(payload, &notRun)) {
+            scan->frame = encode(notRun);
+            scan->answered = true;
+            scan->childThere = false;
+        } else {
+            scan->childThere = false;
+        }
+    }
+    scan->childThere = scan->childThere && !broken;
+}
+
+void PassChild::endedWithChild(const ScanJob &job, const QByteArray &descriptionFile, PassScan *scan, int reply)
+{
+    // The scan ended with its child: as a scan's process that did so.
+    int status = 0;
+    struct rusage usage = {};
+    reap(&status, &usage);
+    while (drain(m_output, &scan->held, reply, &scan->launcherThere)) {
+        struct pollfd out = {m_output, POLLIN, 0};
+        if (::poll(&out, 1, 1000) <= 0)
+            break;
+    }
+    if (!scan->answered) {
+        EndedFrame ended;
+        ended.signalled = WIFSIGNALED(status);
+        ended.number = ended.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
+        ended.memoryLimitHit = hitMemoryLimit(status, usage, job.scan.memoryLimit);
+        ended.description = readDescription(descriptionFile);
+        scan->frame = encode(ended);
+    }
+    end();
 }
