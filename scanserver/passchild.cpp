@@ -71,6 +71,35 @@ PassChild::PassChild(const QByteArray &storeBase, const Reaper &reaper, const Sy
 {
 }
 
+void PassChild::becomePass(const ScanJob &job, const QByteArray &program, int requests, int replies, int output)
+{
+    // Above the numbers they are moved to, so that no dup2 overwrites another.
+    const int in = ::fcntl(requests, F_DUPFD, 10);
+    const int out = ::fcntl(replies, F_DUPFD, 10);
+    ::dup2(in, kRequests);
+    ::dup2(out, kReplies);
+    ::setenv("XDG_CONFIG_HOME", m_store.constData(), 1);
+    // Left undumpable as the server: no plug-in code runs here, and no
+    // other process is to open it.
+    ChildSetup setup;
+    setup.output = setup.errors = output;
+    setup.memoryLimit = job.scan.memoryLimit;
+    setup.taskLimit = job.taskLimit;
+    setup.filter = &m_filter;
+    const char *step = setUpChild(setup);
+    const int error = errno;
+    if (::syscall(SYS_close_range, kReplies + 1, ~0U, 0) != 0) {
+        for (int fd = kReplies + 1; fd < 1024; ++fd)
+            ::close(fd);
+    }
+    if (step) {
+        const QString said = QString::fromLocal8Bit(QByteArray(step) + ": " + QByteArray(std::strerror(error)));
+        [[maybe_unused]] const bool told = writeFrames(kReplies, encode(NotRunFrame{said}));
+        ::_exit(127);
+    }
+    std::exit(runDescribePass(QFile::decodeName(program), kRequests, kReplies, QFile::decodeName(m_store)));
+}
+
 bool PassChild::start(const ScanJob &job, QByteArray *why)
 {
     m_store = m_storeBase + "/pass.XXXXXX";
@@ -87,34 +116,8 @@ bool PassChild::start(const ScanJob &job, QByteArray *why)
     }
     const QByteArray program = QFile::encodeName(job.scan.command.first());
     m_child = ::fork();
-    if (m_child == 0) {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // Left undumpable as the server: no plug-in code runs here, and no
-        // other process is to open it.
-        defaultSignals();
-        const int nothing = ::open("/dev/null", O_RDONLY);
-        ::dup2(nothing, STDIN_FILENO);
-        ::dup2(output[1], STDOUT_FILENO);
-        ::dup2(output[1], STDERR_FILENO);
-        // Above the numbers they are moved to, so that no dup2 overwrites another.
-        const int in = ::fcntl(requests[0], F_DUPFD, 10);
-        const int out = ::fcntl(replies[1], F_DUPFD, 10);
-        ::dup2(in, kRequests);
-        ::dup2(out, kReplies);
-        if (::syscall(SYS_close_range, kReplies + 1, ~0U, 0) != 0) {
-            for (int fd = kReplies + 1; fd < 1024; ++fd)
-                ::close(fd);
-        }
-        ::setenv("XDG_CONFIG_HOME", m_store.constData(), 1);
-        const char *step = limitScan(job.scan.memoryLimit, job.taskLimit, m_filter);
-        if (step) {
-            const QString said = QString::fromLocal8Bit(QByteArray(step) + ": " + QByteArray(std::strerror(errno)));
-            [[maybe_unused]] const bool told = writeFrames(kReplies, encode(NotRunFrame{said}));
-            ::_exit(127);
-        }
-        std::exit(runDescribePass(QFile::decodeName(program), kRequests, kReplies, QFile::decodeName(m_store)));
-    }
+    if (m_child == 0)
+        becomePass(job, program, requests[0], replies[1], output[1]);
     ::close(requests[0]);
     ::close(replies[1]);
     ::close(output[1]);

@@ -54,6 +54,8 @@ private:
     // The scan ended with its child, which is reaped: its end as a scan's
     // process's, where the child did not answer.
     void endedWithChild(const ScanJob &job, const QByteArray &descriptionFile, PassScan *scan, int reply);
+    // In the forked child: becomes the pass, or tells why not on the replies.
+    [[noreturn]] void becomePass(const ScanJob &job, const QByteArray &program, int requests, int replies, int output);
     // Kills what is left of the child and reaps it; its status in *status.
     void reap(int *status, struct rusage *usage);
 
