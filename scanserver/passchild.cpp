@@ -71,6 +71,35 @@ PassChild::PassChild(const QByteArray &storeBase, const Reaper &reaper, const Sy
 {
 }
 
+void PassChild::becomePass(const ScanJob &job, const QByteArray &program, int requests, int replies, int output)
+{
+    // Above the numbers they are moved to, so that no dup2 overwrites another.
+    const int in = ::fcntl(requests, F_DUPFD, 10);
+    const int out = ::fcntl(replies, F_DUPFD, 10);
+    ::dup2(in, kRequests);
+    ::dup2(out, kReplies);
+    ::setenv("XDG_CONFIG_HOME", m_store.constData(), 1);
+    // Left undumpable as the server: no plug-in code runs here, and no
+    // other process is to open it.
+    ChildSetup setup;
+    setup.output = setup.errors = output;
+    setup.memoryLimit = job.scan.memoryLimit;
+    setup.taskLimit = job.taskLimit;
+    setup.filter = &m_filter;
+    const char *step = setUpChild(setup);
+    const int error = errno;
+    if (::syscall(SYS_close_range, kReplies + 1, ~0U, 0) != 0) {
+        for (int fd = kReplies + 1; fd < 1024; ++fd)
+            ::close(fd);
+    }
+    if (step) {
+        const QString said = QString::fromLocal8Bit(QByteArray(step) + ": " + QByteArray(std::strerror(error)));
+        [[maybe_unused]] const bool told = writeFrames(kReplies, encode(NotRunFrame{said}));
+        ::_exit(127);
+    }
+    std::exit(runDescribePass(QFile::decodeName(program), kRequests, kReplies, QFile::decodeName(m_store)));
+}
+
 bool PassChild::start(const ScanJob &job, QByteArray *why)
 {
     m_store = m_storeBase + "/pass.XXXXXX";
@@ -87,34 +116,8 @@ bool PassChild::start(const ScanJob &job, QByteArray *why)
     }
     const QByteArray program = QFile::encodeName(job.scan.command.first());
     m_child = ::fork();
-    if (m_child == 0) {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // Left undumpable as the server: no plug-in code runs here, and no
-        // other process is to open it.
-        defaultSignals();
-        const int nothing = ::open("/dev/null", O_RDONLY);
-        ::dup2(nothing, STDIN_FILENO);
-        ::dup2(output[1], STDOUT_FILENO);
-        ::dup2(output[1], STDERR_FILENO);
-        // Above the numbers they are moved to, so that no dup2 overwrites another.
-        const int in = ::fcntl(requests[0], F_DUPFD, 10);
-        const int out = ::fcntl(replies[1], F_DUPFD, 10);
-        ::dup2(in, kRequests);
-        ::dup2(out, kReplies);
-        if (::syscall(SYS_close_range, kReplies + 1, ~0U, 0) != 0) {
-            for (int fd = kReplies + 1; fd < 1024; ++fd)
-                ::close(fd);
-        }
-        ::setenv("XDG_CONFIG_HOME", m_store.constData(), 1);
-        const char *step = limitScan(job.scan.memoryLimit, job.taskLimit, m_filter);
-        if (step) {
-            const QString said = QString::fromLocal8Bit(QByteArray(step) + ": " + QByteArray(std::strerror(errno)));
-            [[maybe_unused]] const bool told = writeFrames(kReplies, encode(NotRunFrame{said}));
-            ::_exit(127);
-        }
-        std::exit(runDescribePass(QFile::decodeName(program), kRequests, kReplies, QFile::decodeName(m_store)));
-    }
+    if (m_child == 0)
+        becomePass(job, program, requests[0], replies[1], output[1]);
     ::close(requests[0]);
     ::close(replies[1]);
     ::close(output[1]);
@@ -167,84 +170,89 @@ bool PassChild::run(const ScanJob &job, int requests, int reply, int childSignal
     }
     const QByteArray descriptionFile = m_store + "/description.json";
     QFile::remove(QFile::decodeName(descriptionFile));
-    bool launcherThere = true;
-    bool answered = false;
-    bool childThere = writeFrames(m_requests, encode(job.scan));
-    FrameReader answers;
+    PassScan scan;
+    scan.childThere = writeFrames(m_requests, encode(job.scan));
     FrameReader frames;
-    char buffer[65536];
-    QByteArray frame;
-    QByteArray held; // its output, not yet sent
-    bool outputOpen = true;
-    while (launcherThere && childThere && !answered) {
+    while (scan.launcherThere && scan.childThere && !scan.answered) {
         // A negative descriptor is left out: an output that has ended is not polled again.
-        struct pollfd fds[4] = {{outputOpen ? m_output : -1, POLLIN, 0},
+        struct pollfd fds[4] = {{scan.outputOpen ? m_output : -1, POLLIN, 0},
                                 {m_replies, POLLIN, 0},
                                 {childSignals, POLLIN, 0},
                                 {requests, POLLIN, 0}};
         if (::poll(fds, 4, -1) < 0 && errno != EINTR)
             break;
         if (fds[0].revents)
-            outputOpen = drain(m_output, &held, reply, &launcherThere);
-        if (fds[1].revents) {
-            const ssize_t n = ::read(m_replies, buffer, sizeof buffer);
-            if (n > 0) {
-                answers.append(QByteArray(buffer, int(n)));
-                Frame type;
-                QByteArray payload;
-                bool broken = false;
-                EndedFrame ended;
-                NotRunFrame notRun;
-                if (answers.next(&type, &payload, &broken)) {
-                    // What it printed for this scan was written before its answer.
-                    drain(m_output, &held, reply, &launcherThere);
-                    if (type == Frame::Ended && decode(payload, &ended)) {
-                        ended.memoryLimitHit = false;
-                        frame = encode(ended);
-                        answered = true;
-                    } else if (type == Frame::NotRun && decode(payload, &notRun)) {
-                        frame = encode(notRun);
-                        answered = true;
-                        childThere = false;
-                    } else {
-                        childThere = false;
-                    }
-                }
-                childThere = childThere && !broken;
-            } else if (n == 0 || errno != EINTR) {
-                childThere = false;
-            }
-        }
+            scan.outputOpen = drain(m_output, &scan.held, reply, &scan.launcherThere);
+        if (fds[1].revents)
+            readAnswer(&scan, reply);
         if (fds[2].revents) {
             struct signalfd_siginfo signal;
             while (::read(childSignals, &signal, sizeof signal) == sizeof signal) { }
             // Looked at, not reaped: reap() takes its status and usage.
             siginfo_t ended = {};
-            childThere = ::waitid(P_PID, id_t(m_child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0;
+            scan.childThere
+                = ::waitid(P_PID, id_t(m_child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0;
         }
-        if (fds[3].revents && launcherAborts(requests, &frames, &launcherThere))
-            childThere = false;
+        if (fds[3].revents && launcherAborts(requests, &frames, &scan.launcherThere))
+            scan.childThere = false;
     }
-    if (!answered || !childThere) {
-        // The scan ended with its child: as a scan's process that did so.
+    if (!scan.answered || !scan.childThere) {
         *gone = true;
-        int status = 0;
-        struct rusage usage = {};
-        reap(&status, &usage);
-        while (drain(m_output, &held, reply, &launcherThere)) {
-            struct pollfd out = {m_output, POLLIN, 0};
-            if (::poll(&out, 1, 1000) <= 0)
-                break;
-        }
-        if (!answered) {
-            EndedFrame ended;
-            ended.signalled = WIFSIGNALED(status);
-            ended.number = ended.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
-            ended.memoryLimitHit = hitMemoryLimit(status, usage, job.scan.memoryLimit);
-            ended.description = readDescription(descriptionFile);
-            frame = encode(ended);
-        }
-        end();
+        endedWithChild(job, descriptionFile, &scan, reply);
     }
-    return launcherThere && writeFrames(reply, held + frame);
+    return scan.launcherThere && writeFrames(reply, scan.held + scan.frame);
+}
+
+void PassChild::readAnswer(PassScan *scan, int reply)
+{
+    char buffer[65536];
+    const ssize_t n = ::read(m_replies, buffer, sizeof buffer);
+    if (n <= 0) {
+        scan->childThere = scan->childThere && n < 0 && errno == EINTR;
+        return;
+    }
+    scan->answers.append(QByteArray(buffer, int(n)));
+    Frame type;
+    QByteArray payload;
+    bool broken = false;
+    EndedFrame ended;
+    NotRunFrame notRun;
+    if (scan->answers.next(&type, &payload, &broken)) {
+        // What it printed for this scan was written before its answer.
+        drain(m_output, &scan->held, reply, &scan->launcherThere);
+        if (type == Frame::Ended && decode(payload, &ended)) {
+            ended.memoryLimitHit = false;
+            scan->frame = encode(ended);
+            scan->answered = true;
+        } else if (type == Frame::NotRun && decode(payload, &notRun)) {
+            scan->frame = encode(notRun);
+            scan->answered = true;
+            scan->childThere = false;
+        } else {
+            scan->childThere = false;
+        }
+    }
+    scan->childThere = scan->childThere && !broken;
+}
+
+void PassChild::endedWithChild(const ScanJob &job, const QByteArray &descriptionFile, PassScan *scan, int reply)
+{
+    // The scan ended with its child: as a scan's process that did so.
+    int status = 0;
+    struct rusage usage = {};
+    reap(&status, &usage);
+    while (drain(m_output, &scan->held, reply, &scan->launcherThere)) {
+        struct pollfd out = {m_output, POLLIN, 0};
+        if (::poll(&out, 1, 1000) <= 0)
+            break;
+    }
+    if (!scan->answered) {
+        EndedFrame ended;
+        ended.signalled = WIFSIGNALED(status);
+        ended.number = ended.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
+        ended.memoryLimitHit = hitMemoryLimit(status, usage, job.scan.memoryLimit);
+        ended.description = readDescription(descriptionFile);
+        scan->frame = encode(ended);
+    }
+    end();
 }

@@ -36,7 +36,26 @@ public:
     void end();
 
 private:
+    // One scan in the child, as it goes.
+    struct PassScan
+    {
+        ombrel::scanserver::FrameReader answers; // the child's
+        QByteArray frame;                        // its Ended or NotRun frame, once known
+        QByteArray held;                         // its output, not yet sent
+        bool answered = false;
+        bool childThere = true;
+        bool launcherThere = true;
+        bool outputOpen = true;
+    };
+
     bool start(const ScanJob &job, QByteArray *why);
+    // Reads the child's answer as it comes.
+    void readAnswer(PassScan *scan, int reply);
+    // The scan ended with its child, which is reaped: its end as a scan's
+    // process's, where the child did not answer.
+    void endedWithChild(const ScanJob &job, const QByteArray &descriptionFile, PassScan *scan, int reply);
+    // In the forked child: becomes the pass, or tells why not on the replies.
+    [[noreturn]] void becomePass(const ScanJob &job, const QByteArray &program, int requests, int replies, int output);
     // Kills what is left of the child and reaps it; its status in *status.
     void reap(int *status, struct rusage *usage);
 

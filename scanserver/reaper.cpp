@@ -1,5 +1,7 @@
 #include "reaper.h"
 
+#include "contract/processstat.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -30,21 +32,6 @@ std::vector<pid_t> children()
     return pids;
 }
 
-// A process's parent, from /proc/<pid>/stat; 0 when it cannot be read.
-// *dead: it has ended and waits to be reaped.
-pid_t parentOf(pid_t pid, bool *dead)
-{
-    char stat[512] = {};
-    FILE *file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
-    const size_t n = file ? std::fread(stat, 1, sizeof stat - 1, file) : 0;
-    if (file)
-        std::fclose(file);
-    // The name may hold spaces and brackets: the fields follow its last ')'.
-    const char *end = n > 0 ? std::strrchr(stat, ')') : nullptr;
-    *dead = end && end[1] == ' ' && end[2] == 'Z';
-    return end && end[1] == ' ' && end[2] ? pid_t(std::atol(end + 4)) : 0;
-}
-
 } // namespace
 
 bool Reaper::killUnspared() const
@@ -58,14 +45,14 @@ bool Reaper::killUnspared() const
         const pid_t pid = pid_t(std::atol(entry->d_name));
         if (pid <= 0 || pid == self || std::find(m_spared.begin(), m_spared.end(), pid) != m_spared.end())
             continue;
-        bool dead = false;
-        const pid_t parent = parentOf(pid, &dead);
+        const ombrel::ProcessStat stat = ombrel::readProcessStat(pid);
+        const pid_t parent = stat.read ? stat.parent : 0;
         if (std::find(m_spared.begin(), m_spared.end(), parent) != m_spared.end())
             m_sparedParentSeen = true;
         ::kill(pid, SIGKILL);
         // One ended and not yet reaped by a spared parent is no longer
         // waited for; those of ours are reaped by the caller.
-        found = found || !dead || parent == self || parent == 0;
+        found = found || !stat.ended() || parent == self || parent == 0;
     }
     ::closedir(proc);
     return found;

@@ -7,18 +7,14 @@
 #include <QFile>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-void defaultSignals()
-{
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::signal(SIGPIPE, SIG_DFL);
-}
+namespace {
 
-const char *limitScan(qint64 memoryLimit, quint64 taskLimit, const SyscallFilter &filter)
+const char *limitScan(qint64 memoryLimit, quint64 taskLimit, const SyscallFilter *filter)
 {
 #if !defined(OMBREL_SANITIZED) // a sanitizer's shadow memory alone is past any limit
     // A limit past what the word size can say is no limit.
@@ -40,9 +36,41 @@ const char *limitScan(qint64 memoryLimit, quint64 taskLimit, const SyscallFilter
         if (!set)
             return "cannot limit the scan's processes";
     }
-    if (filter.ready() && !filter.load())
+    if (filter && filter->ready() && !filter->load())
         return "cannot load the system call filter";
     return nullptr;
+}
+
+// Each of the standard streams where the setup says, /dev/null elsewhere.
+bool connectStreams(const ChildSetup &setup)
+{
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    bool connected = nothing >= 0;
+    const int streams[3][2]
+        = {{setup.input, STDIN_FILENO}, {setup.output, STDOUT_FILENO}, {setup.errors, STDERR_FILENO}};
+    for (const auto &[from, to] : streams)
+        connected = ::dup2(from >= 0 ? from : nothing, to) == to && connected;
+    return connected;
+}
+
+} // namespace
+
+const char *setUpChild(const ChildSetup &setup)
+{
+    if (setup.ownGroup)
+        ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The server is kept from being dumped or opened through /proc; a
+    // scan's own process is the plug-in's, and dumpable as any program.
+    if (setup.dumpable)
+        ::prctl(PR_SET_DUMPABLE, 1);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGPIPE, SIG_DFL);
+    if (!connectStreams(setup))
+        return "cannot set up the scan's output";
+    return limitScan(setup.memoryLimit, setup.taskLimit, setup.filter);
 }
 
 QByteArray readDescription(const QByteArray &file)

@@ -8,17 +8,27 @@
 class SyscallFilter;
 
 // What every process the server forks to read plug-ins shares: a scan's
-// child and a describing pass alike.
+// child, a describing pass and a kept Wine alike.
 
-// In a forked child: the signals as a new program finds them (the server
-// blocks those it reads from a descriptor, and ignores SIGPIPE).
-void defaultSignals();
+// How such a child is set up, between the fork and anything of a scan.
+struct ChildSetup
+{
+    bool ownGroup = true;   // a process group of its own, killed as one (not a kept Wine's)
+    bool dumpable = false;  // a plug-in's own process is dumpable as any program; one of the server's code is not
+    int input = -1;         // its standard input; -1: /dev/null
+    int output = -1;        // its standard output; -1: /dev/null
+    int errors = -1;        // its standard error; -1: /dev/null
+    qint64 memoryLimit = 0; // RLIMIT_DATA in bytes; 0: none
+    quint64 taskLimit = 0;  // RLIMIT_NPROC; 0: none
+    const SyscallFilter *filter = nullptr; // loaded last, where it is ready
+};
 
-// In the forked child, before anything of a scan runs: the data limit
-// (`memoryLimit` bytes, 0 none), the task limit (RLIMIT_NPROC, 0 none) and
-// the system call filter. Null when all are in force, else the step that
-// failed (errno says why).
-const char *limitScan(qint64 memoryLimit, quint64 taskLimit, const SyscallFilter &filter);
+// In the forked child: dies with the server, the signals as a new program
+// finds them (the server blocks those it reads from a descriptor, and
+// ignores SIGPIPE), its standard streams, then the limits and the system
+// call filter. Null when all is in force, else the step that failed
+// (errno says why): the child must then end, saying so.
+const char *setUpChild(const ChildSetup &setup);
 
 // What a scan left, as the launcher is to read it: the file's bytes as
 // they are; none where it left none, or more than a frame can carry (then

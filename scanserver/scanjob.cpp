@@ -34,21 +34,17 @@ namespace {
 [[noreturn]] void becomeScanner(const ScanJob &job, const QByteArray &store, const QByteArray &descriptionFile,
                                 std::vector<char *> &arguments, int output, int failure, const SyscallFilter &filter)
 {
-    ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // The server is kept from being dumped or opened through /proc; the
-    // scan's own process is the plug-in's, and dumpable as any program.
-    ::prctl(PR_SET_DUMPABLE, 1);
-    defaultSignals();
-    const int nothing = ::open("/dev/null", O_RDONLY);
-    ::dup2(nothing, STDIN_FILENO);
-    ::dup2(output, STDOUT_FILENO);
-    ::dup2(output, STDERR_FILENO);
     ::setenv("XDG_CONFIG_HOME", store.constData(), 1);
     // An exec'd scanner is asked to describe through its environment.
     ::setenv(descriptionFileVariable(), descriptionFile.constData(), 1);
     ::setenv(scanFormatVariable(), job.scan.format.toUtf8().constData(), 1);
-    const char *step = limitScan(job.scan.memoryLimit, job.taskLimit, filter);
+    ChildSetup setup;
+    setup.dumpable = true; // the plug-in's own process
+    setup.output = setup.errors = output;
+    setup.memoryLimit = job.scan.memoryLimit;
+    setup.taskLimit = job.taskLimit;
+    setup.filter = &filter;
+    const char *step = setUpChild(setup);
     const bool ready = step == nullptr;
     if (ready && job.builtIn) {
         // No exec closes what the server holds: the failure pipe (which

@@ -35,7 +35,7 @@ QByteArray readLine(int fd, int ms)
 {
     QByteArray line;
     char c = 0;
-    while (line.size() < 64) {
+    while (line.size() < 512) {
         struct pollfd wait = {fd, POLLIN, 0};
         const int ready = ::poll(&wait, 1, ms);
         if (ready < 0 && errno == EINTR)
@@ -155,32 +155,34 @@ QByteArray WineSession::start(const QStringList &command, quint64 taskLimit, con
     m_watcher = ::fork();
     if (m_watcher == 0) {
         // As a scan's processes are: limited and filtered, but not in a
-        // scan's process group, and with stderr to nowhere.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::prctl(PR_SET_DUMPABLE, 1);
-        defaultSignals();
-        ::dup2(in[0], STDIN_FILENO);
-        ::dup2(out[1], STDOUT_FILENO);
-        const int nothing = ::open("/dev/null", O_WRONLY);
-        ::dup2(nothing, STDERR_FILENO);
+        // scan's process group, and with stderr to nowhere; or a line that
+        // says why not.
         ::setenv("TMPDIR", tmpFolder().constData(), 1);
-        struct rlimit tasks = {};
-        if (taskLimit > 0 && ::getrlimit(RLIMIT_NPROC, &tasks) == 0) {
-            tasks.rlim_cur = tasks.rlim_max = qMin<quint64>(taskLimit, tasks.rlim_max);
-            ::setrlimit(RLIMIT_NPROC, &tasks);
-        }
-        if (!filter.ready() || filter.load())
+        ChildSetup setup;
+        setup.ownGroup = false;
+        setup.dumpable = true;
+        setup.input = in[0];
+        setup.output = out[1];
+        setup.taskLimit = taskLimit;
+        setup.filter = &filter;
+        const char *step = setUpChild(setup);
+        if (!step)
             ::execv(arguments.front(), arguments.data());
+        const QByteArray why = QByteArray(step ? step : "cannot start Wine") + ": " + std::strerror(errno) + '\n';
+        [[maybe_unused]] const ssize_t told = ::write(STDOUT_FILENO, why.constData(), size_t(why.size()));
         ::_exit(127);
     }
     ::close(in[0]);
     ::close(out[1]);
     m_toWatcher = in[1];
     m_fromWatcher = out[0];
-    if (m_watcher < 0 || readLine(m_fromWatcher, kBootMs) != "armed") {
+    const QByteArray said = m_watcher < 0 ? QByteArray() : readLine(m_fromWatcher, kBootMs);
+    if (said != "armed") {
         end();
         m_failed = true;
-        return "its boot did not end, or the Windows scanner cannot watch the registry";
+        // A child that could not be set up says why; else the boot never ended.
+        return said.startsWith("cannot ") ? said
+                                          : "its boot did not end, or the Windows scanner cannot watch the registry";
     }
     if (forOneScan)
         return QByteArray();

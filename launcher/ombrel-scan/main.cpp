@@ -17,6 +17,7 @@
 #include "manpage.h"
 #include "options.h"
 #include "reportwriter.h"
+#include "stopsignals.h"
 #include "terminalwidth.h"
 #include "usage.h"
 #include "watchcommand.h"
@@ -38,26 +39,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <algorithm>
 #include <memory>
 #include <cstdio>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace ombrel;
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
 
 // Where the native scanner is looked for when --scanner does not name it,
 // for --help: the layout that findScanners() reads.
@@ -305,35 +295,20 @@ private:
     LibraryScan *m_scan = nullptr;
     Progress m_progress;
     QString m_outputError;
-    std::unique_ptr<QSocketNotifier> m_interrupt;
+    StopSignals m_interrupt;
 };
 
 void CommandLineEvents::scansPlanned(int count)
 {
     m_progress.planned(count);
-    // Signals only write a byte; the event loop turns it into a cancel.
-    // Close-on-exec: no scanner or plug-in may hold it, or cancel the run.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
+    if (!m_interrupt.begin([this] { m_scan->cancel(); }))
         printError(QStringLiteral("cannot set up signal handling; Ctrl-C ends the run without saving the cache"));
-        return;
-    }
-    m_interrupt = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(m_interrupt.get(), &QSocketNotifier::activated, [this] { m_scan->cancel(); });
-    // The first signal cancels the run; a second, if the event loop is
-    // stuck (a reader that stopped reading), ends the process as usual.
-    struct sigaction cancelOnce = {};
-    cancelOnce.sa_handler = onSignal;
-    cancelOnce.sa_flags = SA_RESETHAND;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(sig, &cancelOnce, nullptr);
 }
 
 void CommandLineEvents::scanEnded()
 {
     m_progress.clear();
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(sig, SIG_DFL);
-    m_interrupt.reset();
+    m_interrupt.end();
 }
 
 // The scan's options from the command line; ExitDone, or ExitUsage with
@@ -376,44 +351,35 @@ int readScanOptions(const QCommandLineParser &parser, const CommandLine &options
     return ExitDone;
 }
 
-int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
+// --serve: the hosts to keep in step with the user's list, written down.
+// ExitDone, or the error told and the exit code.
+int writeServedHostsOption(const QCommandLineParser &parser, const CommandLine &options,
+                           const LibraryScanOptions &scanOptions)
 {
-    LibraryScanOptions scanOptions;
-    if (const int usage = readScanOptions(parser, options, &scanOptions))
-        return usage;
-    int watchInterval = 0;
+    if (!parser.isSet(options.serve))
+        return ExitDone;
+    QStringList hosts;
     QString message;
-    if (!parseWatchInterval(parser.value(options.watchInterval), &watchInterval, &message)) {
+    if (!parseServedHosts(parser.value(options.serve), &hosts, &message)) {
         printError(message);
         return ExitUsage;
     }
-    if (parser.isSet(options.serve)) {
-        QStringList hosts;
-        if (!parseServedHosts(parser.value(options.serve), &hosts, &message)) {
-            printError(message);
-            return ExitUsage;
-        }
-        if (!isUsersList(scanOptions.cacheFile)) {
-            printError(QStringLiteral("--serve: hosts are served from your own list (%1), not from --cache's")
-                           .arg(defaultCacheFile()));
-            return ExitUsage;
-        }
-        if (!writeServedHosts(hosts, &message)) {
-            printError(message);
-            return ExitCache;
-        }
+    if (!isUsersList(scanOptions.cacheFile)) {
+        printError(QStringLiteral("--serve: hosts are served from your own list (%1), not from --cache's")
+                       .arg(defaultCacheFile()));
+        return ExitUsage;
     }
-    const bool jsonLines = parser.isSet(options.jsonLines);
-    std::unique_ptr<WatchCommand> watcher;
-    if (parser.isSet(options.watch)) {
-        watcher = std::make_unique<WatchCommand>(LibraryWatchOptions{scanOptions, watchInterval}, jsonLines);
-        watcher->begin();
+    if (!writeServedHosts(hosts, &message)) {
+        printError(message);
+        return ExitCache;
     }
-    CommandLineEvents events(jsonLines && !parser.isSet(options.quiet));
-    LibraryScan scan(scanOptions, &events);
-    events.setScan(&scan);
-    LibraryScanSummary summary = scan.run(); // not const: a watch takes its results over
-    events.scanEnded();
+    return ExitDone;
+}
+
+// The exit code of a run that ended without results, its error told; -1
+// for one that has them.
+int exitWithoutResults(const LibraryScanSummary &summary)
+{
     switch (summary.status) {
     case LibraryScanStatus::NoScanner:
     case LibraryScanStatus::NoSandbox:
@@ -428,12 +394,18 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
     case LibraryScanStatus::Interrupted:
         break;
     }
+    return -1;
+}
 
+// The run's report on standard output, as the options ask for it.
+void writeReport(const QCommandLineParser &parser, const CommandLine &options, const LibraryScanOptions &scanOptions,
+                 const LibraryScanSummary &summary, CommandLineEvents &events)
+{
     const bool interrupted = summary.status == LibraryScanStatus::Interrupted;
     const RunProtection protection{summary.protection, summary.protectionNote};
     if (parser.isSet(options.quiet)) {
         // Problems were told as they came; the rest is not wanted.
-    } else if (jsonLines)
+    } else if (parser.isSet(options.jsonLines))
         events.writeLine(jsonLineSummary(summary.results, summary.scanner, interrupted, protection, summary.changes));
     else if (parser.isSet(options.json))
         events.writeLine(
@@ -455,6 +427,36 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
             table += nothingFoundNote(searchedFolders(scanOptions.formats), width);
         events.writeLine(table.toUtf8());
     }
+}
+
+int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
+{
+    LibraryScanOptions scanOptions;
+    if (const int usage = readScanOptions(parser, options, &scanOptions))
+        return usage;
+    int watchInterval = 0;
+    QString message;
+    if (!parseWatchInterval(parser.value(options.watchInterval), &watchInterval, &message)) {
+        printError(message);
+        return ExitUsage;
+    }
+    if (const int served = writeServedHostsOption(parser, options, scanOptions))
+        return served;
+    const bool jsonLines = parser.isSet(options.jsonLines);
+    std::unique_ptr<WatchCommand> watcher;
+    if (parser.isSet(options.watch)) {
+        watcher = std::make_unique<WatchCommand>(LibraryWatchOptions{scanOptions, watchInterval}, jsonLines);
+        watcher->begin();
+    }
+    CommandLineEvents events(jsonLines && !parser.isSet(options.quiet));
+    LibraryScan scan(scanOptions, &events);
+    events.setScan(&scan);
+    LibraryScanSummary summary = scan.run(); // not const: a watch takes its results over
+    events.scanEnded();
+    if (const int ended = exitWithoutResults(summary); ended >= 0)
+        return ended;
+    writeReport(parser, options, scanOptions, summary, events);
+    const bool interrupted = summary.status == LibraryScanStatus::Interrupted;
     // The list was saved: its index follows, once the output is out, and
     // the hosts served are brought in step with it.
     indexListInBackground(scanOptions.cacheFile);

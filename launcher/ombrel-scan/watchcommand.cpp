@@ -5,31 +5,14 @@
 #include "hostsstep.h"
 #include "listindexer.h"
 #include "reportwriter.h"
+#include "stopsignals.h"
 #include "terminalwidth.h"
 
 #include "launcher/cache/scancache.h"
 #include "launcher/report/tablefit.h"
 #include "launcher/watch/changeline.h"
 
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace ombrel;
-
-namespace {
-
-int stopPipe[2] = {-1, -1};
-
-void onStopSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(stopPipe[1], &byte, 1);
-}
-
-} // namespace
 
 WatchCommand::WatchCommand(LibraryWatchOptions options, bool jsonLines)
     : m_watch(options, this)
@@ -43,20 +26,9 @@ WatchCommand::~WatchCommand() = default;
 
 int WatchCommand::run(QList<ScanResult> first, QHash<QString, QString> stamps, const QStringList &toldProblems)
 {
-    // As during the scan: the handler only writes a byte, the event loop
-    // stops the watch; close-on-exec, so no scan holds it.
-    std::unique_ptr<QSocketNotifier> stopper;
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stopPipe) == 0) {
-        stopper = std::make_unique<QSocketNotifier>(stopPipe[0], QSocketNotifier::Read);
-        QObject::connect(stopper.get(), &QSocketNotifier::activated, [this] { m_watch.stop(); });
-        struct sigaction stopOnce = {};
-        stopOnce.sa_handler = onStopSignal;
-        stopOnce.sa_flags = SA_RESETHAND;
-        for (int sig : {SIGINT, SIGTERM, SIGHUP})
-            ::sigaction(sig, &stopOnce, nullptr);
-    } else {
+    StopSignals stop;
+    if (!stop.begin([this] { m_watch.stop(); }))
         printError(QStringLiteral("cannot set up signal handling; Ctrl-C ends the watch without saving the cache"));
-    }
     // Nothing else may come for hours: that it watches, what, and how it ends.
     if (!m_jsonLines && !writeStandardOutput(watchingLine(tableWidth()).toUtf8(), &m_outputError)) {
         printError(m_outputError);
@@ -65,8 +37,7 @@ int WatchCommand::run(QList<ScanResult> first, QHash<QString, QString> stamps, c
     m_watch.run(std::move(first), std::move(stamps), toldProblems);
     // A scan the stop cut short saved the list too.
     indexListInBackground(m_listFile);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(sig, SIG_DFL);
+    stop.end();
     if (!m_outputError.isEmpty()) {
         printError(m_outputError);
         return ExitOutput;

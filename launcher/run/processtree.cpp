@@ -2,6 +2,8 @@
 
 #include "launcher/run/childprocess.h"
 
+#include "contract/processstat.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,17 +33,6 @@ QList<qint64> tree(qint64 pid)
     return pids;
 }
 
-// Gone, or a zombie: it runs nothing any more.
-bool ended(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray fields = stat.readAll();
-    const int end = fields.lastIndexOf(')');
-    return end < 0 || fields.size() <= end + 2 || fields.at(end + 2) == 'Z' || fields.at(end + 2) == 'X';
-}
-
 } // namespace
 
 void killProcessTree(ChildProcess &process)
@@ -52,7 +43,7 @@ void killProcessTree(ChildProcess &process)
     QElapsedTimer waited;
     waited.start();
     for (const qint64 pid : pids) {
-        while (!ended(pid) && waited.elapsed() < 3000)
+        while (!readProcessStat(pid_t(pid)).ended() && waited.elapsed() < 3000)
             QThread::msleep(2);
     }
 }

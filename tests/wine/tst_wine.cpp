@@ -782,15 +782,29 @@ private Q_SLOTS:
         QCOMPARE(seen, expected);
     }
 
-    // A crash ends the scan at once: no crash dialog or debugger waits.
+    // A crash ends the scan at once, as a crash: no crash dialog or
+    // debugger waits, and the next scan runs. The Windows scanner built
+    // with this tree tells a crash in the plug-in's code (one in its
+    // DllMain only fails the load); a scan that never started fails instead.
     void crashEndsTheScan()
     {
+        const QString built = QFileInfo(QStringLiteral(SCANNER_PATH)).absolutePath();
+        const QString crashes = built + QStringLiteral("/tests/win64/crash_in_open.dll");
+        SKIP_UNLESS_BUILT(crashes);
         SKIP_UNLESS_WINE_SCANS(64);
-        place(64, QStringLiteral("vst2_crashes"), QStringLiteral("crashes.dll"));
-        place(64, QStringLiteral("vst2"), QStringLiteral("after.dll"));
-        const Run run = scan({QStringLiteral("crashes.dll"), QStringLiteral("after.dll")});
-        const QString outcome = run.byName.value("crashes.dll").value("outcome").toString();
-        QVERIFY2(outcome != QLatin1String("ok") && outcome != QLatin1String("timed-out"), qPrintable(outcome));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("plugins")));
+        for (const auto &[from, to] :
+             {std::pair{crashes, QStringLiteral("crashes.dll")},
+              std::pair{built + QStringLiteral("/tests/win64/good_effect.dll"), QStringLiteral("after.dll")}}) {
+            QFile::remove(m_dir.filePath(QStringLiteral("plugins/") + to));
+            QVERIFY(QFile::copy(from, m_dir.filePath(QStringLiteral("plugins/") + to)));
+        }
+        const Run run = scan({QStringLiteral("crashes.dll"), QStringLiteral("after.dll")}, QProcessEnvironment(),
+                             builtScanners(), QStringLiteral("1"));
+        const QJsonObject crashed = run.byName.value(QStringLiteral("crashes.dll"));
+        QVERIFY2(crashed.value(QStringLiteral("outcome")).toString() == QLatin1String("crashed"),
+                 QJsonDocument(crashed).toJson().constData());
+        QCOMPARE(crashed.value(QStringLiteral("signal")).toInt(), 11);
         QCOMPARE(run.byName.value("after.dll").value("outcome").toString(), QStringLiteral("ok"));
     }
 

@@ -167,8 +167,20 @@ private:
         return false;
     }
     void problem(const QString &message) { m_report->problems << message; }
+    // Whether each folder can be written to; where one cannot, why is told.
+    bool writable(const QStringList &folders);
+    // What each entry's name needs: written, left, or taken out.
+    void planEntries(const ArdourPlaces &ardour, const ArdourWanted &wanted, ArdourRecord::Folder *mine,
+                     QList<Planned> *writes, QStringList *removals);
+    // Whether the entries fit in the folder's file system; where not, told.
+    bool roomFor(const QString &vst, const QList<Planned> &writes);
+    bool makeFolders(const QString &folder, bool entries, bool lists, ArdourRecord::Folder *mine);
     QList<PlannedList> planBlacklists(const ArdourPlaces &ardour, const ArdourWanted &wanted,
                                       ArdourRecord::Folder *mine);
+    // Each written or taken out, recorded as it went; whether any file changed.
+    bool writeEntries(const QString &vst, const QList<Planned> &writes, const QStringList &removals,
+                      ArdourRecord::Folder *mine);
+    bool writeBlacklists(const QString &folder, const QList<PlannedList> &lists, ArdourRecord::Folder *mine);
 
     QString m_recordFile;
     qint64 m_now;
@@ -208,101 +220,22 @@ void ArdourStep::bringInStep(const ArdourPlaces &ardour, bool served, const Ardo
             m_leftToArdour += wanted.leftToArdour;
         }
     };
-    bool anyListed = false;
-    for (const QStringList &paths : wanted.blacklists)
-        anyListed = anyListed || !paths.isEmpty();
+    const bool anyListed = std::any_of(wanted.blacklists.cbegin(), wanted.blacklists.cend(),
+                                       [](const QStringList &paths) { return !paths.isEmpty(); });
     if (mine.isEmpty() && wanted.entries.isEmpty() && !anyListed) {
         servedHere();
         return; // nothing to write, nothing of ours to take out: not even a folder made
     }
-    for (const QString &folder : {ardour.folder, vst}) {
-        const QString why = whyNotWritable(folder);
-        if (!why.isEmpty()) {
-            problem(QStringLiteral("Ardour's folder %1 %2: nothing is written there, and its files are left as "
-                                   "they were")
-                        .arg(folder, why));
-            return;
-        }
-    }
-
-    // What each name needs.
+    if (!writable({ardour.folder, vst}))
+        return;
     QList<Planned> writes;
     QStringList removals;
-    for (auto it = wanted.entries.constBegin(); it != wanted.entries.constEnd(); ++it) {
-        const QString file = vst + QLatin1Char('/') + it.key();
-        const QString digest = ardourDigest(it.value().xml);
-        if (!exists(file)) {
-            writes << Planned{it.key(), it.value(), {}};
-            continue;
-        }
-        const QByteArray now = contentsOf(file);
-        const auto recorded = mine.entries.constFind(it.key());
-        const bool ours = recorded != mine.entries.constEnd() && recorded->digests.contains(ardourDigest(now));
-        QString why;
-        const ArdourEntryState state = ardourEntryState(file, it.value(), ardour, &why);
-        if (ours) {
-            if (ardourDigest(now) == digest && state == ArdourEntryState::Accepted)
-                ++m_unchanged;
-            else
-                writes << Planned{it.key(), it.value(), recorded->digests};
-            continue;
-        }
-        // Not ours (any more): Ardour's, or the user's.
-        mine.entries.remove(it.key());
-        switch (state) {
-        case ArdourEntryState::Accepted:
-            ++m_ardoursOwn;
-            break;
-        case ArdourEntryState::Stale:
-            writes << Planned{it.key(), it.value(), {}};
-            break;
-        case ArdourEntryState::NotArdours:
-            problem(QStringLiteral("%1 is %2: no entry we wrote, so it is left as it is, and Ardour scans %3 itself")
-                        .arg(file, why, it.value().binary));
-            break;
-        }
-    }
-    for (auto it = mine.entries.begin(); it != mine.entries.end();) {
-        if (wanted.entries.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        const QString file = vst + QLatin1Char('/') + it.key();
-        if (exists(file) && it.value().digests.contains(ardourDigest(contentsOf(file)))) {
-            removals << it.key();
-            ++it;
-        } else {
-            it = mine.entries.erase(it); // gone, or Ardour's own since
-        }
-    }
-
-    qint64 needed = 0;
-    for (const Planned &write : writes)
-        needed += write.entry.xml.size() + kBytesPerFile;
-    const qint64 free = writes.isEmpty() ? -1 : freeBytes(vst);
-    if (free >= 0 && free < needed) {
-        problem(QStringLiteral("Ardour's folder %1 is full (%2 bytes free, %3 needed): nothing is written there, "
-                               "and its files are left as they were")
-                    .arg(vst)
-                    .arg(free)
-                    .arg(needed));
+    planEntries(ardour, wanted, &mine, &writes, &removals);
+    if (!roomFor(vst, writes))
         return;
-    }
     const QList<PlannedList> lists = planBlacklists(ardour, wanted, &mine);
-    QString error;
-    // Folders Ardour has not made yet are made as it makes them, and
-    // recorded: taken out again once they hold nothing.
-    for (const QString &folder : {ardour.folder, vst}) {
-        const bool needed = folder == vst ? !writes.isEmpty() : !writes.isEmpty() || !lists.isEmpty();
-        if (!needed || QFileInfo(folder).isDir())
-            continue;
-        if (!makeHostFolder(folder, folder == vst ? 0700 : 0755, &error)) {
-            problem(QStringLiteral("cannot make Ardour's folder %1 (%2): nothing is written there").arg(folder, error));
-            return;
-        }
-        mine.made << folder;
-    }
-
+    if (!makeFolders(ardour.folder, !writes.isEmpty(), !lists.isEmpty(), &mine))
+        return;
     // Recorded before anything is written: a file of ours is never left
     // unrecorded, even by a run killed halfway.
     for (const Planned &write : writes)
@@ -314,47 +247,8 @@ void ArdourStep::bringInStep(const ArdourPlaces &ardour, bool served, const Ardo
         return;
     }
     servedHere();
-
-    bool touched = false;
-    for (const Planned &write : writes) {
-        const QString file = vst + QLatin1Char('/') + write.name;
-        if (writeHostFile(file, write.entry.xml, ardourEntryTime(write.entry, m_now), &error)) {
-            mine.entries[write.name].digests = QStringList{ardourDigest(write.entry.xml)};
-            ++m_written;
-            touched = true;
-        } else {
-            problem(QStringLiteral("cannot write %1 (%2): it is left as it was, and Ardour scans %3 itself")
-                        .arg(file, error, write.entry.binary));
-            if (write.earlier.isEmpty())
-                mine.entries.remove(write.name);
-            else
-                mine.entries[write.name].digests = write.earlier;
-        }
-    }
-    for (const QString &name : removals) {
-        const QString file = vst + QLatin1Char('/') + name;
-        if (removeHostFile(file, &error)) {
-            mine.entries.remove(name);
-            ++m_removed;
-            touched = true;
-        } else {
-            problem(QStringLiteral("cannot remove %1, which was written from the list (%2)").arg(file, error));
-        }
-    }
-    for (const PlannedList &list : lists) {
-        const QString file = ardour.folder + QLatin1Char('/') + list.name;
-        // One that holds nothing any more goes: we made it, or it had only ours.
-        if (list.contents.isEmpty() ? removeHostFile(file, &error)
-                                    : writeHostFile(file, list.contents, m_now, &error)) {
-            mine.blacklisted[list.name] = list.ours;
-            m_listed += list.added;
-            m_unlisted += list.taken;
-            touched = true;
-        } else {
-            problem(QStringLiteral("cannot write %1 (%2): it is left as it was").arg(file, error));
-            mine.blacklisted[list.name] = list.earlier;
-        }
-    }
+    bool touched = writeEntries(vst, writes, removals, &mine);
+    touched = writeBlacklists(ardour.folder, lists, &mine) || touched;
     if (!served && mine.entries.isEmpty()
         && std::all_of(mine.blacklisted.cbegin(), mine.blacklisted.cend(),
                        [](const QStringList &lines) { return lines.isEmpty(); })) {
@@ -365,6 +259,162 @@ void ArdourStep::bringInStep(const ArdourPlaces &ardour, bool served, const Ardo
     }
     if (touched)
         m_touchedFolders << ardour.folder;
+}
+
+bool ArdourStep::writable(const QStringList &folders)
+{
+    for (const QString &folder : folders) {
+        const QString why = whyNotWritable(folder);
+        if (!why.isEmpty()) {
+            problem(QStringLiteral("Ardour's folder %1 %2: nothing is written there, and its files are left as "
+                                   "they were")
+                        .arg(folder, why));
+            return false;
+        }
+    }
+    return true;
+}
+
+void ArdourStep::planEntries(const ArdourPlaces &ardour, const ArdourWanted &wanted, ArdourRecord::Folder *mine,
+                             QList<Planned> *writes, QStringList *removals)
+{
+    const QString vst = ardour.folder + QStringLiteral("/vst");
+    for (auto it = wanted.entries.constBegin(); it != wanted.entries.constEnd(); ++it) {
+        const QString file = vst + QLatin1Char('/') + it.key();
+        const QString digest = ardourDigest(it.value().xml);
+        if (!exists(file)) {
+            *writes << Planned{it.key(), it.value(), {}};
+            continue;
+        }
+        const QByteArray now = contentsOf(file);
+        const auto recorded = mine->entries.constFind(it.key());
+        const bool ours = recorded != mine->entries.constEnd() && recorded->digests.contains(ardourDigest(now));
+        QString why;
+        const ArdourEntryState state = ardourEntryState(file, it.value(), ardour, &why);
+        if (ours) {
+            if (ardourDigest(now) == digest && state == ArdourEntryState::Accepted)
+                ++m_unchanged;
+            else
+                *writes << Planned{it.key(), it.value(), recorded->digests};
+            continue;
+        }
+        // Not ours (any more): Ardour's, or the user's.
+        mine->entries.remove(it.key());
+        switch (state) {
+        case ArdourEntryState::Accepted:
+            ++m_ardoursOwn;
+            break;
+        case ArdourEntryState::Stale:
+            *writes << Planned{it.key(), it.value(), {}};
+            break;
+        case ArdourEntryState::NotArdours:
+            problem(QStringLiteral("%1 is %2: no entry we wrote, so it is left as it is, and Ardour scans %3 itself")
+                        .arg(file, why, it.value().binary));
+            break;
+        }
+    }
+    for (auto it = mine->entries.begin(); it != mine->entries.end();) {
+        if (wanted.entries.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        const QString file = vst + QLatin1Char('/') + it.key();
+        if (exists(file) && it.value().digests.contains(ardourDigest(contentsOf(file)))) {
+            *removals << it.key();
+            ++it;
+        } else {
+            it = mine->entries.erase(it); // gone, or Ardour's own since
+        }
+    }
+}
+
+bool ArdourStep::roomFor(const QString &vst, const QList<Planned> &writes)
+{
+    qint64 needed = 0;
+    for (const Planned &write : writes)
+        needed += write.entry.xml.size() + kBytesPerFile;
+    const qint64 free = writes.isEmpty() ? -1 : freeBytes(vst);
+    if (free < 0 || free >= needed)
+        return true;
+    problem(QStringLiteral("Ardour's folder %1 is full (%2 bytes free, %3 needed): nothing is written there, "
+                           "and its files are left as they were")
+                .arg(vst)
+                .arg(free)
+                .arg(needed));
+    return false;
+}
+
+bool ArdourStep::makeFolders(const QString &folder, bool entries, bool lists, ArdourRecord::Folder *mine)
+{
+    // Folders Ardour has not made yet are made as it makes them, and
+    // recorded: taken out again once they hold nothing.
+    const QString vst = folder + QStringLiteral("/vst");
+    QString error;
+    for (const QString &each : {folder, vst}) {
+        const bool needed = each == vst ? entries : entries || lists;
+        if (!needed || QFileInfo(each).isDir())
+            continue;
+        if (!makeHostFolder(each, each == vst ? 0700 : 0755, &error)) {
+            problem(QStringLiteral("cannot make Ardour's folder %1 (%2): nothing is written there").arg(each, error));
+            return false;
+        }
+        mine->made << each;
+    }
+    return true;
+}
+
+bool ArdourStep::writeEntries(const QString &vst, const QList<Planned> &writes, const QStringList &removals,
+                              ArdourRecord::Folder *mine)
+{
+    bool touched = false;
+    QString error;
+    for (const Planned &write : writes) {
+        const QString file = vst + QLatin1Char('/') + write.name;
+        if (writeHostFile(file, write.entry.xml, ardourEntryTime(write.entry, m_now), &error)) {
+            mine->entries[write.name].digests = QStringList{ardourDigest(write.entry.xml)};
+            ++m_written;
+            touched = true;
+        } else {
+            problem(QStringLiteral("cannot write %1 (%2): it is left as it was, and Ardour scans %3 itself")
+                        .arg(file, error, write.entry.binary));
+            if (write.earlier.isEmpty())
+                mine->entries.remove(write.name);
+            else
+                mine->entries[write.name].digests = write.earlier;
+        }
+    }
+    for (const QString &name : removals) {
+        const QString file = vst + QLatin1Char('/') + name;
+        if (removeHostFile(file, &error)) {
+            mine->entries.remove(name);
+            ++m_removed;
+            touched = true;
+        } else {
+            problem(QStringLiteral("cannot remove %1, which was written from the list (%2)").arg(file, error));
+        }
+    }
+    return touched;
+}
+
+bool ArdourStep::writeBlacklists(const QString &folder, const QList<PlannedList> &lists, ArdourRecord::Folder *mine)
+{
+    bool touched = false;
+    QString error;
+    for (const PlannedList &list : lists) {
+        const QString file = folder + QLatin1Char('/') + list.name;
+        // One that holds nothing any more goes: we made it, or it had only ours.
+        if (list.contents.isEmpty() ? removeHostFile(file, &error)
+                                    : writeHostFile(file, list.contents, m_now, &error)) {
+            mine->blacklisted[list.name] = list.ours;
+            m_listed += list.added;
+            m_unlisted += list.taken;
+            touched = true;
+        } else {
+            problem(QStringLiteral("cannot write %1 (%2): it is left as it was").arg(file, error));
+            mine->blacklisted[list.name] = list.earlier;
+        }
+    }
+    return touched;
 }
 
 QList<ArdourStep::PlannedList> ArdourStep::planBlacklists(const ArdourPlaces &ardour, const ArdourWanted &wanted,
