@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 class SyscallFilter;
 
@@ -19,6 +20,11 @@ void defaultSignals();
 // the system call filter. Null when all are in force, else the step that
 // failed (errno says why).
 const char *limitScan(qint64 memoryLimit, quint64 taskLimit, const SyscallFilter &filter);
+
+// limitScan()'s data limit, for a scan's process started before its scan
+// was known (standbyscan.h); set on it from outside. False when it could
+// not be set (errno says why).
+bool limitMemoryOf(pid_t process, qint64 memoryLimit);
 
 // What a scan left, as the launcher is to read it: the file's bytes as
 // they are; none where it left none, or more than a frame can carry (then
