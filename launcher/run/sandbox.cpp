@@ -210,6 +210,12 @@ QStringList sandboxArguments(const SandboxLayout &layout)
         for (const QString &setting : wineEnvironment())
             arguments << QStringLiteral("--setenv") << setting.section(QLatin1Char('='), 0, 0)
                       << setting.section(QLatin1Char('='), 1);
+        // The first Wine process starts its loader again, through the
+        // preloader where there is one, else as it is: a second start of
+        // the same program, skipped where there is none (Wine sets this
+        // itself before it starts again, and every process inherits it).
+        if (!findWine().preloader)
+            arguments << QStringLiteral("--setenv") << QStringLiteral("WINELOADERNOEXEC") << QStringLiteral("1");
     }
     return arguments << QStringLiteral("--") << layout.server << home + QStringLiteral("/.scan-stores")
                      << QStringLiteral("--namespace-init");
