@@ -452,6 +452,11 @@ ServerSlotFactory::ServerSlotFactory(ServerSlotSettings settings)
                 return std::make_unique<ServerSlot>(m_settings, m_stores, nullptr, &sample, m_cpus.next());
             },
             m_settings.windowsScans, m_settings.standbys, m_settings.wineNote);
+    // The first ones boot now, before any job slot's sandbox: the run's
+    // first Windows scans take them too (a job slot booting Wine itself
+    // would start its own sandbox and server for it, and boot no sooner).
+    if (m_standbys)
+        m_standbys->keepReady(m_settings.windowsSample);
 }
 
 ServerSlotFactory::~ServerSlotFactory() = default;
