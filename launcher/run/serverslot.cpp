@@ -22,8 +22,8 @@ class ServerSlot : public StandbySlot
 {
 public:
     // A job slot's: its Windows scans go to standbys where `standbys` has
-    // them. A standby's (`bootFor` set): the server boots Wine as it starts,
-    // on processor `cpu` alone where one is given (cputurns.h).
+    // them. A standby's (`bootFor` set): the server boots Wine as it starts.
+    // Either runs on processor `cpu` alone where one is given (cputurns.h).
     ServerSlot(const ServerSlotSettings &settings, PrivateStores &stores, WineStandbys *standbys,
                const ScanRequest *bootFor = nullptr, int cpu = -1)
         : m_settings(settings)
@@ -96,7 +96,7 @@ private:
     EndHandler m_standbyEnded;
     std::function<void()> m_begun; // the scan waits for its standby's boot
     bool m_standbyMode;            // this slot is a standby
-    int m_cpu;                     // a standby's processor; -1: any
+    int m_cpu;                     // its server's processor; -1: any
     ScanRequest m_bootFor;         // a standby's: what its Wine boots for
     bool m_booted = false;
     QString m_bootFailure; // null until a boot failed
@@ -463,7 +463,11 @@ ServerSlotFactory::~ServerSlotFactory() = default;
 
 std::unique_ptr<ScanSlot> ServerSlotFactory::makeSlot()
 {
-    return std::make_unique<ServerSlot>(m_settings, m_stores, m_standbys.get());
+    // Where Wine is kept, each job slot's sandbox holds a Wine session:
+    // it runs on a processor of its own as a standby's does.
+    const bool holdsWine = m_settings.keepWine && m_settings.sandboxed && m_settings.windowsScans > 0;
+    return std::make_unique<ServerSlot>(m_settings, m_stores, m_standbys.get(), nullptr,
+                                        holdsWine ? m_cpus.next() : -1);
 }
 
 } // namespace ombrel
