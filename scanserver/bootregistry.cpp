@@ -21,6 +21,13 @@ constexpr Change kChanges[] = {
 };
 constexpr char kAutoStart[] = "\n\"Start\"=dword:00000002\n";
 
+// What the boot runs besides: Wine's own desktop menu builder, which the
+// scan's Wine never runs (WINEDLLOVERRIDES turns it off): starting it only
+// to fail is a Wine process start in every boot. The key lower case, the
+// value as Wine writes it; one the user changed stays.
+constexpr char kRunServices[] = "software\\\\microsoft\\\\windows\\\\currentversion\\\\runservices]";
+constexpr char kMenuBuilder[] = "\n\"winemenubuilder\"=\"C:\\\\windows\\\\system32\\\\winemenubuilder.exe -a -r\"\n";
+
 // Where the next section after `from` starts (a line that opens with '['),
 // or `end`. memchr, not QByteArray::indexOf: this runs over every byte of
 // a 3 MB file before every boot.
@@ -54,6 +61,14 @@ const Change *changeFor(const char *key, const char *end)
     return nullptr;
 }
 
+// Whether the section whose header (after its '[') starts at `key` and
+// ends before `end` is RunServices'.
+bool isRunServices(const char *key, const char *end)
+{
+    constexpr qsizetype kLength = sizeof kRunServices - 1;
+    return (key[0] | 0x20) == 's' && end - key > kLength && qstrnicmp(key, kRunServices, uint(kLength)) == 0;
+}
+
 } // namespace
 
 QByteArray bootRegistry(const QByteArray &systemRegistry)
@@ -68,7 +83,8 @@ QByteArray bootRegistry(const QByteArray &systemRegistry)
     for (const char *at = *data == '[' ? data : nextSection(data, fileEnd); at < fileEnd;) {
         const char *const end = nextSection(at, fileEnd);
         const Change *const change = changeFor(at + 1, end);
-        if (change) {
+        const bool runServices = !change && isRunServices(at + 1, end);
+        if (change || runServices) {
             out.append(kept, at - kept);
             kept = end;
         }
@@ -77,6 +93,13 @@ QByteArray bootRegistry(const QByteArray &systemRegistry)
             const int start = section.indexOf(kAutoStart);
             if (start >= 0)
                 section.data()[start + int(sizeof kAutoStart) - 3] = '3';
+            out += section;
+        }
+        if (runServices) {
+            QByteArray section(at, int(end - at));
+            const int start = section.indexOf(kMenuBuilder);
+            if (start >= 0)
+                section.remove(start + 1, int(sizeof kMenuBuilder) - 2);
             out += section;
         }
         at = end;

@@ -16,6 +16,9 @@
 //   input, HID and USB libraries) are not started: the sandbox shows no
 //   input, HID or USB device, so all they could list are Wine's own
 //   virtual mouse and keyboard.
+// - Wine's desktop menu builder (winemenubuilder.exe, which the sandbox's
+//   Wine never runs: WINEDLLOVERRIDES turns it off) is left out of the
+//   programs the boot starts (RunServices), which started it only to fail.
 // Everything else stays as the user's prefix has it: RpcSs (COM) starts on
 // demand as ever, and the drivers that answer for volumes and network
 // adapters (MountMgr, nsiproxy, NDIS) start with the boot. A service of the

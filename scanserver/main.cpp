@@ -27,6 +27,7 @@
 #include "reaper.h"
 #include "sandboxsetup.h"
 #include "scanjob.h"
+#include "standbyscan.h"
 #include "syscallfilter.h"
 #include "winesession.h"
 #include "wineview.h"
@@ -103,16 +104,19 @@ QByteArray prepareWine(WineSession *wine, const ScanJob &job, const SyscallFilte
 }
 
 // A server started ahead for one Windows scan boots its Wine before that
-// scan comes, outside any time limit; the scan (keepWine set) then runs
-// against it, and the server ends with it. Empty when booted, else why not.
-QByteArray bootWine(WineSession *wine, const QByteArray &payload, bool namespaceInit, const SyscallFilter &filter)
+// scan comes, outside any time limit, in the scan's own process
+// (standbyscan.h); the scan then runs there, and the server ends with it.
+// Empty when booted, else why not.
+QByteArray bootWine(StandbyScan *standby, const QByteArray &payload, bool namespaceInit, const QByteArray &storeBase,
+                    const SyscallFilter &filter)
 {
-    ScanFrame boot;
-    if (!decode(payload, &boot) || !boot.wine)
+    ScanJob boot;
+    if (!decode(payload, &boot.scan) || !boot.scan.wine)
         return "the scan server cannot read the boot asked";
     if (!namespaceInit)
         return "Windows plug-ins are scanned only in the sandbox";
-    return wine->start(boot.command, scanTaskLimit(namespaceInit), filter, true);
+    boot.taskLimit = scanTaskLimit(namespaceInit);
+    return standby->boot(boot, storeBase, filter);
 }
 
 } // namespace
@@ -147,6 +151,7 @@ int main(int argc, char *argv[])
     const QList<QByteArray> privateFolders = {QByteArray("/tmp"), QByteArray("/var/tmp"), QByteArray("/dev/shm"), home};
     std::vector<SandboxSetup> setups;
     WineSession wine;
+    StandbyScan standby;                         // a --wine-standby server's one scan
     const QByteArray tmpdir = qgetenv("TMPDIR"); // the sandbox's: /tmp
     // Where relative plug-in paths start: made again after emptying if it
     // lies in a private folder, and entered again, since the old one is gone.
@@ -172,7 +177,7 @@ int main(int argc, char *argv[])
     while (readFrame(STDIN_FILENO, &reader, &type, &payload)) {
         ScanJob job;
         if (type == Frame::Boot) {
-            const QByteArray problem = bootWine(&wine, payload, namespaceInit, filter);
+            const QByteArray problem = bootWine(&standby, payload, namespaceInit, storeBase, filter);
             bootedAhead = problem.isEmpty();
             const QByteArray answer = bootedAhead
                 ? frame(Frame::Booted)
@@ -194,9 +199,10 @@ int main(int argc, char *argv[])
         job.builtIn
             = job.scan.command.size() == 1 && QFileInfo(job.scan.command.first()).canonicalFilePath() == builtInScanner;
         // Wine outside the sandbox would reach the user's prefix and wineserver.
-        const QByteArray wineProblem = !job.scan.wine ? QByteArray()
-            : namespaceInit                           ? prepareWine(&wine, job, filter)
-                                                      : QByteArray("Windows plug-ins are scanned only in the sandbox");
+        const bool onStandby = job.scan.wine && standby.booted();
+        const QByteArray wineProblem = !job.scan.wine || onStandby ? QByteArray()
+            : namespaceInit                                        ? prepareWine(&wine, job, filter)
+                            : QByteArray("Windows plug-ins are scanned only in the sandbox");
         if (!wineProblem.isEmpty()) {
             if (!writeFrames(STDOUT_FILENO, encode(NotRunFrame{QString::fromUtf8(wineProblem)})))
                 return 0;
@@ -209,6 +215,8 @@ int main(int argc, char *argv[])
         reaper.spare(wine.processes());
         if (job.builtIn && describesWithoutCode(job.scan.format)) {
             launcherThere = pass.run(job, STDIN_FILENO, STDOUT_FILENO, childSignals, &leftSomething);
+        } else if (onStandby) {
+            launcherThere = standby.run(job, storeBase, reaper, filter, STDIN_FILENO, STDOUT_FILENO, childSignals);
         } else {
             pass.end();
             // A Windows scan finds the session's wineserver by its TMPDIR.

@@ -12,20 +12,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-
-const char *limitScan(qint64 memoryLimit, quint64 taskLimit, const SyscallFilter *filter)
+bool limitMemoryOf(pid_t process, qint64 memoryLimit)
 {
 #if !defined(OMBREL_SANITIZED) // a sanitizer's shadow memory alone is past any limit
     // A limit past what the word size can say is no limit.
     if (memoryLimit > 0 && quint64(memoryLimit) < quint64(RLIM_INFINITY)) {
         const struct rlimit limit = {rlim_t(memoryLimit), rlim_t(memoryLimit)};
-        if (::setrlimit(RLIMIT_DATA, &limit) != 0)
-            return "cannot limit the scan's memory";
+        return ::prlimit(process, RLIMIT_DATA, &limit, nullptr) == 0;
     }
 #else
+    Q_UNUSED(process);
     Q_UNUSED(memoryLimit);
 #endif
+    return true;
+}
+
+namespace {
+
+const char *limitScan(qint64 memoryLimit, quint64 taskLimit, const SyscallFilter *filter)
+{
+    if (!limitMemoryOf(0, memoryLimit))
+        return "cannot limit the scan's memory";
     if (taskLimit > 0) {
         // A fork storm ends at the limit, as this scan's failure. Below
         // the limit already in force, if that is lower: only root may raise it.

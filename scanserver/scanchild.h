@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 class SyscallFilter;
 
@@ -29,6 +30,11 @@ struct ChildSetup
 // call filter. Null when all is in force, else the step that failed
 // (errno says why): the child must then end, saying so.
 const char *setUpChild(const ChildSetup &setup);
+
+// setUpChild()'s data limit, for a scan's process started before its scan
+// was known (standbyscan.h); set on it from outside. False when it could
+// not be set (errno says why).
+bool limitMemoryOf(pid_t process, qint64 memoryLimit);
 
 // What a scan left, as the launcher is to read it: the file's bytes as
 // they are; none where it left none, or more than a frame can carry (then

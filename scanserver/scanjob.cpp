@@ -32,7 +32,8 @@ namespace {
 
 // In the forked child: becomes the scanner, or tells why not on `failure`.
 [[noreturn]] void becomeScanner(const ScanJob &job, const QByteArray &store, const QByteArray &descriptionFile,
-                                std::vector<char *> &arguments, int output, int failure, const SyscallFilter &filter)
+                                std::vector<char *> &arguments, int input, int output, int failure,
+                                const SyscallFilter &filter)
 {
     ::setenv("XDG_CONFIG_HOME", store.constData(), 1);
     // An exec'd scanner is asked to describe through its environment.
@@ -40,6 +41,7 @@ namespace {
     ::setenv(scanFormatVariable(), job.scan.format.toUtf8().constData(), 1);
     ChildSetup setup;
     setup.dumpable = true; // the plug-in's own process
+    setup.input = input;
     setup.output = setup.errors = output;
     setup.memoryLimit = job.scan.memoryLimit;
     setup.taskLimit = job.taskLimit;
@@ -69,21 +71,10 @@ namespace {
     ::_exit(127);
 }
 
-// One scan's processes and pipes, from its fork to its end.
-struct RunningScan
-{
-    QByteArray store;           // its private store folder
-    QByteArray descriptionFile; // where it is asked to describe the file
-    pid_t scanner = -1;
-    int output = -1; // the read end of what it prints
-    QByteArray why;  // why it could not be started; empty when it was
-    int status = 0;
-    struct rusage usage = {};
-    bool reaped = false;
-};
+} // namespace
 
-// Forks the scan; false, with `why` said, when there is nothing to run.
-bool startScan(const ScanJob &job, const QByteArray &storeBase, const SyscallFilter &filter, RunningScan *scan)
+bool startScan(const ScanJob &job, const QByteArray &storeBase, const SyscallFilter &filter, RunningScan *scan,
+               int input)
 {
     scan->store = storeBase + "/scan.XXXXXX";
     int output[2] = {-1, -1};
@@ -103,7 +94,7 @@ bool startScan(const ScanJob &job, const QByteArray &storeBase, const SyscallFil
     arguments.push_back(nullptr);
     scan->scanner = ::fork();
     if (scan->scanner == 0)
-        becomeScanner(job, scan->store, scan->descriptionFile, arguments, output[1], failure[1], filter);
+        becomeScanner(job, scan->store, scan->descriptionFile, arguments, input, output[1], failure[1], filter);
     scan->reaped = scan->scanner < 0;
     scan->output = output[0];
     ::close(output[1]);
@@ -119,6 +110,8 @@ bool startScan(const ScanJob &job, const QByteArray &storeBase, const SyscallFil
     ::close(failure[0]);
     return true;
 }
+
+namespace {
 
 // Forwards what the scan prints until it has ended with everything it
 // started, or an abort or the launcher's going ends it. False when the
@@ -173,15 +166,20 @@ EndedFrame endedFrame(const RunningScan &scan, qint64 memoryLimit)
 
 } // namespace
 
+bool finishScan(RunningScan *scan, qint64 memoryLimit, const Reaper &reaper, int requests, int reply, int childSignals)
+{
+    const bool launcherThere = relayScan(scan, reaper, requests, reply, childSignals);
+    const QByteArray frame = scan->why.isEmpty() ? encode(endedFrame(*scan, memoryLimit))
+                                                 : encode(NotRunFrame{QString::fromLocal8Bit(scan->why)});
+    QDir(QFile::decodeName(scan->store)).removeRecursively();
+    return launcherThere && writeFrames(reply, frame);
+}
+
 bool runScanJob(const ScanJob &job, const QByteArray &storeBase, const Reaper &reaper, const SyscallFilter &filter,
                 int requests, int reply, int childSignals)
 {
     RunningScan scan;
     if (!startScan(job, storeBase, filter, &scan))
         return writeFrames(reply, encode(NotRunFrame{QString::fromLocal8Bit(scan.why)}));
-    const bool launcherThere = relayScan(&scan, reaper, requests, reply, childSignals);
-    const QByteArray frame = scan.why.isEmpty() ? encode(endedFrame(scan, job.scan.memoryLimit))
-                                                : encode(NotRunFrame{QString::fromLocal8Bit(scan.why)});
-    QDir(QFile::decodeName(scan.store)).removeRecursively();
-    return launcherThere && writeFrames(reply, frame);
+    return finishScan(&scan, job.scan.memoryLimit, reaper, requests, reply, childSignals);
 }

@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 
+#include <sys/resource.h>
+#include <sys/types.h>
+
 class Reaper;
 class SyscallFilter;
 
@@ -28,3 +31,27 @@ struct ScanJob
 // `reply` broken): the server then ends too.
 bool runScanJob(const ScanJob &job, const QByteArray &storeBase, const Reaper &reaper, const SyscallFilter &filter,
                 int requests, int reply, int childSignals);
+
+// One scan's processes and pipes, from its fork to its end.
+struct RunningScan
+{
+    QByteArray store;           // its private store folder
+    QByteArray descriptionFile; // where it is asked to describe the file
+    pid_t scanner = -1;
+    int output = -1; // the read end of what it prints
+    QByteArray why;  // why it could not be started; empty when it was
+    int status = 0;
+    struct rusage usage = {};
+    bool reaped = false;
+};
+
+// runScanJob() in two steps, for a scan whose process starts before its
+// file is known (standbyscan.h). Forks the scan's command with `input` as
+// its standard input (-1: /dev/null); false, with `why` said, when there
+// is nothing to run.
+bool startScan(const ScanJob &job, const QByteArray &storeBase, const SyscallFilter &filter, RunningScan *scan,
+               int input = -1);
+
+// Relays the started scan to its end and writes its Ended (or NotRun)
+// frame, as runScanJob() does.
+bool finishScan(RunningScan *scan, qint64 memoryLimit, const Reaper &reaper, int requests, int reply, int childSignals);

@@ -130,8 +130,7 @@ QByteArray WineSession::tmpFolder()
     return QByteArrayLiteral("/run/ombrel-wine-tmp");
 }
 
-QByteArray WineSession::start(const QStringList &command, quint64 taskLimit, const SyscallFilter &filter,
-                              bool forOneScan)
+QByteArray WineSession::start(const QStringList &command, quint64 taskLimit, const SyscallFilter &filter)
 {
     end();
     const QByteArray view = refreshWineView();
@@ -184,8 +183,6 @@ QByteArray WineSession::start(const QStringList &command, quint64 taskLimit, con
         return said.startsWith("cannot ") ? said
                                           : "its boot did not end, or the Windows scanner cannot watch the registry";
     }
-    if (forOneScan)
-        return QByteArray();
     // Wine's boot may still be writing the registry: it settles first.
     QByteArray answer;
     for (int round = 0; round < 20 && (answer = ask()) == "changed"; ++round)

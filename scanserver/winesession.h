@@ -37,11 +37,8 @@ public:
     // Starts a session for scans run by `command` (Wine's loader, then
     // the Windows scanner), with the scan's process limit and system call
     // filter; returns once Wine has booted. Call between scans only. Empty
-    // on success, else what failed and why. `forOneScan`: the session
-    // serves one scan and is never checked, so its boot is not waited on
-    // to settle (what it records is for unchanged()).
-    QByteArray start(const QStringList &command, quint64 taskLimit, const SyscallFilter &filter,
-                     bool forOneScan = false);
+    // on success, else what failed and why.
+    QByteArray start(const QStringList &command, quint64 taskLimit, const SyscallFilter &filter);
 
     // After a scan, its processes gone: whether it left the session as it
     // was. False means end() it.

@@ -5,6 +5,9 @@
 //
 // Usage: ombrel-winprobe64.exe <plug-in path>
 //        ombrel-winprobe64.exe --watch-registry   (registrywatch.h)
+//        ombrel-winprobe64.exe --standby          (standby.h: the path, format
+//                                                 and description file read
+//                                                 once Wine is up)
 //   the path is a Unix path (translated by Wine) or a DOS path; a VST 2
 //   .dll, a CLAP .clap, a VST 3 bundle folder or single-file .vst3.
 // Environment:
@@ -33,6 +36,7 @@
 #include "paths.h"
 #include "registrywatch.h"
 #include "scan.h"
+#include "standby.h"
 #include "text.h"
 
 #include "contract/outcomecodes.h"
@@ -127,16 +131,21 @@ int wmain(int argc, wchar_t *argv[])
 {
     if (argc == 2 && std::wcscmp(argv[1], L"--watch-registry") == 0)
         return watchRegistry();
+    StandbyRequest scan;
+    if (argc == 2 && std::wcscmp(argv[1], L"--standby") == 0) {
+        if (!waitForScan(&scan))
+            return 0;
+    } else if (argc >= 2) {
+        scan = {environment(L"OMBREL_SCAN_FORMAT"), toUtf8(argv[1]), environment(L"OMBREL_DESCRIPTION_FILE")};
+    }
     installExitGuard();
     if (argc < 2) {
         writeLine("no plugin file given to helper process");
         endProbe(1);
     }
-    const std::string path = toUtf8(argv[1]);
-    std::string format = environment(L"OMBREL_SCAN_FORMAT");
-    if (format.empty())
-        format = "vst2";
-    const std::string file = environment(L"OMBREL_DESCRIPTION_FILE");
+    const std::string &path = scan.path;
+    const std::string format = scan.format.empty() ? std::string("vst2") : scan.format;
+    const std::string &file = scan.descriptionFile;
     writeLine("scanning plugin " + quoted(path));
 
     DescriptionWriter writer(file);

@@ -21,14 +21,21 @@ public:
     // id may belong to another process.
     void killGroup();
 
+    // Runs it, and what it starts, on processor `cpu` only (cputurns.h);
+    // -1, as by default: wherever the launcher may run. Before start().
+    void setCpu(int cpu);
+
 #if defined(Q_OS_UNIX) && QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 protected:
     void setupChildProcess() override;
 #endif
 
 private:
+    void setModifier();
+
     qint64 m_launcher;
     bool m_mergeOutput;
+    int m_cpu = -1;
 };
 
 } // namespace ombrel

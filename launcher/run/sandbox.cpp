@@ -37,11 +37,18 @@ const QStringList kNamespaces = {
 
 const char *const kSystemTops[] = {"/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"};
 
+// The system's font cache, which fontconfig reads instead of every font
+// file: without it each Windows scan's Wine (and a Linux plug-in that asks
+// fontconfig) read them all again, a few milliseconds for the 22 fonts of
+// a bare system, seconds for the thousands of a musician's desktop.
+// Elsewhere than under /usr only on some systems; there read-only.
+const QString kFontCache = QStringLiteral("/var/cache/fontconfig");
+
 // What systemMounts() brings: nothing inside it is bound or linked again.
 QStringList systemFolders()
 {
     QStringList folders
-        = {QStringLiteral("/usr"), QStringLiteral("/etc"), QStringLiteral("/proc"), QStringLiteral("/dev")};
+        = {QStringLiteral("/usr"), QStringLiteral("/etc"), QStringLiteral("/proc"), QStringLiteral("/dev"), kFontCache};
     for (const char *top : kSystemTops)
         folders << QString::fromLatin1(top);
     return folders;
@@ -60,6 +67,8 @@ QStringList systemMounts()
         else if (info.isDir())
             arguments << QStringLiteral("--ro-bind") << path << path;
     }
+    if (QFileInfo(kFontCache).isDir())
+        arguments << QStringLiteral("--ro-bind") << kFontCache << kFontCache;
     return arguments << QStringLiteral("--proc") << QStringLiteral("/proc") << QStringLiteral("--dev")
                      << QStringLiteral("/dev");
 }
@@ -225,6 +234,12 @@ QStringList sandboxArguments(const SandboxLayout &layout)
         for (const QString &setting : wineEnvironment())
             arguments << QStringLiteral("--setenv") << setting.section(QLatin1Char('='), 0, 0)
                       << setting.section(QLatin1Char('='), 1);
+        // The first Wine process starts its loader again, through the
+        // preloader where there is one, else as it is: a second start of
+        // the same program, skipped where there is none (Wine sets this
+        // itself before it starts again, and every process inherits it).
+        if (!findWine().preloader)
+            arguments << QStringLiteral("--setenv") << QStringLiteral("WINELOADERNOEXEC") << QStringLiteral("1");
     }
     return arguments << QStringLiteral("--") << layout.server << sandboxHome() + QStringLiteral("/.scan-stores")
                      << QStringLiteral("--namespace-init");

@@ -23,12 +23,14 @@ class ServerSlot : public StandbySlot
 public:
     // A job slot's: its Windows scans go to standbys where `standbys` has
     // them. A standby's (`bootFor` set): the server boots Wine as it starts.
+    // Either runs on processor `cpu` alone where one is given (cputurns.h).
     ServerSlot(const ServerSlotSettings &settings, PrivateStores &stores, WineStandbys *standbys,
-               const ScanRequest *bootFor = nullptr)
+               const ScanRequest *bootFor = nullptr, int cpu = -1)
         : m_settings(settings)
         , m_stores(stores)
         , m_standbys(standbys)
         , m_standbyMode(bootFor != nullptr)
+        , m_cpu(cpu)
     {
         if (bootFor)
             startStandby(*bootFor);
@@ -94,6 +96,7 @@ private:
     EndHandler m_standbyEnded;
     std::function<void()> m_begun; // the scan waits for its standby's boot
     bool m_standbyMode;            // this slot is a standby
+    int m_cpu;                     // its server's processor; -1: any
     ScanRequest m_bootFor;         // a standby's: what its Wine boots for
     bool m_booted = false;
     QString m_bootFailure; // null until a boot failed
@@ -118,6 +121,7 @@ bool ServerSlot::startServer(QString *failure)
     }
     m_serverArguments = arguments;
     m_server = new ChildProcess(false);
+    m_server->setCpu(m_cpu);
     m_server->setProgram(program);
     m_server->setArguments(arguments);
     m_frames = FrameReader();
@@ -445,16 +449,25 @@ ServerSlotFactory::ServerSlotFactory(ServerSlotSettings settings)
         && !m_settings.sandbox.winePrefix.isEmpty())
         m_standbys = std::make_unique<WineStandbys>(
             [this](const ScanRequest &sample) -> std::unique_ptr<StandbySlot> {
-                return std::make_unique<ServerSlot>(m_settings, m_stores, nullptr, &sample);
+                return std::make_unique<ServerSlot>(m_settings, m_stores, nullptr, &sample, m_cpus.next());
             },
             m_settings.windowsScans, m_settings.standbys, m_settings.wineNote);
+    // The first ones boot now, before any job slot's sandbox: the run's
+    // first Windows scans take them too (a job slot booting Wine itself
+    // would start its own sandbox and server for it, and boot no sooner).
+    if (m_standbys)
+        m_standbys->keepReady(m_settings.windowsSample);
 }
 
 ServerSlotFactory::~ServerSlotFactory() = default;
 
 std::unique_ptr<ScanSlot> ServerSlotFactory::makeSlot()
 {
-    return std::make_unique<ServerSlot>(m_settings, m_stores, m_standbys.get());
+    // Where Wine is kept, each job slot's sandbox holds a Wine session:
+    // it runs on a processor of its own as a standby's does.
+    const bool holdsWine = m_settings.keepWine && m_settings.sandboxed && m_settings.windowsScans > 0;
+    return std::make_unique<ServerSlot>(m_settings, m_stores, m_standbys.get(), nullptr,
+                                        holdsWine ? m_cpus.next() : -1);
 }
 
 } // namespace ombrel

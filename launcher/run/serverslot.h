@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launcher/run/cputurns.h"
 #include "launcher/run/privatestores.h"
 #include "launcher/run/sandbox.h"
 #include "launcher/run/scanslot.h"
@@ -48,6 +49,7 @@ public:
 private:
     ServerSlotSettings m_settings;
     PrivateStores m_stores;                   // for servers outside a sandbox
+    CpuTurns m_cpus;                          // one processor per standby, in turn
     std::unique_ptr<WineStandbys> m_standbys; // null where Windows scans boot Wine themselves
 };
 

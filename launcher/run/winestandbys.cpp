@@ -32,9 +32,8 @@ std::unique_ptr<StandbySlot> WineStandbys::take(const ScanRequest &request)
     if (off())
         return nullptr;
     if (m_standbys.empty()) {
-        // One started now would boot no sooner than the scan boots Wine
-        // itself (the run's first Windows scan, where no scan came before):
-        // it does, and the standbys boot for the next ones.
+        // More Windows scans than the run was planned with: one started now
+        // would boot no sooner than the scan boots Wine itself.
         m_left = qMax(0, m_left - 1);
         keepReady(request);
         return nullptr;

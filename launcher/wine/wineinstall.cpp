@@ -19,7 +19,9 @@ WineInstall findWine()
     QString folder = qEnvironmentVariable("OMBREL_WINE_DIR");
     if (folder.isEmpty())
         folder = QStringLiteral("/usr/lib/wine");
-    return {executable(folder + QStringLiteral("/wine64")), executable(folder + QStringLiteral("/wine"))};
+    return {executable(folder + QStringLiteral("/wine64")), executable(folder + QStringLiteral("/wine")),
+            QFileInfo::exists(folder + QStringLiteral("/wine64-preloader"))
+                || QFileInfo::exists(folder + QStringLiteral("/wine-preloader"))};
 }
 
 QString wineMissingCause(int bits)

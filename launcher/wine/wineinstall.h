@@ -11,6 +11,10 @@ struct WineInstall
 {
     QString loader64; // /usr/lib/wine/wine64 (package wine64); empty when absent
     QString loader32; // /usr/lib/wine/wine (package wine32:i386); empty when absent
+    // A preloader beside either loader (wine64-preloader, wine-preloader),
+    // which the first Wine process starts itself again through; Debian
+    // ships none.
+    bool preloader = false;
 
     // The loader for a Windows program of this word size; empty when absent.
     QString loaderFor(int bits) const { return bits == 32 ? loader32 : loader64; }

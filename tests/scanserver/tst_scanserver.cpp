@@ -131,7 +131,8 @@ private Q_SLOTS:
     }
 
     // What Wine's boot starts in the sandbox: two services on demand, the
-    // HID and USB buses not at all; nothing else of the registry changes.
+    // HID and USB buses and Wine's menu builder not at all; nothing else of
+    // the registry changes.
     void bootRegistry_data()
     {
         QTest::addColumn<QByteArray>("section"); // as the user's system.reg has it
@@ -154,6 +155,18 @@ private Q_SLOTS:
         QTest::newRow("the HID bus") << root + "WINEBUS" + device << QByteArray();
         QTest::newRow("below the USB bus") << root + "WINEUSB\\\\Device Parameters" + device << QByteArray();
         QTest::newRow("a device of another name") << root + "WINEBUSES" + device << root + "WINEBUSES" + device;
+        const QByteArray run
+            = "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\RunServices] 1797212731\n#time=1\n";
+        const QByteArray menus = "\"winemenubuilder\"=\"C:\\\\windows\\\\system32\\\\winemenubuilder.exe -a -r\"\n";
+        const QByteArray licence = "\"Licence\"=\"C:\\\\licence.exe\"\n";
+        QTest::newRow("Wine's menu builder") << run + menus << run;
+        QTest::newRow("beside a program of the user's") << run + licence + menus << run + licence;
+        QTest::newRow("the menu builder as the user changed it")
+            << run + "\"winemenubuilder\"=\"C:\\\\windows\\\\system32\\\\winemenubuilder.exe -a\"\n"
+            << run + "\"winemenubuilder\"=\"C:\\\\windows\\\\system32\\\\winemenubuilder.exe -a\"\n";
+        QTest::newRow("RunServicesOnce")
+            << "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\RunServicesOnce] 1\n" + menus
+            << "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\RunServicesOnce] 1\n" + menus;
         QTest::newRow("a device the HID bus found")
             << "[System\\\\CurrentControlSet\\\\Enum\\\\WINEBUS\\\\VID_845E&PID_0001\\\\0&0000&0&0]" + device
             << "[System\\\\CurrentControlSet\\\\Enum\\\\WINEBUS\\\\VID_845E&PID_0001\\\\0&0000&0&0]" + device;

@@ -8,6 +8,8 @@
 
 #include "contract/serverprotocol.h"
 #include "launcher/library/libraryscan.h"
+#include "launcher/run/childprocess.h"
+#include "launcher/run/cputurns.h"
 #include "launcher/run/sandbox.h"
 #include "launcher/run/serverslot.h"
 
@@ -17,6 +19,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <sched.h>
 #include <utility>
 
 using namespace ombrel;
@@ -178,6 +181,53 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("--"), server, sandboxHome() + QStringLiteral("/.scan-stores"),
                               QStringLiteral("--namespace-init")}));
         QVERIFY(capDrop < arguments.indexOf(QStringLiteral("--")));
+    }
+
+    // Sandboxes are spread over the processors the launcher may run on, in
+    // turn, each on one, and never on one it may not (a user's taskset):
+    // with one allowed there is nothing to choose.
+    void cpuTurns_data()
+    {
+        QTest::addColumn<int>("allowed"); // the first n processors this test may use
+        QTest::newRow("all") << 0;
+        QTest::newRow("two") << 2;
+        QTest::newRow("one") << 1;
+    }
+
+    void cpuTurns()
+    {
+        QFETCH(int, allowed);
+        cpu_set_t before;
+        QCOMPARE(sched_getaffinity(0, sizeof before, &before), 0);
+        QList<int> mine;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &before) && (allowed == 0 || mine.size() < allowed))
+                mine << cpu;
+        }
+        if (mine.size() < qMax(allowed, 2))
+            QSKIP("this process may run on fewer processors than the row hands out");
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int cpu : mine)
+            CPU_SET(cpu, &set);
+        QCOMPARE(sched_setaffinity(0, sizeof set, &set), 0);
+        const auto restore = qScopeGuard([&before] { sched_setaffinity(0, sizeof before, &before); });
+        CpuTurns turns;
+        QList<int> given;
+        for (int i = 0; i < 2 * mine.size(); ++i)
+            given << turns.next();
+        const QList<int> expected = mine.size() == 1 ? QList<int>{-1, -1} : mine + mine;
+        QCOMPARE(given, expected);
+        // A process started on one runs there alone, as what it starts does.
+        ChildProcess child(false);
+        child.setCpu(given.last());
+        child.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"), QStringLiteral("grep Cpus_allowed_list /proc/self/status")});
+        QVERIFY(child.waitForFinished());
+        const QByteArray shown = child.readAllStandardOutput().simplified();
+        QCOMPARE(shown,
+                 given.last() < 0 ? "Cpus_allowed_list: " + QByteArray::number(mine.first())
+                                  : "Cpus_allowed_list: " + QByteArray::number(given.last()));
     }
 
     void frameReader_data()

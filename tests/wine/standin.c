@@ -3,8 +3,9 @@
  * writes a description naming one plug-in after the file to the file
  * OMBREL_DESCRIPTION_FILE names, as the scanner's contract says; exits 5
  * when the library does not load. With --watch-registry it watches the
- * registry as the scanner does (winprobe/registrywatch.h), unless built with
- * NO_REGISTRY_WATCH. */
+ * registry as the scanner does (winprobe/registrywatch.h); with --standby it
+ * waits for its scan as the scanner does (winprobe/standby.h), unless built
+ * with NO_STANDBY. */
 #include <stdio.h>
 #include <string.h>
 #include <windows.h>
@@ -35,20 +36,50 @@ static int watchRegistry(void)
     return 0;
 }
 
+/* Says Wine is up, then reads "format\0path\0description file\0" to the
+ * input's end into `request`; the three fields through the pointers. */
+static int standBy(char *request, size_t size, const char **fields)
+{
+    size_t used = 0;
+    size_t n;
+    fputs("ombrel-winprobe: Wine is up, waiting for the scan\n", stderr);
+    fflush(stderr);
+    while (used < size && (n = fread(request + used, 1, size - used, stdin)) > 0)
+        used += n;
+    for (int i = 0, start = 0; i < 3; ++i) {
+        const char *end = memchr(request + start, 0, used - start);
+        if (!end)
+            return 0;
+        fields[i] = request + start;
+        start = (int)(end - request) + 1;
+    }
+    return 1;
+}
+
 int main(int argc, char **argv)
 {
+    static char request[8192];
+    const char *fields[3] = {0, 0, 0}; /* format, file, description file */
     if (argc == 2 && !strcmp(argv[1], "--watch-registry"))
-#ifdef NO_REGISTRY_WATCH
-        return 1; /* a scanner that cannot watch: Wine cannot be booted ahead with it */
-#else
         return watchRegistry();
+    if (argc == 2 && !strcmp(argv[1], "--standby")) {
+#ifdef NO_STANDBY
+        return 1; /* a scanner that cannot wait: Wine cannot be booted ahead with it */
+#else
+        if (!standBy(request, sizeof request, fields))
+            return 0;
 #endif
-    if (argc < 2)
+    } else if (argc >= 2) {
+        fields[0] = getenv("OMBREL_SCAN_FORMAT");
+        fields[1] = argv[1];
+        fields[2] = getenv("OMBREL_DESCRIPTION_FILE");
+    } else {
         return 1;
+    }
     char path[4096];
-    const char *name = strrchr(argv[1], '/') ? strrchr(argv[1], '/') + 1 : argv[1];
+    const char *name = strrchr(fields[1], '/') ? strrchr(fields[1], '/') + 1 : fields[1];
     DWORD attributes;
-    snprintf(path, sizeof path, "Z:%s", argv[1]);
+    snprintf(path, sizeof path, "Z:%s", fields[1]);
     for (char *c = path; *c; ++c)
         if (*c == '/')
             *c = '\\';
@@ -59,8 +90,8 @@ int main(int argc, char **argv)
                  name);
         strcpy(path, module);
     }
-    const char *described = getenv("OMBREL_DESCRIPTION_FILE");
-    const char *format = getenv("OMBREL_SCAN_FORMAT");
+    const char *described = fields[2];
+    const char *format = fields[0];
     FILE *out = described ? fopen(described, "w") : 0;
     if (!out)
         return 6;

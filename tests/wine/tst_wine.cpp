@@ -140,6 +140,7 @@ private:
     QTemporaryDir m_dir;
     QString m_prefix;                      // the "user's" prefix (common/testwineprefix.h)
     bool m_keepWine = false;               // scan() asks for --keep-wine
+    QString m_memoryLimit;                 // scan()'s --memory-limit; empty: the default
     QSet<qint64> m_sandboxes;              // the scan servers' sandboxes the last scan() started
     QMap<QString, QJsonObject> m_asked;    // whatPluginsAskOfWine's run, by file name
     std::function<void()> m_whileScanning; // called again and again while scan() waits
@@ -175,6 +176,8 @@ private:
             arguments << QStringLiteral("--rescan");
         if (m_keepWine)
             arguments << QStringLiteral("--keep-wine");
+        if (!m_memoryLimit.isEmpty())
+            arguments << QStringLiteral("--memory-limit") << m_memoryLimit;
         for (const QString &path : paths)
             arguments << m_dir.filePath(QStringLiteral("plugins/") + path);
         process.start(QStringLiteral(LAUNCHER_PATH), arguments);
@@ -690,29 +693,49 @@ private Q_SLOTS:
         QVERIFY2(sandboxedWineLeft().isEmpty(), qPrintable(sandboxedWineLeft().join(QLatin1Char(' '))));
     }
 
+    // Standbys boot Wine with the run's first Windows scanner: a scan of the
+    // other word size on one runs beside that scanner, against its Wine.
+    void otherWordSizeOnAStandby()
+    {
+        SKIP_UNLESS_WINE_SCANS(32); // Wine of both word sizes
+        place(64, QStringLiteral("vst2"), QStringLiteral("sizes/a.dll"));
+        place(32, QStringLiteral("vst2"), QStringLiteral("sizes/b.dll"));
+        place(64, QStringLiteral("vst2"), QStringLiteral("sizes/c.dll"));
+        const Run run = scan({QStringLiteral("sizes")}, QProcessEnvironment(), QString(), QStringLiteral("1"));
+        QDir(m_dir.filePath(QStringLiteral("plugins/sizes"))).removeRecursively();
+        QCOMPARE(run.byName.size(), 3);
+        for (const QString &name : {QStringLiteral("a.dll"), QStringLiteral("b.dll"), QStringLiteral("c.dll")}) {
+            const QJsonObject result = run.byName.value(name);
+            QVERIFY2(result.value("outcome").toString() == QLatin1String("ok"),
+                     QJsonDocument(result).toJson().constData());
+            QCOMPARE(result.value("binary").toString(), name == QLatin1String("b.dll") ? "win32" : "win64");
+        }
+        QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors));
+    }
+
     // Wine that cannot be booted ahead (here: a Windows scanner that cannot
-    // watch the registry) is said once with its cause, and the Windows
-    // scans boot Wine themselves.
+    // wait for its scan) is said once with its cause, and the Windows scans
+    // boot Wine themselves.
     void failedBootAheadFallsBack()
     {
         SKIP_UNLESS_WINE_SCANS(64);
-        const QString scanners = m_dir.filePath(QStringLiteral("nowatch"));
+        const QString scanners = m_dir.filePath(QStringLiteral("nostandby"));
         QVERIFY(QDir().mkpath(scanners));
         for (const char *name : {"OmbrelPluginScanner", "ombrel-scan-server"})
             QFile::link(QFile::symLinkTarget(bin() + QLatin1Char('/') + QLatin1String(name)),
                         scanners + QLatin1Char('/') + QLatin1String(name));
         QFile::remove(scanners + QStringLiteral("/ombrel-winprobe64.exe"));
-        QVERIFY(QFile::copy(kTestDir + QStringLiteral("/win64/ombrel-winprobe64-nowatch.exe"),
+        QVERIFY(QFile::copy(kTestDir + QStringLiteral("/win64/ombrel-winprobe64-nostandby.exe"),
                             scanners + QStringLiteral("/ombrel-winprobe64.exe")));
-        place(64, QStringLiteral("vst2"), QStringLiteral("nowatch/a.dll"));
-        place(64, QStringLiteral("vst2"), QStringLiteral("nowatch/b.dll"));
-        const Run run = scan({QStringLiteral("nowatch")}, QProcessEnvironment(), scanners, QStringLiteral("1"));
-        QDir(m_dir.filePath(QStringLiteral("plugins/nowatch"))).removeRecursively();
+        place(64, QStringLiteral("vst2"), QStringLiteral("nostandby/a.dll"));
+        place(64, QStringLiteral("vst2"), QStringLiteral("nostandby/b.dll"));
+        const Run run = scan({QStringLiteral("nostandby")}, QProcessEnvironment(), scanners, QStringLiteral("1"));
+        QDir(m_dir.filePath(QStringLiteral("plugins/nostandby"))).removeRecursively();
         QCOMPARE(run.byName.value("a.dll").value("outcome").toString(), QStringLiteral("ok"));
         QCOMPARE(run.byName.value("b.dll").value("outcome").toString(), QStringLiteral("ok"));
         const QStringList told = run.errors.split(QLatin1Char('\n')).filter(QStringLiteral("booted ahead"));
         QCOMPARE(told.size(), 1);
-        QVERIFY2(told.first().contains(QStringLiteral("cannot watch the registry")), qPrintable(told.first()));
+        QVERIFY2(told.first().contains(QStringLiteral("ended before Wine was up (exit 1)")), qPrintable(told.first()));
         QVERIFY2(sandboxedWineLeft().isEmpty(), qPrintable(sandboxedWineLeft().join(QLatin1Char(' '))));
     }
 
@@ -780,6 +803,40 @@ private Q_SLOTS:
         }
         QFile::remove(log);
         QCOMPARE(seen, expected);
+    }
+
+    // A Windows plug-in's memory is limited as a Linux one's, whether its
+    // scan boots Wine, runs on Wine booted ahead (the scan's process started
+    // before the limit was known) or on Wine kept from an earlier scan.
+    void memoryLimitHolds_data()
+    {
+        QTest::addColumn<QStringList>("files"); // in the order scanned, one slot
+        QTest::addColumn<bool>("keepWine");
+        QTest::newRow("Wine booted for the scan") << QStringList{"eats.dll"} << false;
+        QTest::newRow("Wine booted ahead") << QStringList{"a.dll", "eats.dll"} << false;
+        QTest::newRow("Wine kept") << QStringList{"a.dll", "eats.dll"} << true;
+    }
+
+    void memoryLimitHolds()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, keepWine);
+        SKIP_UNLESS_WINE_SCANS(64);
+        m_keepWine = keepWine;
+        m_memoryLimit = QStringLiteral("256M");
+        const auto restore = qScopeGuard([this] {
+            m_keepWine = false;
+            m_memoryLimit.clear();
+        });
+        for (const QString &file : files)
+            place(64, file == QLatin1String("eats.dll") ? QStringLiteral("vst2_eats_memory") : QStringLiteral("vst2"),
+                  QStringLiteral("eats/") + file);
+        const Run run = scan({QStringLiteral("eats")}, QProcessEnvironment(), QString(), QStringLiteral("1"));
+        QDir(m_dir.filePath(QStringLiteral("plugins/eats"))).removeRecursively();
+        QCOMPARE(run.byName.size(), files.size());
+        const QJsonObject eater = run.byName.value(QStringLiteral("eats.dll"));
+        QVERIFY2(eater.value("outcome").toString() == QLatin1String("memory-limit"),
+                 QJsonDocument(eater).toJson().constData());
     }
 
     // A crash ends the scan at once, as a crash: no crash dialog or

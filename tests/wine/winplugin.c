@@ -6,7 +6,8 @@
  * writes through a null pointer; REFUSES_MARKED refuses to load where
  * WRITES_PREFIX's registry key or file is seen; KILLS_ALL ends every process
  * it can see, Windows (those its wineserver knows) and Linux (kill(-1)),
- * but only inside a PID namespace of its own. */
+ * but only inside a PID namespace of its own; EATS_MEMORY commits and
+ * touches memory 16 MiB at a time, up to 4 GiB, and crashes when refused. */
 #include <stdint.h>
 #include <string.h>
 #include <windows.h>
@@ -130,6 +131,14 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 #endif
 #if defined(CRASHES)
     *(volatile int *)0 = 1;
+#endif
+#if defined(EATS_MEMORY)
+    for (int i = 0; i < 256; ++i) {
+        char *block = VirtualAlloc(0, 16 << 20, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        if (!block)
+            *(volatile int *)0 = 1;
+        memset(block, 1, 16 << 20);
+    }
 #endif
 #if defined(LEAVES_PROCESS)
     STARTUPINFOA startup = {sizeof startup};

@@ -57,6 +57,7 @@ struct ProbeRun
     QByteArray bytes;
     FileDescription description;
     QString lastLine;
+    QString firstLine;
 };
 
 } // namespace
@@ -70,16 +71,22 @@ private:
     QString m_prefix;
     QProcessEnvironment m_wine;
 
-    ProbeRun runProbe(int bits, const QString &format, const QString &path, int timeoutMs = 60000)
+    // `standby`: started with --standby, the scan written to its input (and
+    // the environment naming another format and file, which it must not take).
+    ProbeRun runProbe(int bits, const QString &format, const QString &path, int timeoutMs = 60000, bool standby = false)
     {
         const QString file = m_work.filePath(QStringLiteral("descripci\u00f3n.json"));
         QFile::remove(file);
         QProcessEnvironment env = m_wine;
-        env.insert(QStringLiteral("OMBREL_SCAN_FORMAT"), format);
-        env.insert(QStringLiteral("OMBREL_DESCRIPTION_FILE"), file);
+        env.insert(QStringLiteral("OMBREL_SCAN_FORMAT"), standby ? QStringLiteral("clap") : format);
+        env.insert(QStringLiteral("OMBREL_DESCRIPTION_FILE"), standby ? file + QStringLiteral(".not") : file);
         QProcess probe;
         probe.setProcessEnvironment(env);
-        probe.start(loaderFor(bits), {probeFor(bits), path});
+        probe.start(loaderFor(bits), {probeFor(bits), standby ? QStringLiteral("--standby") : path});
+        if (standby) {
+            probe.write(format.toUtf8() + '\0' + path.toUtf8() + '\0' + QFile::encodeName(file) + '\0');
+            probe.closeWriteChannel();
+        }
         ProbeRun run;
         run.finished = probe.waitForFinished(timeoutMs);
         if (!run.finished) {
@@ -89,6 +96,7 @@ private:
         run.exitCode = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
         const QList<QByteArray> lines = probe.readAllStandardError().trimmed().split('\n');
         run.lastLine = QString::fromUtf8(lines.last());
+        run.firstLine = QString::fromUtf8(lines.first());
         QFile in(file);
         if (in.open(QIODevice::ReadOnly)) {
             run.bytes = in.readAll();
@@ -319,17 +327,23 @@ private Q_SLOTS:
             QCOMPARE(run.description.plugins.size(), plugins);
     }
 
-    // A path beyond ASCII, both the plug-in's and the description's.
+    // A path beyond ASCII, both the plug-in's and the description's, given
+    // as the argument or, to a probe standing by, on its input once Wine is
+    // up (which it says first).
     void unicodePaths_data()
     {
         wordSizes();
-        QTest::newRow("win64") << 64;
-        QTest::newRow("win32") << 32;
+        QTest::addColumn<bool>("standby");
+        QTest::newRow("win64") << 64 << false;
+        QTest::newRow("win32") << 32 << false;
+        QTest::newRow("win64, standing by") << 64 << true;
+        QTest::newRow("win32, standing by") << 32 << true;
     }
 
     void unicodePaths()
     {
         QFETCH(int, bits);
+        QFETCH(bool, standby);
         if (const char *missing = missingFor(bits))
             OMBREL_SKIP_MISSING(missing);
         const QString folder = m_work.filePath(QStringLiteral("Caf\u00e9 \u00fc %1").arg(bits));
@@ -337,9 +351,12 @@ private Q_SLOTS:
         const QString path = folder + QStringLiteral("/Gr\u00fc\u00dfe \u266b.dll");
         QFile::remove(path);
         QVERIFY(QFile::copy(windowsPlugin(bits, QStringLiteral("vst2"), QStringLiteral("good_effect")), path));
-        const ProbeRun run = runProbe(bits, QStringLiteral("vst2"), path);
+        const ProbeRun run = runProbe(bits, QStringLiteral("vst2"), path, 60000, standby);
         QCOMPARE(run.exitCode, int(OutcomeOk));
         QCOMPARE(run.description.plugins.value(0).file, path);
+        QCOMPARE(run.firstLine,
+                 standby ? QStringLiteral("ombrel-winprobe: Wine is up, waiting for the scan")
+                         : QStringLiteral("scanning plugin \"%1\"").arg(path));
     }
 
     // Licensed plug-ins name themselves from what their installer left in
