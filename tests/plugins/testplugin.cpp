@@ -1586,7 +1586,7 @@ uint32_t parameterCount(const Clap::Plugin *plugin)
 
 const Clap::PluginAudioPorts audioPorts = {audioPortCount, audioPort};
 const Clap::PluginNotePorts notePorts = {notePortCount, notePort};
-const Clap::PluginParams params = {parameterCount};
+const Clap::PluginParams params = {parameterCount, nullptr};
 const int guiMarker = 0; // never called: its presence is what a scan reads
 
 const void *pluginExtension(const Clap::Plugin *plugin, const char *id)
