@@ -119,17 +119,12 @@ QByteArray bootWine(StandbyScan *standby, const QByteArray &payload, bool namesp
     return standby->boot(boot, storeBase, filter);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// In the server itself, before anything else: it dies with the launcher,
+// cannot be read or rewritten through /proc by the scans' processes, and
+// reads the ends of its children from a descriptor. That descriptor, or
+// -1 when it cannot be had.
+int becomeServer()
 {
-    if (argc < 2) {
-        const char usage[] = "usage: ombrel-scan-server <store base folder> [--namespace-init [--wine-standby]]\n";
-        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, usage, sizeof usage - 1);
-        return 2;
-    }
-    const QByteArray storeBase = argv[1];
-    const bool namespaceInit = argc > 2 && std::strcmp(argv[2], "--namespace-init") == 0 && ::getpid() == 1;
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // Not dumpable: no process of the same user, a plug-in least of all,
     // may open the server's /proc/<pid>/mem and rewrite what it reports.
@@ -139,111 +134,175 @@ int main(int argc, char *argv[])
     sigemptyset(&childSignal);
     sigaddset(&childSignal, SIGCHLD);
     ::sigprocmask(SIG_BLOCK, &childSignal, nullptr);
-    const int childSignals = ::signalfd(-1, &childSignal, SFD_CLOEXEC | SFD_NONBLOCK);
-    Reaper reaper(namespaceInit);
-    const SyscallFilter filter;
-    const QByteArray home = qgetenv("HOME");
-    // The scanner built with this server lies beside it.
-    const QString builtInScanner
-        = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath() + QLatin1Char('/')
-        + QString::fromLatin1(ombrel::layout::kScannerName);
-    QDir().mkpath(QFile::decodeName(storeBase));
-    const QList<QByteArray> privateFolders = {QByteArray("/tmp"), QByteArray("/var/tmp"), QByteArray("/dev/shm"), home};
-    std::vector<SandboxSetup> setups;
-    WineSession wine;
-    StandbyScan standby;                         // a --wine-standby server's one scan
-    const QByteArray tmpdir = qgetenv("TMPDIR"); // the sandbox's: /tmp
-    // Where relative plug-in paths start: made again after emptying if it
-    // lies in a private folder, and entered again, since the old one is gone.
-    const QByteArray workingFolder = QFile::encodeName(QDir::currentPath());
-    if (namespaceInit) {
-        for (const QByteArray &folder : privateFolders)
-            setups.push_back(recordSetup(folder));
+    return ::signalfd(-1, &childSignal, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+// What the server keeps from one frame to the next.
+class Server
+{
+public:
+    Server(const QByteArray &storeBase, bool namespaceInit, int childSignals)
+        : m_storeBase(storeBase)
+        , m_namespaceInit(namespaceInit)
+        , m_childSignals(childSignals)
+        , m_reaper(namespaceInit)
+        // The scanner built with this server lies beside it.
+        , m_builtInScanner(QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath()
+                           + QLatin1Char('/') + QString::fromLatin1(ombrel::layout::kScannerName))
+        , m_privateFolders{QByteArray("/tmp"), QByteArray("/var/tmp"), QByteArray("/dev/shm"), qgetenv("HOME")}
+        , m_tmpdir(qgetenv("TMPDIR"))
+        , m_workingFolder(QFile::encodeName(QDir::currentPath()))
+        , m_pass(m_storeBase, m_reaper, m_filter)
+    {
+        QDir().mkpath(QFile::decodeName(storeBase));
+        if (namespaceInit) {
+            for (const QByteArray &folder : m_privateFolders)
+                m_setups.push_back(recordSetup(folder));
+        }
     }
 
+    // Serves frames until the launcher closes its side or goes; the exit code.
+    int serve()
+    {
+        FrameReader reader;
+        Frame type;
+        QByteArray payload;
+        while (readFrame(STDIN_FILENO, &reader, &type, &payload)) {
+            if (type == Frame::Boot) {
+                if (!answerBoot(payload))
+                    return 0;
+                continue;
+            }
+            if (type != Frame::Scan)
+                continue; // an abort that came after its scan had ended
+            ScanJob job;
+            if (!decode(payload, &job.scan)) {
+                // Not the launcher this server was built with: that scan fails, saying so.
+                if (!writeFrames(STDOUT_FILENO,
+                                 encode(NotRunFrame{QStringLiteral("the scan server cannot read the scan asked")})))
+                    return 1;
+                continue;
+            }
+            const QByteArray problem = prepare(&job);
+            if (!problem.isEmpty()) {
+                if (!writeFrames(STDOUT_FILENO, encode(NotRunFrame{QString::fromUtf8(problem)})))
+                    return 0;
+                continue;
+            }
+            bool leftSomething = true;
+            const bool launcherThere = scan(job, &leftSomething);
+            if (m_bootedAhead && job.scan.wine)
+                return 0; // its one scan served: Wine and everything else end with the namespace
+            if (!m_wine.unchanged(m_reaper)) {
+                m_pass.end(); // ending the session kills every process but init
+                m_wine.end();
+                m_reaper.spare({});
+            }
+            if (!launcherThere)
+                return 0;
+            if (m_namespaceInit && leftSomething)
+                clearForNextScan();
+        }
+        return 0;
+    }
+
+private:
+    // A Boot frame answered; false when the launcher is gone.
+    bool answerBoot(const QByteArray &payload)
+    {
+        const QByteArray problem = bootWine(&m_standby, payload, m_namespaceInit, m_storeBase, m_filter);
+        m_bootedAhead = problem.isEmpty();
+        const QByteArray answer = m_bootedAhead
+            ? frame(Frame::Booted)
+            : encode(NotRunFrame{QStringLiteral("Wine could not be booted ahead: ") + QString::fromUtf8(problem)});
+        return writeFrames(STDOUT_FILENO, answer);
+    }
+
+    // What the job needs besides the frame, and a Windows scan its Wine.
+    // Empty when the scan can run, else why not.
+    QByteArray prepare(ScanJob *job)
+    {
+        job->taskLimit = scanTaskLimit(m_namespaceInit);
+        job->builtIn = job->scan.command.size() == 1
+            && QFileInfo(job->scan.command.first()).canonicalFilePath() == m_builtInScanner;
+        if (!job->scan.wine || m_standby.booted())
+            return QByteArray();
+        // Wine outside the sandbox would reach the user's prefix and wineserver.
+        return m_namespaceInit ? prepareWine(&m_wine, *job, m_filter)
+                               : QByteArray("Windows plug-ins are scanned only in the sandbox");
+    }
+
+    // Runs one prepared scan where it belongs, its Ended (or NotRun) frame
+    // written; false when the launcher is gone. *leftSomething: whether the
+    // scan may have left something the next one must not find.
+    bool scan(const ScanJob &job, bool *leftSomething)
+    {
+        // A scan of the pass that ended with its child may have left
+        // something too; one that its child answered ran only our describer.
+        m_reaper.spare(m_wine.processes());
+        if (job.builtIn && describesWithoutCode(job.scan.format))
+            return m_pass.run(job, STDIN_FILENO, STDOUT_FILENO, m_childSignals, leftSomething);
+        if (job.scan.wine && m_standby.booted())
+            return m_standby.run(job, m_storeBase, m_reaper, m_filter, STDIN_FILENO, STDOUT_FILENO, m_childSignals);
+        m_pass.end();
+        // A Windows scan finds the session's wineserver by its TMPDIR.
+        const bool inSession = job.scan.wine && m_wine.running();
+        if (inSession)
+            ::setenv("TMPDIR", WineSession::tmpFolder().constData(), 1);
+        const bool launcherThere
+            = runScanJob(job, m_storeBase, m_reaper, m_filter, STDIN_FILENO, STDOUT_FILENO, m_childSignals);
+        if (inSession)
+            ::setenv("TMPDIR", m_tmpdir.constData(), 1);
+        return launcherThere;
+    }
+
+    // The sandbox's private folders as the first scan found them. Where
+    // relative plug-in paths start is made again after emptying if it lies
+    // in a private folder, and entered again, since the old one is gone.
+    void clearForNextScan()
+    {
+        for (const QByteArray &folder : m_privateFolders)
+            emptyFolder(folder);
+        for (const SandboxSetup &setup : m_setups)
+            restoreSetup(setup);
+        [[maybe_unused]] const int entered = ::chdir(m_workingFolder.constData());
+        QDir().mkpath(QFile::decodeName(m_storeBase));
+    }
+
+    const QByteArray m_storeBase;
+    const bool m_namespaceInit;
+    const int m_childSignals;
+    Reaper m_reaper;
+    const SyscallFilter m_filter;
+    const QString m_builtInScanner;
+    const QList<QByteArray> m_privateFolders;
+    std::vector<SandboxSetup> m_setups;
+    WineSession m_wine;
+    StandbyScan m_standby;     // a --wine-standby server's one scan
+    const QByteArray m_tmpdir; // the sandbox's: /tmp
+    const QByteArray m_workingFolder;
+    PassChild m_pass;           // declared last: ended first, as before the Wine session
+    bool m_bootedAhead = false; // Wine was booted for one scan: the server ends with it
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 2) {
+        const char usage[] = "usage: ombrel-scan-server <store base folder> [--namespace-init [--wine-standby]]\n";
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, usage, sizeof usage - 1);
+        return 2;
+    }
+    const bool namespaceInit = argc > 2 && std::strcmp(argv[2], "--namespace-init") == 0 && ::getpid() == 1;
+    const int childSignals = becomeServer();
+    Server server(argv[1], namespaceInit, childSignals);
     // Mapped once, before any scan is forked: a scan pays only for the plug-in's own code.
     // A standby's one scan runs Wine, which maps none of them.
     const bool wineStandby = namespaceInit && argc > 3 && std::strcmp(argv[3], "--wine-standby") == 0;
     if (!wineStandby)
         preloadCommonLibraries();
-
     if (childSignals < 0 || ::write(STDOUT_FILENO, frame(Frame::Ready).constData(), kHeaderSize) != kHeaderSize)
         return 1;
-    PassChild pass(storeBase, reaper, filter);
-    FrameReader reader;
-    bool bootedAhead = false; // Wine was booted for one scan: the server ends with it
-    Frame type;
-    QByteArray payload;
-    while (readFrame(STDIN_FILENO, &reader, &type, &payload)) {
-        ScanJob job;
-        if (type == Frame::Boot) {
-            const QByteArray problem = bootWine(&standby, payload, namespaceInit, storeBase, filter);
-            bootedAhead = problem.isEmpty();
-            const QByteArray answer = bootedAhead
-                ? frame(Frame::Booted)
-                : encode(NotRunFrame{QStringLiteral("Wine could not be booted ahead: ") + QString::fromUtf8(problem)});
-            if (!writeFrames(STDOUT_FILENO, answer))
-                return 0;
-            continue;
-        }
-        if (type != Frame::Scan)
-            continue; // an abort that came after its scan had ended
-        if (!decode(payload, &job.scan)) {
-            // Not the launcher this server was built with: that scan fails, saying so.
-            const QByteArray notRun = encode(NotRunFrame{QStringLiteral("the scan server cannot read the scan asked")});
-            if (!writeFrames(STDOUT_FILENO, notRun))
-                return 1;
-            continue;
-        }
-        job.taskLimit = scanTaskLimit(namespaceInit);
-        job.builtIn
-            = job.scan.command.size() == 1 && QFileInfo(job.scan.command.first()).canonicalFilePath() == builtInScanner;
-        // Wine outside the sandbox would reach the user's prefix and wineserver.
-        const bool onStandby = job.scan.wine && standby.booted();
-        const QByteArray wineProblem = !job.scan.wine || onStandby ? QByteArray()
-            : namespaceInit                                        ? prepareWine(&wine, job, filter)
-                            : QByteArray("Windows plug-ins are scanned only in the sandbox");
-        if (!wineProblem.isEmpty()) {
-            if (!writeFrames(STDOUT_FILENO, encode(NotRunFrame{QString::fromUtf8(wineProblem)})))
-                return 0;
-            continue;
-        }
-        // A scan of the pass that ended with its child may have left
-        // something too; one that its child answered ran only our describer.
-        bool leftSomething = true;
-        bool launcherThere = true;
-        reaper.spare(wine.processes());
-        if (job.builtIn && describesWithoutCode(job.scan.format)) {
-            launcherThere = pass.run(job, STDIN_FILENO, STDOUT_FILENO, childSignals, &leftSomething);
-        } else if (onStandby) {
-            launcherThere = standby.run(job, storeBase, reaper, filter, STDIN_FILENO, STDOUT_FILENO, childSignals);
-        } else {
-            pass.end();
-            // A Windows scan finds the session's wineserver by its TMPDIR.
-            const bool inSession = job.scan.wine && wine.running();
-            if (inSession)
-                ::setenv("TMPDIR", WineSession::tmpFolder().constData(), 1);
-            launcherThere = runScanJob(job, storeBase, reaper, filter, STDIN_FILENO, STDOUT_FILENO, childSignals);
-            if (inSession)
-                ::setenv("TMPDIR", tmpdir.constData(), 1);
-        }
-        if (bootedAhead && job.scan.wine)
-            return 0; // its one scan served: Wine and everything else end with the namespace
-        if (!wine.unchanged(reaper)) {
-            pass.end(); // ending the session kills every process but init
-            wine.end();
-            reaper.spare({});
-        }
-        if (!launcherThere)
-            return 0;
-        if (namespaceInit && leftSomething) {
-            for (const QByteArray &folder : privateFolders)
-                emptyFolder(folder);
-            for (const SandboxSetup &setup : setups)
-                restoreSetup(setup);
-            [[maybe_unused]] const int entered = ::chdir(workingFolder.constData());
-            QDir().mkpath(QFile::decodeName(storeBase));
-        }
-    }
-    return 0;
+    return server.serve();
 }
