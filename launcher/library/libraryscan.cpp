@@ -518,6 +518,12 @@ void LibraryScan::cancelOnRunThread()
         m_runner->cancel();
 }
 
+void LibraryScan::setRunner(ScanRunner *runner)
+{
+    QMutexLocker lock(&m_mutex);
+    m_runner = runner;
+}
+
 LibraryScanSummary LibraryScan::run()
 {
     LibraryScanSummary summary;
@@ -571,10 +577,7 @@ LibraryScanSummary LibraryScan::run()
     for (const ScanResult &result : inOrder(keys, plan.known))
         m_events->result(result, false);
     ScanRunner runner(m_slots ? *m_slots : *ownSlots, m_options.jobs);
-    {
-        QMutexLocker lock(&m_mutex);
-        m_runner = &runner;
-    }
+    setRunner(&runner);
     m_events->scansPlanned(int(plan.requests.size()));
     if (!cancelRequested()) {
         runner.run(
@@ -587,10 +590,7 @@ LibraryScanSummary LibraryScan::run()
                 m_events->scanStarted(request.bridge.isEmpty() ? request.path : request.bridge);
             });
     }
-    {
-        QMutexLocker lock(&m_mutex);
-        m_runner = nullptr;
-    }
+    setRunner(nullptr);
     const bool interrupted = cancelRequested() || runner.wasCancelled();
 
     if (!cache.save(&message))

@@ -150,6 +150,7 @@ public:
 
 private:
     void cancelOnRunThread();
+    void setRunner(ScanRunner *runner); // what cancel() reaches, under the mutex
     bool cancelRequested() const { return m_cancelRequested.load(); }
 
     LibraryScanOptions m_options;

@@ -119,21 +119,13 @@ QString prose(const QString &text, int maxWidth)
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-} // namespace
-
-QString reportTable(const QList<ScanResult> &results, const RunProtection &protection, const QString &logCommand,
-                    int maxWidth, const ListChanges &changes, int mostChangesNamed)
+// One row per plug-in (a file's own where it holds none), with the detail
+// lines under the rows that have one.
+QString resultsTable(const QList<ScanResult> &listed, int maxWidth)
 {
     const QStringList header
         = {QStringLiteral("name"),   QStringLiteral("vendor"),  QStringLiteral("format"), QStringLiteral("kind"),
            QStringLiteral("in/out"), QStringLiteral("outcome"), QStringLiteral("path")};
-    // A bundle of LV2 specifications is no failure and no plug-in: counted
-    // in a line of its own, kept whole in JSON.
-    QList<ScanResult> listed;
-    for (const ScanResult &r : results) {
-        if (!r.specifications)
-            listed << r;
-    }
     QList<QStringList> rows{header};
     QStringList details{QString()};
     for (const ScanResult &r : listed) {
@@ -150,6 +142,77 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
             table
                 += wrapped(details.at(i), maxWidth, QStringLiteral("    ")).join(QLatin1Char('\n')) + QLatin1Char('\n');
     }
+    return table;
+}
+
+QString sharedIdLines(const QList<ScanResult> &results, int maxWidth)
+{
+    QString lines;
+    for (const DuplicateId &duplicate : duplicateIds(results)) {
+        QStringList files;
+        for (const QString &file : duplicate.files)
+            files << escapedForTerminal(file);
+        lines += prose(QStringLiteral("Shared ID (a host keeps one of them): %1 %2 in %3")
+                           .arg(duplicate.format, escapedForTerminal(duplicate.id), files.join(QStringLiteral(", "))),
+                       maxWidth);
+    }
+    return lines;
+}
+
+// Listed from data beside their binary, they are no plug-ins a host can
+// open here: say why, one line per file, and where to look, as loudly as
+// a failure.
+QString unloadableLines(const QList<ScanResult> &results, const QString &logCommand, int maxWidth)
+{
+    QString lines;
+    const ScanResult *unloadable = nullptr;
+    for (const ScanResult &r : results) {
+        if (!cannotLoadHere(r))
+            continue;
+        lines += prose(QStringLiteral("Cannot load here, %1 listed without loading: %2: %3")
+                           .arg(counted(r.descriptions.size(), "plug-in", "plug-ins"), escapedForTerminal(r.path),
+                                escapedForTerminal(withoutBinary(r.unloadable, r.descriptions.value(0).file))),
+                       maxWidth);
+        if (!unloadable)
+            unloadable = &r;
+    }
+    if (unloadable)
+        lines += QStringLiteral("Why a plug-in cannot load here: %1 '%2'\n")
+                     .arg(logCommand, shellQuoted(unloadable->path));
+    return lines;
+}
+
+// The files new, changed or removed since the last run, one per line,
+// unless so many that they would bury the table.
+QString changedFileLines(const QList<ScanResult> &results, const ListChanges &changes, int mostChangesNamed,
+                         int maxWidth)
+{
+    const int changeCount = int(changes.added.size() + changes.changed.size() + changes.removed.size());
+    if (mostChangesNamed >= 0 && changeCount > mostChangesNamed)
+        return prose(QStringLiteral("The %1 files new, changed or removed since the last run are not named here "
+                                    "(more than %2; --changes names every one)")
+                         .arg(changeCount)
+                         .arg(mostChangesNamed),
+                     maxWidth);
+    QString lines;
+    for (const QString &change : changesLines(results, changes, maxWidth))
+        lines += change + QLatin1Char('\n');
+    return lines;
+}
+
+} // namespace
+
+QString reportTable(const QList<ScanResult> &results, const RunProtection &protection, const QString &logCommand,
+                    int maxWidth, const ListChanges &changes, int mostChangesNamed)
+{
+    // A bundle of LV2 specifications is no failure and no plug-in: counted
+    // in a line of its own, kept whole in JSON.
+    QList<ScanResult> listed;
+    for (const ScanResult &r : results) {
+        if (!r.specifications)
+            listed << r;
+    }
+    QString table = resultsTable(listed, maxWidth);
     // What changed is counted where the run is summed up; the files are
     // named further down, unless so many that they would bury the table.
     table
@@ -160,14 +223,7 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
                            .arg(specifications == 1 ? QStringLiteral("1 bundle holds")
                                                     : QStringLiteral("%1 bundles hold").arg(specifications)),
                        maxWidth);
-    for (const DuplicateId &duplicate : duplicateIds(results)) {
-        QStringList files;
-        for (const QString &file : duplicate.files)
-            files << escapedForTerminal(file);
-        table += prose(QStringLiteral("Shared ID (a host keeps one of them): %1 %2 in %3")
-                           .arg(duplicate.format, escapedForTerminal(duplicate.id), files.join(QStringLiteral(", "))),
-                       maxWidth);
-    }
+    table += sharedIdLines(results, maxWidth);
     // Where to look next: the first scan that failed, whose last lines the
     // cache keeps. A file that is no plug-in, or a failure on the launcher's
     // side (never cached), says what it can in its row.
@@ -178,33 +234,8 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
     if (failed != results.end()) {
         table += QStringLiteral("Why a plug-in did not end ok: %1 '%2'\n").arg(logCommand, shellQuoted(failed->path));
     }
-    // Listed from data beside their binary, they are no plug-ins a host can
-    // open here: say why, one line per file, and where to look, as loudly
-    // as a failure.
-    const ScanResult *unloadable = nullptr;
-    for (const ScanResult &r : results) {
-        if (!cannotLoadHere(r))
-            continue;
-        table += prose(QStringLiteral("Cannot load here, %1 listed without loading: %2: %3")
-                           .arg(counted(r.descriptions.size(), "plug-in", "plug-ins"), escapedForTerminal(r.path),
-                                escapedForTerminal(withoutBinary(r.unloadable, r.descriptions.value(0).file))),
-                       maxWidth);
-        if (!unloadable)
-            unloadable = &r;
-    }
-    if (unloadable)
-        table += QStringLiteral("Why a plug-in cannot load here: %1 '%2'\n")
-                     .arg(logCommand, shellQuoted(unloadable->path));
-    const int changeCount = int(changes.added.size() + changes.changed.size() + changes.removed.size());
-    if (mostChangesNamed >= 0 && changeCount > mostChangesNamed)
-        table += prose(QStringLiteral("The %1 files new, changed or removed since the last run are not named here "
-                                      "(more than %2; --changes names every one)")
-                           .arg(changeCount)
-                           .arg(mostChangesNamed),
-                       maxWidth);
-    else
-        for (const QString &change : changesLines(results, changes, maxWidth))
-            table += change + QLatin1Char('\n');
+    table += unloadableLines(results, logCommand, maxWidth);
+    table += changedFileLines(results, changes, mostChangesNamed, maxWidth);
     const QString line = protectionLine(protection, countOfRuns(results, true), countOfRuns(results, false));
     if (!line.isEmpty())
         table += prose(line, maxWidth);
