@@ -304,6 +304,13 @@ bool ScanCache::lookupStanding(const QString &path, const QString &format, ScanR
     return lookup(path, format, true, result);
 }
 
+const QString &ScanCache::wineRegistry() const
+{
+    if (!m_wineRegistry)
+        m_wineRegistry = wineRegistryStamp();
+    return *m_wineRegistry;
+}
+
 bool ScanCache::lookup(const QString &path, const QString &format, bool anyScanner, ScanResult *result) const
 {
     const auto it = m_entries.constFind(resultKey(path, format));
@@ -312,7 +319,7 @@ bool ScanCache::lookup(const QString &path, const QString &format, bool anyScann
     const QJsonObject &entry = it.value();
     // A Windows result stands on the Wine registry too.
     const QString recorded = entry.value(QStringLiteral("stamp")).toString();
-    const QString stamp = hasWineStamp(recorded) ? withWineStamp(fileStamp(path)) : fileStamp(path);
+    const QString stamp = hasWineStamp(recorded) ? withWineStamp(fileStamp(path), wineRegistry()) : fileStamp(path);
     if (stamp.isEmpty() || recorded != stamp)
         return false;
     // A Linux result recorded under every scanner's identity (before the

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <optional>
+
 namespace ombrel {
 
 // What earlier runs found, keyed by plug-in path, so that a run scans only
@@ -100,6 +102,12 @@ public:
 
     QString fileName() const { return m_file; }
 
+    // The Wine registry's part of a Windows result's stamp (winestamp.h),
+    // read when first asked: once per run, which makes a cache of its own.
+    // A watch or a host of the C library runs many in one process, and
+    // each sees a licence installed since the last.
+    const QString &wineRegistry() const;
+
 private:
     // What this run appended to the journal, by the line's bytes: a line
     // save() finds there again is applied without parsing, and its entry's
@@ -136,6 +144,7 @@ private:
     QHash<QByteArray, Appended> m_appended;
     int m_journal = -1;
     bool m_existed = false;
+    mutable std::optional<QString> m_wineRegistry;
 };
 
 // Where the cache lives by default: the user's cache folder.

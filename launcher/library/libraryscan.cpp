@@ -331,8 +331,8 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
         } else {
             const InstalledScanner scanner = scannerOf.value(scanned);
             // A Windows result stands on the Wine registry too (winestamp.h).
-            const QString stamp
-                = scanner.wine ? withWineStamp(stamps.value(candidate.path)) : stamps.value(candidate.path);
+            const QString stamp = scanner.wine ? withWineStamp(stamps.value(candidate.path), cache.wineRegistry())
+                                               : stamps.value(candidate.path);
             plan.requests << ScanRequest{scanned,          scanner.path,     stamp,        options.timeLimitMs,
                                          candidate.format, scanner.launcher, scanner.wine, scanner.binary};
             if (scanned != candidate.path)

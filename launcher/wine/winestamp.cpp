@@ -67,7 +67,9 @@ QString registryDigest(const QByteArray &file)
     return QStringLiteral("%1").arg(digest64(kept.constData(), size_t(kept.size())), 16, 16, QLatin1Char('0'));
 }
 
-QString registryStamp()
+} // namespace
+
+QString wineRegistryStamp()
 {
     QString prefix = userWinePrefix();
     if (prefix.isEmpty())
@@ -78,13 +80,8 @@ QString registryStamp()
     return stamp;
 }
 
-} // namespace
-
-QString withWineStamp(const QString &fileStamp)
+QString withWineStamp(const QString &fileStamp, const QString &registry)
 {
-    // Once per run: a registry written back during the run stands for
-    // the next one.
-    static const QString registry = registryStamp();
     return fileStamp.isEmpty() ? fileStamp : fileStamp + kMark + registry;
 }
 

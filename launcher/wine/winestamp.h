@@ -15,10 +15,13 @@ namespace ombrel {
 // part, so that a change of the registry scans Windows plug-ins again and
 // nothing else.
 
-// `fileStamp` (filestamp.h) with the registry's digests added, taken once
-// per run from the prefix scans run against (the user's, else the
-// pristine one).
-QString withWineStamp(const QString &fileStamp);
+// The registry's digests as they are now, in the prefix scans run against
+// (the user's, else the pristine one). Read once per run (ScanCache keeps
+// it): a registry written back during the run stands for the next one.
+QString wineRegistryStamp();
+
+// `fileStamp` (filestamp.h) with the registry's part added.
+QString withWineStamp(const QString &fileStamp, const QString &registry);
 
 // Whether a recorded stamp holds the registry's part.
 bool hasWineStamp(const QString &stamp);
