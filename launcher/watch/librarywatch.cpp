@@ -8,6 +8,8 @@
 #include "launcher/watch/rescanscope.h"
 #include "launcher/watch/settling.h"
 #include "launcher/watch/watchedfolders.h"
+#include "launcher/wine/wineprefix.h"
+#include "launcher/wine/winestamp.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -118,6 +120,9 @@ public:
     void forget(const QList<ScanResult> &removed);
     void watchBridgedFiles(const QList<ScanResult> &results);
     void tellNewProblems(const QStringList &problems, bool all);
+    void watchWineRegistry();
+    bool wineRegistryChanged();
+    void settleLater(qint64 now);
 
     // A scan of a big library parses the whole cache: an idle watch gives
     // that memory back to the system.
@@ -151,7 +156,51 @@ public:
     QSet<QString> lookouts;    // folders watched only for a missing root to appear in them
     // By the Windows file a bridge stands for (links resolved): the bridge.
     QHash<QString, QString> bridges;
+    // The Wine prefix scans run against, watched for its registry: a
+    // licence installed there changes what Windows plug-ins say.
+    QString wineFolder;       // empty: not watched
+    QString wineRegistry;     // wineRegistryStamp() when last looked at
+    bool wineTouched = false; // a registry file was written since
 };
+
+// How long a registry written back is left before it is read: Wine
+// writes its three files one after the other.
+constexpr int kRegistrySettleMs = 500;
+
+void LibraryWatch::Private::watchWineRegistry()
+{
+    wineFolder = userWinePrefix();
+    if (wineFolder.isEmpty())
+        wineFolder = pristineWinePrefix();
+    wineRegistry = wineRegistryStamp();
+    QString error;
+    // A prefix that cannot be watched is read again by each run.
+    if (inotify.add(wineFolder, &error) != InotifySet::Added::Yes)
+        wineFolder.clear();
+}
+
+// Every Windows result stands on the registry's digest (winestamp.h): a
+// changed one is looked at again by a look at the whole library, in which
+// every other result comes from the list.
+bool LibraryWatch::Private::wineRegistryChanged()
+{
+    if (!wineTouched)
+        return false;
+    wineTouched = false;
+    const QString now = wineRegistryStamp();
+    if (now == wineRegistry)
+        return false;
+    wineRegistry = now;
+    return true;
+}
+
+void LibraryWatch::Private::settleLater(qint64 now)
+{
+    if (!settling.isEmpty())
+        settleTimer.start(int(qMax<qint64>(settling.wait(now), 1)));
+    else if (wineTouched)
+        settleTimer.start(kRegistrySettleMs);
+}
 
 // A root that does not exist yet (a first plug-in's ~/.vst3) is watched for
 // from the nearest folder above it that does, for that name alone.
@@ -192,6 +241,7 @@ void LibraryWatch::Private::openWatch()
     QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { onEvents(); });
     watchFolders(watchedFolders(roots()));
     watchForMissingRoots();
+    watchWineRegistry();
 }
 
 void LibraryWatch::Private::watchFolders(const QStringList &folders)
@@ -244,6 +294,13 @@ void LibraryWatch::Private::onEvents()
         const QFileInfo info(event.path);
         if (info.absoluteFilePath().startsWith(cacheFile))
             continue;
+        if (!wineFolder.isEmpty() && info.path() == wineFolder) {
+            const QString name = info.fileName();
+            wineTouched = wineTouched || name == QLatin1String("system.reg") || name == QLatin1String("user.reg")
+                || name == QLatin1String("userdef.reg");
+            if (!watched.contains(wineFolder))
+                continue;
+        }
         // In a folder above a missing root, only the way to it counts.
         if (lookouts.contains(info.path()) && !watched.contains(info.path())
             && !leadsToMissingRoot(info.absoluteFilePath()))
@@ -260,15 +317,21 @@ void LibraryWatch::Private::onEvents()
         }
         settling.note(event.path, event.event, event.event == PathEvent::Gone ? -1 : sizeOf(event.path), now);
     }
-    if (!scanning && !settling.isEmpty())
-        settleTimer.start(int(qMax<qint64>(settling.wait(now), 1)));
+    if (!scanning)
+        settleLater(now);
 }
 
 void LibraryWatch::Private::settleCheck()
 {
     if (scanning || stopping)
         return;
+    if (wineRegistryChanged()) {
+        rescan(RescanScope{true, {}});
+        return;
+    }
     const qint64 now = clock.elapsed();
+    if (settling.isEmpty())
+        return;
     if (settling.settled(now, [](const QString &path) { return path.isEmpty() ? -1 : sizeOf(path); })) {
         QStringList changed = settling.paths();
         settling.clear();
@@ -359,8 +422,7 @@ void LibraryWatch::Private::rescan(const RescanScope &where)
         watchFolders(watchedFolders(roots()));
     watchForMissingRoots();
     giveBack();
-    if (!settling.isEmpty())
-        settleTimer.start(int(qMax<qint64>(settling.wait(clock.elapsed()), 1)));
+    settleLater(clock.elapsed());
 }
 
 void LibraryWatch::Private::watchBridgedFiles(const QList<ScanResult> &results)
@@ -442,8 +504,7 @@ void LibraryWatch::run(QList<ScanResult> first, QHash<QString, QString> stamps, 
     stamps.clear();
     d->giveBack();
     d->told = QSet<QString>(toldProblems.begin(), toldProblems.end());
-    if (!d->settling.isEmpty())
-        d->settleTimer.start(int(qMax<qint64>(d->settling.wait(d->clock.elapsed()), 1)));
+    d->settleLater(d->clock.elapsed());
     if (!d->stopping)
         d->loop.exec();
 }

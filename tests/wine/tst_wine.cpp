@@ -805,6 +805,54 @@ private Q_SLOTS:
         QCOMPARE(seen, expected);
     }
 
+    // A watch looks at Windows plug-ins again once the prefix's registry
+    // says something new (a licence installed while it runs): the plug-in
+    // that refuses to load where a key is seen is then listed as no plug-in.
+    void watchFollowsTheRegistry()
+    {
+        SKIP_UNLESS_WINE_SCANS(64);
+        place(64, QStringLiteral("vst2_refuses_marked"), QStringLiteral("watched/marked.dll"));
+        const QString userReg = m_prefix + QStringLiteral("/user.reg");
+        QFile::remove(userReg + QStringLiteral(".kept"));
+        QVERIFY(QFile::copy(userReg, userReg + QStringLiteral(".kept")));
+        const QString folder = m_dir.filePath(QStringLiteral("plugins/watched"));
+        const QString cache = m_dir.filePath(QStringLiteral("watch-cache.json"));
+        QProcess watch;
+        const auto putBack = qScopeGuard([&] {
+            watch.kill();
+            watch.waitForFinished();
+            ::rename(QFile::encodeName(userReg + QStringLiteral(".kept")), QFile::encodeName(userReg));
+            QDir(folder).removeRecursively();
+        });
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
+        watch.setProcessEnvironment(environment);
+        watch.start(QStringLiteral(LAUNCHER_PATH),
+                    {QStringLiteral("--watch"), QStringLiteral("--json-lines"), QStringLiteral("--scanner"),
+                     bin() + QStringLiteral("/OmbrelPluginScanner"), QStringLiteral("--cache"), cache, folder});
+        // The outcome the watch's list holds for the plug-in, once it is the one awaited.
+        const auto listed = [&](const QString &awaited) {
+            QString outcome;
+            for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < 60000;) {
+                if (!clock.isValid())
+                    clock.start();
+                QFile file(cache);
+                const QJsonObject entries = file.open(QIODevice::ReadOnly)
+                    ? QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("entries")).toObject()
+                    : QJsonObject();
+                for (const QJsonValue &entry : entries)
+                    outcome = entry.toObject().value(QStringLiteral("result")).toObject().value("outcome").toString();
+                if (outcome == awaited || watch.state() == QProcess::NotRunning)
+                    break;
+                QTest::qWait(200);
+            }
+            return outcome;
+        };
+        QCOMPARE(listed(QStringLiteral("ok")), QStringLiteral("ok"));
+        rewriteRegistry(userReg, "\n[Software\\\\OmbrelPluginWasHere] 1800000000\n#time=1\n");
+        QCOMPARE(listed(QStringLiteral("not-a-plugin")), QStringLiteral("not-a-plugin"));
+    }
+
     // A Windows plug-in's memory is limited as a Linux one's, whether its
     // scan boots Wine, runs on Wine booted ahead (the scan's process started
     // before the limit was known) or on Wine kept from an earlier scan.
