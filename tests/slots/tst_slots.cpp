@@ -204,7 +204,7 @@ private Q_SLOTS:
             if (CPU_ISSET(cpu, &before) && (allowed == 0 || mine.size() < allowed))
                 mine << cpu;
         }
-        if (mine.size() < qMax(allowed, 2))
+        if (mine.size() < allowed)
             QSKIP("this process may run on fewer processors than the row hands out");
         cpu_set_t set;
         CPU_ZERO(&set);
