@@ -52,32 +52,29 @@ InstalledScanner findNative(const QString &given, const QString &launcherPath, c
 
 } // namespace
 
-const QList<LaunchRow> &launchRows()
+QList<LaunchRow> launchRows()
 {
-    static const QList<LaunchRow> rows = [] {
-        QList<LaunchRow> all{{BinaryFormat(), kScannerName, {}, QString()}};
+    QList<LaunchRow> all{{BinaryFormat(), kScannerName, {}, QString()}};
 #if defined(Q_OS_LINUX)
-        all << LaunchRow{{Container::Elf, {{Cpu::X86, 32, 3}}},
-                         QString::fromLatin1(layout::kI386Folder) + QLatin1Char('/') + kScannerName,
-                         {},
-                         QStringLiteral("no 32-bit scanner installed")};
-        // Windows plug-ins, by word size, through Wine's loader of that
-        // size, which is started directly: the `wine` script costs more
-        // than a whole scan.
-        const WineInstall wine = findWine();
-        for (const int bits : {64, 32}) {
-            all << LaunchRow{{Container::Pe, {{Cpu::X86, bits, 0}}},
-                             QStringLiteral("ombrel-winprobe%1.exe").arg(bits),
-                             {wine.loaderFor(bits)},
-                             QStringLiteral("no Windows scanner installed"),
-                             wineMissingCause(bits),
-                             QStringLiteral("win%1").arg(bits),
-                             true};
-        }
+    all << LaunchRow{{Container::Elf, {{Cpu::X86, 32, 3}}},
+                     QString::fromLatin1(layout::kI386Folder) + QLatin1Char('/') + kScannerName,
+                     {},
+                     QStringLiteral("no 32-bit scanner installed")};
+    // Windows plug-ins, by word size, through Wine's loader of that
+    // size, which is started directly: the `wine` script costs more
+    // than a whole scan.
+    const WineInstall wine = findWine();
+    for (const int bits : {64, 32}) {
+        all << LaunchRow{{Container::Pe, {{Cpu::X86, bits, 0}}},
+                         QStringLiteral("ombrel-winprobe%1.exe").arg(bits),
+                         {wine.loaderFor(bits)},
+                         QStringLiteral("no Windows scanner installed"),
+                         wineMissingCause(bits),
+                         QStringLiteral("win%1").arg(bits),
+                         true};
+    }
 #endif
-        return all;
-    }();
-    return rows;
+    return all;
 }
 
 const InstalledScanner *ScannerSet::scannerFor(const BinaryFormat &format) const
@@ -95,7 +92,8 @@ ScannerSet findScanners(const QString &given, const QString &launcherPath)
 {
     const QString launcherDir = QFileInfo(launcherPath).absolutePath();
     ScannerSet set;
-    set.native = findNative(given, launcherPath, launchRows().first());
+    const QList<LaunchRow> rows = launchRows();
+    set.native = findNative(given, launcherPath, rows.first());
     // Beside the native scanner, where both are installed; else in the layout.
     const auto find = [&](const QString &relative) {
         const QFileInfo beside(QFileInfo(set.native.path).absolutePath() + QLatin1Char('/') + relative);
@@ -104,7 +102,7 @@ ScannerSet findScanners(const QString &given, const QString &launcherPath)
             : findInLayout(launcherDir, relative);
     };
     set.server = find(kServerName);
-    for (const LaunchRow &row : launchRows().mid(1)) {
+    for (const LaunchRow &row : rows.mid(1)) {
         const QString path = find(row.scanner);
         const bool runnable = row.launcher.isEmpty() || QFileInfo(row.launcher.first()).isExecutable();
         if (path.isEmpty() || !runnable)

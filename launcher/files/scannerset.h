@@ -43,8 +43,10 @@ struct LaunchRow
     bool wine = false;
 };
 
-// Every row, the native scanner's first.
-const QList<LaunchRow> &launchRows();
+// Every row, the native scanner's first, with Wine looked for now: a
+// watch or a host of the C library runs for days, and Wine installed or
+// removed meanwhile counts from the next run.
+QList<LaunchRow> launchRows();
 
 struct InstalledScanner
 {
