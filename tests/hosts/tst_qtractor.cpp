@@ -171,7 +171,7 @@ private Q_SLOTS:
         // Everything came from the list: nothing was scanned again.
         QVERIFY2(!ours.errors.contains(QLatin1String("timed-out")), qPrintable(ours.errors));
         const QStringList answered
-            = theirs.status == QProcess::NormalExit ? ours.lines : ours.lines.mid(0, theirs.lines.size());
+            = theirs.status == QProcess::NormalExit ? ours.lines : QStringList(ours.lines.mid(0, theirs.lines.size()));
         if (hint == QLatin1String("CLAP"))
             QCOMPARE(withoutIds(answered), withoutIds(theirs.lines));
         else
