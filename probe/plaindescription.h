@@ -39,7 +39,7 @@ struct PlainPlugin
     std::string file;
     std::string bundle;
     std::optional<int64_t> index;
-    std::string bridgeTarget; // never set by a probe: the launcher's
+    std::string bridgeTarget;              // never set by a probe: the launcher's
     std::optional<int64_t> controlOutputs; // CLAP: read-only parameters
     std::optional<bool> hardRealtime;      // never set by these conversations (LADSPA's)
     std::optional<bool> savesState;        // VST 2 program chunks, the CLAP state extension
