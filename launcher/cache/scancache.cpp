@@ -318,9 +318,9 @@ bool ScanCache::lookup(const QString &path, const QString &format, bool anyScann
         return false;
     const QJsonObject &entry = it.value();
     // A Windows result stands on the Wine registry too.
-    const QString recorded = entry.value(QStringLiteral("stamp")).toString();
-    const QString stamp = hasWineStamp(recorded) ? withWineStamp(fileStamp(path), wineRegistry()) : fileStamp(path);
-    if (stamp.isEmpty() || recorded != stamp)
+    const Stamp recorded = Stamp::fromText(entry.value(QStringLiteral("stamp")).toString());
+    const Stamp now{fileStamp(path), recorded.registry.isEmpty() ? QString() : wineRegistry()};
+    if (now.file.isEmpty() || recorded != now)
         return false;
     // A Linux result recorded under every scanner's identity (before the
     // Linux scanners' had one of their own) stands while that is unchanged.
@@ -360,7 +360,7 @@ bool ScanCache::recordedResult(const QString &path, const QString &format, ScanR
     return it != m_entries.constEnd() && fromJson(it.value().value(QStringLiteral("result")).toObject(), result);
 }
 
-bool ScanCache::insert(const ScanResult &result, const QString &stamp, QString *error, QJsonObject *made)
+bool ScanCache::insert(const ScanResult &result, const Stamp &stamp, QString *error, QJsonObject *made)
 {
     if (!result.failure.isEmpty())
         return true;
@@ -368,11 +368,11 @@ bool ScanCache::insert(const ScanResult &result, const QString &stamp, QString *
     // A bridge whose Windows file is gone is there all the same: its stamp
     // (the bridge's, with its Windows file's) shows when the file is back.
     const bool recordable = result.outcome != ScanOutcome::Missing || !result.bridgeTarget.isEmpty();
-    if (recordable && !stamp.isEmpty()) {
+    if (recordable && !stamp.file.isEmpty()) {
         const QJsonObject json = toJson(result);
         if (made)
             *made = json;
-        entry = QJsonObject{{QStringLiteral("stamp"), stamp},
+        entry = QJsonObject{{QStringLiteral("stamp"), stamp.text()},
                             {QStringLiteral("scanner"), identityOf(json)},
                             {QStringLiteral("result"), json}};
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "launcher/core/scanresult.h"
+#include "launcher/core/stamp.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -82,7 +83,7 @@ public:
     // the plug-in's and are not recorded. False, with *error, when the
     // append failed: the result is still kept for save(). *made, if given:
     // the result's JSON (toJson()), where it was made.
-    bool insert(const ScanResult &result, const QString &stamp, QString *error, QJsonObject *made = nullptr);
+    bool insert(const ScanResult &result, const Stamp &stamp, QString *error, QJsonObject *made = nullptr);
 
     // Drops every result recorded for the file (each format it was scanned
     // as; only `format`'s when one is named), at once in the journal, as

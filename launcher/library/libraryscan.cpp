@@ -11,7 +11,6 @@
 #include "launcher/run/scanrunner.h"
 #include "launcher/run/serverslot.h"
 #include "launcher/wine/wineprefix.h"
-#include "launcher/wine/winestamp.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -239,7 +238,7 @@ public:
 
     // The results are in the cache once it is saved; until then, a failed
     // append only cost them their safety from a kill. Told once.
-    void record(const ScanResult &result, const QString &stamp, QJsonObject *made = nullptr)
+    void record(const ScanResult &result, const Stamp &stamp, QJsonObject *made = nullptr)
     {
         QString message;
         if (!m_cache.insert(result, stamp, &message, made) && !m_told) {
@@ -272,7 +271,7 @@ void noteChange(const Candidate &candidate, const QString &stamp, const ScanCach
     const QString key = resultKey(candidate.path, candidate.format);
     if (recorded.isNull())
         changes->added.insert(key);
-    else if (withoutWineStamp(recorded) != stamp && recorded != stampBeforeStatus(stamp))
+    else if (Stamp::fromText(recorded).file != stamp && recorded != stampBeforeStatus(stamp))
         changes->changed.insert(key);
 }
 
@@ -320,19 +319,18 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
         if (candidate.bridgeTargetMissing) {
             const ScanResult result = missingBridgeTarget(candidate);
             plan.known.insert(resultKey(result), result);
-            recorder->record(result, stamps.value(result.path));
+            recorder->record(result, Stamp{stamps.value(result.path), QString()});
         } else if (unstartedByPath.contains(scanned)) {
             ScanResult result = unstartedByPath.value(scanned);
             result.path = candidate.path;
             result.format = candidate.format;
             result.scannedAt = QDateTime::currentDateTimeUtc();
             plan.known.insert(resultKey(result), result);
-            recorder->record(result, stamps.value(result.path));
+            recorder->record(result, Stamp{stamps.value(result.path), QString()});
         } else {
             const InstalledScanner scanner = scannerOf.value(scanned);
             // A Windows result stands on the Wine registry too (winestamp.h).
-            const QString stamp = scanner.wine ? withWineStamp(stamps.value(candidate.path), cache.wineRegistry())
-                                               : stamps.value(candidate.path);
+            const Stamp stamp{stamps.value(candidate.path), scanner.wine ? cache.wineRegistry() : QString()};
             plan.requests << ScanRequest{scanned,          scanner.path,     stamp,        options.timeLimitMs,
                                          candidate.format, scanner.launcher, scanner.wine, scanner.binary};
             if (scanned != candidate.path)
@@ -468,7 +466,7 @@ void takeStamps(const ScanCache &cache, LibraryScanSummary *summary)
         const QString stamp = cache.recordedStamp(result.path, result.format);
         // The file's own: the watch compares it with the file's stamp now.
         if (!stamp.isEmpty())
-            summary->stamps.insert(resultKey(result), withoutWineStamp(stamp));
+            summary->stamps.insert(resultKey(result), Stamp::fromText(stamp).file);
     }
 }
 

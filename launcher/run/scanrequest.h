@@ -4,6 +4,7 @@
 
 #include "contract/filedescription.h"
 #include "contract/formatnames.h"
+#include "launcher/core/stamp.h"
 
 #include <QDateTime>
 #include <QMetaType>
@@ -17,7 +18,7 @@ struct ScanRequest
 {
     QString path;            // as handed to the scanner, unchanged
     QString scanner;         // the scanner for the file's architecture
-    QString stamp;           // fileStamp() taken before the scan, for the cache
+    Stamp stamp;             // taken before the scan, for the cache
     int timeLimitMs = 30000; // a scan still running then is killed
     // What to read it as (PluginDescription::format).
     QString format = QString::fromLatin1(formats::kUnnamed);

@@ -451,7 +451,7 @@ void LibraryWatch::Private::forget(const QList<ScanResult> &removed)
     error.clear();
     bool saved = true;
     for (const ScanResult &result : removed)
-        saved = cache.insert(result, QString(), &error) && saved;
+        saved = cache.insert(result, Stamp(), &error) && saved;
     saved = cache.save(&error) && saved;
     if (!saved)
         events->problem(error);

@@ -11,8 +11,6 @@ namespace ombrel {
 
 namespace {
 
-const QString kMark = QStringLiteral(" wine-registry ");
-
 // The key at the start of a key line and every key below it.
 bool keyOrBelow(const QByteArray &keyLine, const char *key)
 {
@@ -78,21 +76,6 @@ QString wineRegistryStamp()
     for (const char *name : {"system.reg", "user.reg", "userdef.reg"})
         stamp += registryDigest(QFile::encodeName(prefix) + '/' + name) + QLatin1Char('/');
     return stamp;
-}
-
-QString withWineStamp(const QString &fileStamp, const QString &registry)
-{
-    return fileStamp.isEmpty() ? fileStamp : fileStamp + kMark + registry;
-}
-
-bool hasWineStamp(const QString &stamp)
-{
-    return stamp.contains(kMark);
-}
-
-QString withoutWineStamp(const QString &stamp)
-{
-    return stamp.section(kMark, 0, 0);
 }
 
 } // namespace ombrel

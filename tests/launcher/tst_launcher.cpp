@@ -1747,7 +1747,7 @@ private Q_SLOTS:
         QFETCH(bool, throughIt);
         ProcessSlotFactory factory;
         const std::unique_ptr<ScanSlot> slot = factory.makeSlot();
-        ScanRequest request{testPluginPath("good_effect"), QStringLiteral(SCANNER_PATH), QString(), 20000};
+        ScanRequest request{testPluginPath("good_effect"), QStringLiteral(SCANNER_PATH), {}, 20000};
         request.launcher = launcher;
         ProcessEnd end;
         QEventLoop loop;

@@ -148,8 +148,7 @@ QList<ScanRequest> requests(const QStringList &hows, int timeLimitMs = 10000)
 {
     QList<ScanRequest> list;
     for (int i = 0; i < hows.size(); ++i)
-        list << ScanRequest{QStringLiteral("/p%1/").arg(i) + hows.at(i), QStringLiteral("scanner"), QString(),
-                            timeLimitMs};
+        list << ScanRequest{QStringLiteral("/p%1/").arg(i) + hows.at(i), QStringLiteral("scanner"), {}, timeLimitMs};
     return list;
 }
 
@@ -591,7 +590,7 @@ private Q_SLOTS:
         QCOMPARE(cache.existed(), saved); // a newer list is not read
         ScanResult result;
         QVERIFY(!cache.lookupCurrent(plugin, "vst2", &result));
-        QVERIFY(cache.insert(crashed, fileStamp(plugin), &warning));
+        QVERIFY(cache.insert(crashed, Stamp{fileStamp(plugin), {}}, &warning));
         QString error;
         QCOMPARE(cache.save(&error), saved);
         QVERIFY(list.open(QIODevice::ReadOnly));
@@ -620,7 +619,7 @@ private Q_SLOTS:
                 r.path = dir.filePath(name);
                 r.format = format;
                 r.outcome = ScanOutcome::NotAPlugin;
-                QVERIFY(cache.insert(r, "1:1:1.000000000:1", &message));
+                QVERIFY(cache.insert(r, Stamp{"1:1:1.000000000:1", {}}, &message));
             }
         }
         QVERIFY(cache.forget(dir.filePath("gone.so"), &message));

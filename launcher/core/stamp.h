@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace ombrel {
+
+// What a recorded result stands on: its file as it was before the scan
+// (files/filestamp.h) and, for a Windows plug-in's, the Wine registry's
+// digests then (wine/winestamp.h), so that a changed registry scans the
+// Windows plug-ins again and nothing else. The result stands while both
+// are as they are now.
+struct Stamp
+{
+    QString file;     // fileStamp(); empty: the file did not exist
+    QString registry; // empty: a result that stands on its file alone
+
+    // As the cache records it: the file's stamp, then, where there is one,
+    // " wine-registry " and the registry's part.
+    QString text() const;
+    // A recorded stamp read back; a null one (nothing recorded) reads as empty.
+    static Stamp fromText(const QString &recorded);
+
+    bool operator==(const Stamp &other) const { return file == other.file && registry == other.registry; }
+    bool operator!=(const Stamp &other) const { return !(*this == other); }
+};
+
+} // namespace ombrel
