@@ -4,6 +4,7 @@
 // the error line within the time limit and goes on; bad requests and a
 // reader that goes away.
 
+#include "common/scannerrun.h"
 #include "common/skips.h"
 #include "launcher/hosts/qtractor/qtractorid.h"
 
@@ -77,6 +78,9 @@ Run run(const QString &program, const QStringList &arguments, const QStringList 
 QProcessEnvironment privateHome(const QTemporaryDir &home, const QByteArray &serve = "qtractor")
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A crash is the plug-in's signal, not AddressSanitizer's report and exit.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       asanOptions(QStringLiteral("handle_segv=0")).value("ASAN_OPTIONS"));
     environment.insert(QStringLiteral("HOME"), home.path());
     for (const char *variable : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
         environment.insert(QLatin1String(variable), home.filePath(QLatin1String(variable)));
