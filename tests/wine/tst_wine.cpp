@@ -869,6 +869,9 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, files);
         QFETCH(bool, keepWine);
+#if defined(OMBREL_SANITIZED)
+        OMBREL_SKIP_NOT_APPLICABLE("a sanitizer's shadow memory alone is past any data limit, so none is set");
+#endif
         SKIP_UNLESS_WINE_SCANS(64);
         m_keepWine = keepWine;
         m_memoryLimit = QStringLiteral("256M");
