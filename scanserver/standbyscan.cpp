@@ -51,7 +51,7 @@ QByteArray StandbyScan::boot(const ScanJob &boot, const QByteArray &storeBase, c
         return view;
     int input[2] = {-1, -1};
     if (::pipe2(input, O_CLOEXEC) != 0)
-        return QByteArray("cannot make its pipe: ") + std::strerror(errno);
+        return QByteArray("cannot make its pipe: ") + QByteArray(std::strerror(errno));
     // The probe's one argument; what it scans comes on its input.
     ScanJob probe = boot;
     probe.scan.path = QStringLiteral("--standby");
@@ -85,7 +85,7 @@ QByteArray StandbyScan::waitUntilUp()
         struct pollfd wait = {m_probe.output, POLLIN, 0};
         const int ready = ::poll(&wait, 1, int(qMin<qint64>(left, 50)));
         if (ready < 0 && errno != EINTR)
-            return QByteArray("cannot wait for Wine: ") + std::strerror(errno);
+            return QByteArray("cannot wait for Wine: ") + QByteArray(std::strerror(errno));
         if (ready <= 0)
             continue;
         char c = 0;
@@ -111,7 +111,7 @@ bool StandbyScan::run(const ScanJob &job, const QByteArray &storeBase, const Rea
     if (job.scan.command != m_command)
         return runScanJob(job, storeBase, reaper, filter, requests, reply, childSignals);
     if (!limitMemoryOf(m_probe.scanner, job.scan.memoryLimit)) {
-        m_probe.why = QByteArray("cannot limit the scan's memory: ") + std::strerror(errno);
+        m_probe.why = QByteArray("cannot limit the scan's memory: ") + QByteArray(std::strerror(errno));
     } else {
         const QByteArray request
             = job.scan.format.toUtf8() + '\0' + job.scan.path.toUtf8() + '\0' + m_probe.descriptionFile + '\0';

@@ -167,7 +167,8 @@ QByteArray WineSession::start(const QStringList &command, quint64 taskLimit, con
         const char *step = setUpChild(setup);
         if (!step)
             ::execv(arguments.front(), arguments.data());
-        const QByteArray why = QByteArray(step ? step : "cannot start Wine") + ": " + std::strerror(errno) + '\n';
+        const QByteArray why
+            = QByteArray(step ? step : "cannot start Wine") + ": " + QByteArray(std::strerror(errno)) + '\n';
         [[maybe_unused]] const ssize_t told = ::write(STDOUT_FILENO, why.constData(), size_t(why.size()));
         ::_exit(127);
     }
