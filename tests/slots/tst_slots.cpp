@@ -11,7 +11,9 @@
 #include "launcher/run/childprocess.h"
 #include "launcher/run/cputurns.h"
 #include "launcher/run/sandbox.h"
+#include "launcher/run/privatestores.h"
 #include "launcher/run/serverslot.h"
+#include "launcher/run/serverstandby.h"
 
 #include <QDir>
 #include <QFile>
@@ -398,6 +400,44 @@ private Q_SLOTS:
         QVERIFY2(end.failure.contains(failure), qPrintable(end.failure));
         // What the scan printed before the end is kept, however it ended.
         QCOMPARE(end.output.head().contains("half a line"), after.contains("half a line"));
+    }
+
+    // A standby whose server ended after booting Wine, before its scan was
+    // handed over: the scan is not run, and says why, rather than start a
+    // server that boots no Wine for it and blame a sandbox.
+    void standbyGoneBeforeItsScan()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString server = folder.filePath(QStringLiteral("bwrap"));
+        const QByteArray script = "#!/bin/sh\necho >>\"$0.starts\"\ncat \"$0.frames\"\n";
+        const QByteArray frames = frame(Frame::Ready) + frame(Frame::Booted);
+        for (const auto &[path, bytes] :
+             {std::pair(server, script), std::pair(server + QStringLiteral(".frames"), frames)}) {
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(), qPrintable(path));
+        }
+        QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        ServerSlotSettings settings;
+        settings.sandboxed = true;
+        settings.sandbox.bubblewrap = server;
+        PrivateStores stores;
+        const ScanRequest request{QStringLiteral("/p.dll"), QStringLiteral("/s.exe"), {}, 10000};
+        ServerStandby standby(settings, stores, request, -1);
+        QTRY_VERIFY_WITH_TIMEOUT(standby.booted() && !standby.running(), 10000);
+        bool ended = false;
+        ProcessEnd end;
+        standby.start(request, [&](const ProcessEnd &e) {
+            ended = true;
+            end = e;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+        QCOMPARE(int(end.ending), int(ProcessEnd::Ending::NotStarted));
+        QVERIFY2(end.failure.contains(QLatin1String("ended before the scan")), qPrintable(end.failure));
+        QFile starts(server + QStringLiteral(".starts"));
+        QVERIFY(starts.open(QIODevice::ReadOnly));
+        QCOMPARE(starts.readAll(), QByteArray("\n"));
     }
 
     // No scan server beside the scanner: a scanner process per plug-in,
