@@ -132,9 +132,16 @@ grep -qx 'ExecStart=/usr/bin/ombrel-scan --watch --quiet' "$unit" || fail "no us
 if command -v systemd-analyze >/dev/null; then
     # The unit's ExecStart must exist where systemd-analyze looks: this root's.
     sed "s#=/usr/bin/#=$work/root/usr/bin/#" "$unit" > "$work/ombrel-scan-watch.service"
-    # It exits 0 on a value it ignores, but says so; the man page is this root's.
-    problems=$(systemd-analyze verify --man=no "$work/ombrel-scan-watch.service" 2>&1)
-    [ -z "$problems" ] || fail "systemd-analyze verify: $problems"
+    # A user unit, verified as one, with a runtime folder of its own as a
+    # login session has: as a system unit it needs /run/systemd, which only
+    # root may make where systemd does not run (a container, a fresh root),
+    # and it failed there without a word. It exits 0 on a value it ignores,
+    # but says so; the man page is this root's.
+    mkdir -m 700 -p "$work/runtime"
+    status=0
+    problems=$(XDG_RUNTIME_DIR=$work/runtime systemd-analyze --user verify --man=no \
+        "$work/ombrel-scan-watch.service" 2>&1) || status=$?
+    [ "$status" = 0 ] && [ -z "$problems" ] || fail "systemd-analyze verify (exit $status): $problems"
 fi
 echo "PASS: the user service is installed"
 # What hosts link, as Debian packages a library: the run-time file under
