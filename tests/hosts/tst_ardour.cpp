@@ -289,6 +289,10 @@ private Q_SLOTS:
         QProcessEnvironment env = homeEnvironment();
         env.insert("XDG_CACHE_HOME", path("reference"));
         env.insert("LD_LIBRARY_PATH", kArdourLib);
+        // Made before: two of Ardour's helpers started together into a
+        // cache folder that is not there yet both make it, and one of them
+        // then writes no entry (2 of 15 such pairs here).
+        QVERIFY(QDir().mkpath(path("reference/ardour7/vst")));
         // Two at a time, as the machine has two cores.
         QList<QStringList> runs;
         for (const QString &file : m_vst2)
