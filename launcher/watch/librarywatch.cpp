@@ -8,7 +8,6 @@
 #include "launcher/watch/rescanscope.h"
 #include "launcher/watch/settling.h"
 #include "launcher/watch/watchedfolders.h"
-#include "launcher/wine/wineprefix.h"
 #include "launcher/wine/winestamp.h"
 
 #include <QDirIterator>
@@ -169,14 +168,13 @@ constexpr int kRegistrySettleMs = 500;
 
 void LibraryWatch::Private::watchWineRegistry()
 {
-    wineFolder = userWinePrefix();
-    if (wineFolder.isEmpty())
-        wineFolder = pristineWinePrefix();
-    wineRegistry = wineRegistryStamp();
+    wineFolder = wineRegistryPrefix();
     QString error;
-    // A prefix that cannot be watched is read again by each run.
+    // A prefix that cannot be watched (none made yet) is read again by each run.
     if (inotify.add(wineFolder, &error) != InotifySet::Added::Yes)
         wineFolder.clear();
+    else
+        wineRegistry = wineRegistryStamp();
 }
 
 // Every Windows result stands on the registry's digest (winestamp.h): a
@@ -295,9 +293,7 @@ void LibraryWatch::Private::onEvents()
         if (info.absoluteFilePath().startsWith(cacheFile))
             continue;
         if (!wineFolder.isEmpty() && info.path() == wineFolder) {
-            const QString name = info.fileName();
-            wineTouched = wineTouched || name == QLatin1String("system.reg") || name == QLatin1String("user.reg")
-                || name == QLatin1String("userdef.reg");
+            wineTouched = wineTouched || isWineRegistryFile(info.fileName());
             if (!watched.contains(wineFolder))
                 continue;
         }

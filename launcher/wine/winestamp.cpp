@@ -5,11 +5,16 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace ombrel {
 
 namespace {
+
+// The files of a prefix's registry, in the order their digests are joined.
+const char *const kRegistryFiles[] = {"system.reg", "user.reg", "userdef.reg"};
 
 // The key at the start of a key line and every key below it.
 bool keyOrBelow(const QByteArray &keyLine, const char *key)
@@ -67,14 +72,24 @@ QString registryDigest(const QByteArray &file)
 
 } // namespace
 
+QString wineRegistryPrefix()
+{
+    const QString prefix = userWinePrefix();
+    return prefix.isEmpty() ? pristineWinePrefix() : prefix;
+}
+
+bool isWineRegistryFile(const QString &name)
+{
+    return std::any_of(std::begin(kRegistryFiles), std::end(kRegistryFiles),
+                       [&name](const char *file) { return name == QLatin1String(file); });
+}
+
 QString wineRegistryStamp()
 {
-    QString prefix = userWinePrefix();
-    if (prefix.isEmpty())
-        prefix = pristineWinePrefix();
+    const QByteArray prefix = QFile::encodeName(wineRegistryPrefix());
     QString stamp;
-    for (const char *name : {"system.reg", "user.reg", "userdef.reg"})
-        stamp += registryDigest(QFile::encodeName(prefix) + '/' + name) + QLatin1Char('/');
+    for (const char *name : kRegistryFiles)
+        stamp += registryDigest(prefix + '/' + name) + QLatin1Char('/');
     return stamp;
 }
 

@@ -12,8 +12,14 @@ namespace ombrel {
 // settings, its logs), and most installers record what a plug-in looks for
 // in the registry too.
 
-// The registry's digests as they are now, in the prefix scans run against
-// (the user's, else the pristine one). Read once per run (ScanCache keeps
+// The prefix scans run against, whose registry they stand on: the user's,
+// else the pristine one.
+QString wineRegistryPrefix();
+
+// Whether a file name in that prefix is one of its registry's files.
+bool isWineRegistryFile(const QString &name);
+
+// The registry's digests as they are now, in wineRegistryPrefix(). Read once per run (ScanCache keeps
 // it): a registry written back during the run stands for the next one.
 QString wineRegistryStamp();
 
