@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <unistd.h>
 
@@ -34,14 +36,20 @@ bool toFlag(const QByteArray &field, bool *flag)
     return field == "1" || field == "0";
 }
 
+// A route's name is a word of lower-case letters, or empty.
+bool isRouteName(const QByteArray &field)
+{
+    return std::all_of(field.begin(), field.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
 } // namespace
 
-// Fields: path, memory limit (decimal), format, "1" for a scan under Wine
-// else "0", then the command's words.
+// Fields: path, memory limit (decimal), format, the route's name (empty for
+// none), "1" to keep what the route booted else "0", then the command's words.
 QByteArray encode(const ScanFrame &scan)
 {
     QList<QByteArray> fields{QFile::encodeName(scan.path), QByteArray::number(scan.memoryLimit), scan.format.toUtf8(),
-                             QByteArray(scan.wine ? "1" : "0"), QByteArray(scan.keepWine ? "1" : "0")};
+                             scan.route.toUtf8(), QByteArray(scan.keepSession ? "1" : "0")};
     for (const QString &word : scan.command)
         fields << QFile::encodeName(word);
     return frame(Frame::Scan, joinFields(fields));
@@ -57,10 +65,11 @@ QByteArray encodeBoot(const ScanFrame &boot)
 bool decode(const QByteArray &payload, ScanFrame *scan)
 {
     const QList<QByteArray> fields = payload.split('\0');
-    if (fields.size() < 6 || !toNumber(fields.at(1), &scan->memoryLimit) || !toFlag(fields.at(3), &scan->wine)
-        || !toFlag(fields.at(4), &scan->keepWine))
+    if (fields.size() < 6 || !toNumber(fields.at(1), &scan->memoryLimit) || !isRouteName(fields.at(3))
+        || !toFlag(fields.at(4), &scan->keepSession))
         return false;
     scan->path = QFile::decodeName(fields.at(0));
+    scan->route = QString::fromLatin1(fields.at(3));
     scan->format = QString::fromUtf8(fields.at(2));
     scan->command.clear();
     for (int i = 5; i < fields.size(); ++i)

@@ -16,16 +16,16 @@ enum class Frame : char {
     // launcher -> server
     Scan = 'S',  // ScanFrame
     Abort = 'A', // kill the scan in flight (no payload)
-    // Before any scan: boot Wine now for the one Windows scan this server
-    // will run (a ScanFrame whose command and memory limit it will have);
-    // answered Booted, or NotRun with why not.
+    // Before any scan: boot what the route of the one scan this server
+    // will run starts its scanner in (a ScanFrame whose route, command and
+    // memory limit it will have); answered Booted, or NotRun with why not.
     Boot = 'B',
     // server -> launcher
     Ready = 'R',  // the server runs and waits for a scan (no payload)
     Output = 'O', // OutputFrame
     Ended = 'E',  // EndedFrame
     NotRun = 'F', // NotRunFrame
-    Booted = 'W', // Wine asked by Boot is up (no payload)
+    Booted = 'W', // what Boot asked for is up (no payload)
 };
 
 constexpr int kHeaderSize = 5;
@@ -42,13 +42,15 @@ struct ScanFrame
     QString path;           // as the scanner is handed it
     qint64 memoryLimit = 0; // bytes of data for the scan; 0: none
     QString format;         // what to describe the file as (PluginDescription::format)
-    // The command runs a Windows scanner under Wine: the server refreshes
-    // its private view of the Wine prefix first, and runs it only in the
-    // sandbox. A field of its own, since no word of the command says it.
-    bool wine = false;
-    // With wine: Wine booted for one scan may be kept for the next ones of
-    // the server (ombrel-scan --keep-wine); else it ends with the scan.
-    bool keepWine = false;
+    // The way the command starts its scanner (the launch row's route, by
+    // name): the server prepares what that way needs first. Empty: the
+    // scanner is started directly. A field of its own, since no word of the
+    // command says it.
+    QString route = QString();
+    // With a route that boots what runs its scans: what was booted for one
+    // scan may be kept for the next ones of the server; else it ends with
+    // the scan.
+    bool keepSession = false;
 };
 
 // What the scan printed, on stdout or stderr, as it came.

@@ -98,7 +98,7 @@ QByteArray prepareWine(WineSession *wine, const ScanJob &job, const SyscallFilte
 {
     if (wine->running())
         return QByteArray();
-    if (job.scan.keepWine && !wine->failed() && wine->start(job.scan.command, job.taskLimit, filter).isEmpty())
+    if (job.scan.keepSession && !wine->failed() && wine->start(job.scan.command, job.taskLimit, filter).isEmpty())
         return QByteArray();
     return refreshWineView();
 }
@@ -111,7 +111,7 @@ QByteArray bootWine(StandbyScan *standby, const QByteArray &payload, bool namesp
                     const SyscallFilter &filter)
 {
     ScanJob boot;
-    if (!decode(payload, &boot.scan) || !boot.scan.wine)
+    if (!decode(payload, &boot.scan) || boot.scan.route != QLatin1String("wine"))
         return "the scan server cannot read the boot asked";
     if (!namespaceInit)
         return "Windows plug-ins are scanned only in the sandbox";
@@ -191,7 +191,7 @@ public:
             }
             bool leftSomething = true;
             const bool launcherThere = scan(job, &leftSomething);
-            if (m_bootedAhead && job.scan.wine)
+            if (m_bootedAhead && job.scan.route == QLatin1String("wine"))
                 return 0; // its one scan served: Wine and everything else end with the namespace
             if (!m_wine.unchanged(m_reaper)) {
                 m_pass.end(); // ending the session kills every process but init
@@ -225,7 +225,7 @@ private:
         job->taskLimit = scanTaskLimit(m_namespaceInit);
         job->builtIn = job->scan.command.size() == 1
             && QFileInfo(job->scan.command.first()).canonicalFilePath() == m_builtInScanner;
-        if (!job->scan.wine || m_standby.booted())
+        if (job->scan.route != QLatin1String("wine") || m_standby.booted())
             return QByteArray();
         // Wine outside the sandbox would reach the user's prefix and wineserver.
         return m_namespaceInit ? prepareWine(&m_wine, *job, m_filter)
@@ -242,11 +242,11 @@ private:
         m_reaper.spare(m_wine.processes());
         if (job.builtIn && describesWithoutCode(job.scan.format))
             return m_pass.run(job, STDIN_FILENO, STDOUT_FILENO, m_childSignals, leftSomething);
-        if (job.scan.wine && m_standby.booted())
+        if (job.scan.route == QLatin1String("wine") && m_standby.booted())
             return m_standby.run(job, m_storeBase, m_reaper, m_filter, STDIN_FILENO, STDOUT_FILENO, m_childSignals);
         m_pass.end();
         // A Windows scan finds the session's wineserver by its TMPDIR.
-        const bool inSession = job.scan.wine && m_wine.running();
+        const bool inSession = job.scan.route == QLatin1String("wine") && m_wine.running();
         if (inSession)
             ::setenv("TMPDIR", WineSession::tmpFolder().constData(), 1);
         const bool launcherThere

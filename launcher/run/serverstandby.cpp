@@ -56,7 +56,8 @@ void ServerStandby::sendScan()
     const ScanRequest &request = m_scan.request();
     // Its scan runs against the Wine it booted: kept for it alone.
     m_server.write(
-        encode(ScanFrame{request.command(), request.path, m_settings.memoryLimit, request.format, request.wine, true}));
+        encode(ScanFrame{request.command(), request.path, m_settings.memoryLimit, request.format,
+                                    request.wine ? QStringLiteral("wine") : QString(), true}));
     m_scan.restartClock(); // its time is the scan's, not the wait for the boot
 }
 
@@ -80,7 +81,7 @@ bool ServerStandby::readFrame(Frame type, const QByteArray &payload)
     case Frame::Ready:
         // Booted before any scan is sent; Booted makes it ready.
         m_server.write(encodeBoot(
-            ScanFrame{m_bootFor.command(), QString(), m_settings.memoryLimit, m_bootFor.format, true, true}));
+            ScanFrame{m_bootFor.command(), QString(), m_settings.memoryLimit, m_bootFor.format, QStringLiteral("wine"), true}));
         return true;
     case Frame::Booted:
         if (m_booted)

@@ -287,16 +287,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("read");
         QTest::addColumn<QString>("seen"); // the fields read, joined by '|'
 
-        const ScanFrame wine{{"/usr/bin/loader", "/opt/probe.exe"}, "/p/ä b.so", 1 << 30, "vst2", true};
-        const ScanFrame kept{{"/l", "/p.exe"}, "/p.dll", 0, "vst2", true, true};
+        const ScanFrame wine{{"/usr/bin/loader", "/opt/probe.exe"}, "/p/ä b.so", 1 << 30, "vst2", "wine"};
+        const ScanFrame kept{{"/l", "/p.exe"}, "/p.dll", 0, "vst2", "wine", true};
         // clang-format off
         QTest::newRow("scan through a launcher program") << encode(wine) << true << "/usr/bin/loader,/opt/probe.exe|/p/ä b.so|1073741824|vst2|wine";
-        QTest::newRow("scan through Wine kept") << encode(kept) << true << "/l,/p.exe|/p.dll|0|vst2|wine kept";
+        QTest::newRow("scan through a route, kept") << encode(kept) << true << "/l,/p.exe|/p.dll|0|vst2|wine kept";
         QTest::newRow("scan by one scanner") << encode(ScanFrame{{"/s"}, "/p.so", 0, "clap"}) << true << "/s|/p.so|0|clap|";
-        QTest::newRow("scan without a command") << frame(Frame::Scan, QByteArray("/p.so\0" "0\0vst2\0" "0\0" "0", 16)) << false << "";
-        QTest::newRow("scan without the Wine flags") << frame(Frame::Scan, QByteArray("/p.so\0" "0\0vst2\0/s", 15)) << false << "";
-        QTest::newRow("scan without the keep flag") << frame(Frame::Scan, QByteArray("/p.so\0" "0\0vst2\0" "1\0/s", 17)) << false << "";
-        QTest::newRow("scan with a limit that is none") << frame(Frame::Scan, QByteArray("/p.so\0x\0vst2\0" "0\0" "0\0/s", 19)) << false << "";
+        QTest::newRow("scan without a command") << frame(Frame::Scan, QByteArray("/p.so\0" "0\0vst2\0" "\0" "0\0", 16)) << false << "";
+        QTest::newRow("scan without the route fields") << frame(Frame::Scan, QByteArray("/p.so\0" "0\0vst2\0/s", 15)) << false << "";
+        QTest::newRow("scan by a route that is no word") << frame(Frame::Scan, QByteArray("/p.so\0" "0\0vst2\0../x\0" "0\0/s", 21)) << false << "";
+        QTest::newRow("scan without the keep flag") << frame(Frame::Scan, QByteArray("/p.so\0" "0\0vst2\0" "wine\0/s", 20)) << false << "";
+        QTest::newRow("scan with a limit that is none") << frame(Frame::Scan, QByteArray("/p.so\0x\0vst2\0" "\0" "0\0/s", 18)) << false << "";
         QTest::newRow("ended by a signal, described") << encode(EndedFrame{true, 11, true, "{\"plugins\": []}"}) << true << "signal|11|1|{\"plugins\": []}";
         QTest::newRow("ended by an exit") << encode(EndedFrame{false, 5, false, {}}) << true << "exit|5|0|";
         QTest::newRow("ended, a record where the description was") << frame(Frame::Ended, QByteArray("exit\0" "0\0" "0\0{}\0{}", 14)) << false << "";
@@ -322,7 +323,7 @@ private Q_SLOTS:
             decoded = decode(payload, &scan);
             fields << scan.command.join(QLatin1Char(',')) << scan.path << QString::number(scan.memoryLimit)
                    << scan.format
-                   << QLatin1String(scan.wine ? (scan.keepWine ? "wine kept" : "wine") : (scan.keepWine ? "kept" : ""));
+                   << (scan.route + QLatin1String(scan.keepSession ? " kept" : "")).trimmed();
         } else {
             EndedFrame ended;
             decoded = decode(payload, &ended);
