@@ -322,8 +322,7 @@ private Q_SLOTS:
             ScanFrame scan;
             decoded = decode(payload, &scan);
             fields << scan.command.join(QLatin1Char(',')) << scan.path << QString::number(scan.memoryLimit)
-                   << scan.format
-                   << (scan.route + QLatin1String(scan.keepSession ? " kept" : "")).trimmed();
+                   << scan.format << (scan.route + QLatin1String(scan.keepSession ? " kept" : "")).trimmed();
         } else {
             EndedFrame ended;
             decoded = decode(payload, &ended);
