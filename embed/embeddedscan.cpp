@@ -52,7 +52,7 @@ int problemCode(LibraryProblem problem)
         return OMBREL_PROBLEM_JOURNAL_NOT_WRITTEN;
     case LibraryProblem::NoSandbox:
         return OMBREL_PROBLEM_NO_SANDBOX;
-    case LibraryProblem::PreparingWine:
+    case LibraryProblem::PreparingRoute:
         return OMBREL_PROBLEM_PREPARING_WINE;
     }
     return OMBREL_PROBLEM_INPUT_NOT_FOUND;

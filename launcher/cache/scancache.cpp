@@ -4,7 +4,7 @@
 #include "launcher/cache/listreader.h"
 #include "launcher/core/systemerror.h"
 #include "launcher/files/filestamp.h"
-#include "launcher/wine/winestamp.h"
+#include "launcher/files/scannerset.h"
 
 #include "contract/formatnames.h"
 #include "contract/identity.h"
@@ -102,7 +102,7 @@ ScanCache::ScanCache(QString file, QString scannerIdentity, QString linuxIdentit
 
 const QString &ScanCache::identityOf(const QJsonObject &result) const
 {
-    return isWindowsBinary(result.value(QStringLiteral("binary")).toString()) ? m_identity : m_linuxIdentity;
+    return routeOfBinary(result.value(QStringLiteral("binary")).toString()) ? m_identity : m_linuxIdentity;
 }
 
 ScanCache::~ScanCache()
@@ -304,11 +304,14 @@ bool ScanCache::lookupStanding(const QString &path, const QString &format, ScanR
     return lookup(path, format, true, result);
 }
 
-const QString &ScanCache::wineRegistry() const
+QString ScanCache::routeStanding(const LaunchRoute *route) const
 {
-    if (!m_wineRegistry)
-        m_wineRegistry = wineRegistryStamp();
-    return *m_wineRegistry;
+    if (!route || !route->standsOn)
+        return QString();
+    auto it = m_routeStandings.constFind(route->name);
+    if (it == m_routeStandings.constEnd())
+        it = m_routeStandings.insert(route->name, route->standsOn());
+    return it.value();
 }
 
 bool ScanCache::lookup(const QString &path, const QString &format, bool anyScanner, ScanResult *result) const
@@ -317,14 +320,17 @@ bool ScanCache::lookup(const QString &path, const QString &format, bool anyScann
     if (it == m_entries.constEnd())
         return false;
     const QJsonObject &entry = it.value();
-    // A Windows result stands on the Wine registry too.
+    // A route's result stands on what the route stands on too.
+    const QJsonObject stored = entry.value(QStringLiteral("result")).toObject();
     const Stamp recorded = Stamp::fromText(entry.value(QStringLiteral("stamp")).toString());
-    const Stamp now{fileStamp(path), recorded.registry.isEmpty() ? QString() : wineRegistry()};
+    const Stamp now{fileStamp(path),
+                    recorded.registry.isEmpty()
+                        ? QString()
+                        : routeStanding(routeOfBinary(stored.value(QStringLiteral("binary")).toString()))};
     if (now.file.isEmpty() || recorded != now)
         return false;
     // A Linux result recorded under every scanner's identity (before the
     // Linux scanners' had one of their own) stands while that is unchanged.
-    const QJsonObject stored = entry.value(QStringLiteral("result")).toObject();
     const QString scanners = entry.value(QStringLiteral("scanner")).toString();
     if (!anyScanner && scanners != identityOf(stored) && scanners != m_identity)
         return false;

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "launcher/core/launchroute.h"
 #include "launcher/core/scanresult.h"
 #include "launcher/core/stamp.h"
 
 #include <QHash>
 #include <QJsonObject>
 #include <QString>
-
-#include <optional>
 
 namespace ombrel {
 
@@ -103,11 +102,12 @@ public:
 
     QString fileName() const { return m_file; }
 
-    // The Wine registry's part of a Windows result's stamp (winestamp.h),
-    // read when first asked: once per run, which makes a cache of its own.
-    // A watch or a host of the C library runs many in one process, and
-    // each sees a licence installed since the last.
-    const QString &wineRegistry() const;
+    // What a route's results stand on besides their files
+    // (LaunchRoute::standsOn; the Wine registry's digests), read when
+    // first asked: once per run, which makes a cache of its own. A watch or
+    // a host of the C library runs many in one process, and each sees a
+    // licence installed since the last. Empty for no route.
+    QString routeStanding(const LaunchRoute *route) const;
 
 private:
     // What this run appended to the journal, by the line's bytes: a line
@@ -145,7 +145,7 @@ private:
     QHash<QByteArray, Appended> m_appended;
     int m_journal = -1;
     bool m_existed = false;
-    mutable std::optional<QString> m_wineRegistry;
+    mutable QHash<QString, QString> m_routeStandings; // by route name
 };
 
 // Where the cache lives by default: the user's cache folder.

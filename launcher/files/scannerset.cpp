@@ -4,6 +4,7 @@
 #include "launcher/files/filestamp.h"
 #include "launcher/files/formats.h"
 #include "launcher/wine/wineinstall.h"
+#include "launcher/wine/wineroute.h"
 
 #include "contract/installedlayout.h"
 
@@ -36,7 +37,7 @@ bool isExecutableFormat(const BinaryFormat &format)
 
 InstalledScanner findNative(const QString &given, const QString &launcherPath, const LaunchRow &row)
 {
-    InstalledScanner native{QString(), BinaryFormat(), row.launcher, row.binary, row.wine};
+    InstalledScanner native{QString(), BinaryFormat(), row.launcher, row.binary, row.route};
     if (given.isEmpty())
         native.path = findInLayout(QFileInfo(launcherPath).absolutePath(), row.scanner);
     else if (QFileInfo(given).isExecutable())
@@ -71,10 +72,23 @@ QList<LaunchRow> launchRows()
                          QStringLiteral("no Windows scanner installed"),
                          wineMissingCause(bits),
                          QStringLiteral("win%1").arg(bits),
-                         true};
+                         &wineRoute()};
     }
 #endif
     return all;
+}
+
+const LaunchRoute *routeOfBinary(const QString &binary)
+{
+#if defined(Q_OS_LINUX)
+    for (const LaunchRoute *route : {&wineRoute()}) {
+        if (route->ownsBinary && route->ownsBinary(binary))
+            return route;
+    }
+#else
+    Q_UNUSED(binary);
+#endif
+    return nullptr;
 }
 
 const InstalledScanner *ScannerSet::scannerFor(const BinaryFormat &format) const
@@ -108,18 +122,18 @@ ScannerSet findScanners(const QString &given, const QString &launcherPath)
         if (path.isEmpty() || !runnable)
             set.absent << row;
         else
-            set.companions << InstalledScanner{path, row.kind, row.launcher, row.binary, row.wine};
+            set.companions << InstalledScanner{path, row.kind, row.launcher, row.binary, row.route};
     }
     return set;
 }
 
 namespace {
 
-QString setIdentity(const ScannerSet &scanners, bool wine)
+QString setIdentity(const ScannerSet &scanners, bool withRoutes)
 {
     QString identity = scannerIdentity(scanners.native.path);
     for (const InstalledScanner &companion : scanners.companions) {
-        if (companion.wine && !wine)
+        if (companion.route && !withRoutes)
             continue;
         identity += QLatin1Char(' ') + companion.path + QLatin1Char('=') + scannerIdentity(companion.path);
         // A program that runs the scanner is part of what scans.

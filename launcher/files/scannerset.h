@@ -1,6 +1,7 @@
 #pragma once
 
 #include "launcher/files/binaryformat.h"
+#include "launcher/core/launchroute.h"
 #include "launcher/core/scanresult.h"
 
 #include <QHash>
@@ -38,9 +39,9 @@ struct LaunchRow
     // What the result's binary field says of a file scanned through this
     // row ("win64"); empty: nothing.
     QString binary = QString();
-    // The scanner is a Windows program run by Wine: it runs only in the
-    // sandbox, which shows it a private view of the Wine prefix.
-    bool wine = false;
+    // How its scans start, are prepared, sandboxed and read back, where
+    // that differs from a scanner started directly; null: it does not.
+    const LaunchRoute *route = nullptr;
 };
 
 // Every row, the native scanner's first, with Wine looked for now: a
@@ -48,13 +49,17 @@ struct LaunchRow
 // removed meanwhile counts from the next run.
 QList<LaunchRow> launchRows();
 
+// The route whose scans a result's binary field names (LaunchRoute::ownsBinary);
+// null for a file no route scans.
+const LaunchRoute *routeOfBinary(const QString &binary);
+
 struct InstalledScanner
 {
     QString path;
-    BinaryFormat format;  // what it can load
-    QStringList launcher; // LaunchRow::launcher
-    QString binary;       // LaunchRow::binary
-    bool wine = false;    // LaunchRow::wine
+    BinaryFormat format;                // what it can load
+    QStringList launcher;               // LaunchRow::launcher
+    QString binary;                     // LaunchRow::binary
+    const LaunchRoute *route = nullptr; // LaunchRow::route
 };
 
 struct ScannerSet
@@ -76,13 +81,14 @@ ScannerSet findScanners(const QString &given, const QString &launcherPath);
 
 // What every installed scanner is, for the cache: entries scanned under
 // another set stand for nothing, so installing a scanner makes the next run
-// scan what none could before. A Windows result stands on this, Wine's
-// loaders included.
+// scan what none could before. A result of a route stands on this, the
+// programs that run its scanners included.
 QString scannerSetIdentity(const ScannerSet &scanners);
 
-// The same of the scanners that run no Windows file (the native one and its
-// Linux companions): what a Linux result stands on, so that removing,
-// installing or upgrading Wine scans no Linux plug-in again.
+// The same of the scanners started directly (the native one and its
+// companions without a route): what their results stand on, so that
+// removing, installing or upgrading what runs a route's scanners scans
+// none of them again.
 QString linuxScannerSetIdentity(const ScannerSet &scanners);
 
 // What a file or bundle is built for: a file's header; a bundle's

@@ -10,7 +10,6 @@
 #include "launcher/run/processslot.h"
 #include "launcher/run/scanrunner.h"
 #include "launcher/run/serverslot.h"
-#include "launcher/wine/wineprefix.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -29,11 +28,12 @@ namespace ombrel {
 
 namespace {
 
-// How many Windows scans' Wine may boot ahead at once (winestandbys.h):
+// How many scans' Wine (what a route runs its scanners in) may boot ahead
+// at once (standbys.h):
 // boots overlap well, as part of each is waiting, so two per core
 // (bench/wine, -j 1, 2 shared cores: 1 standby 330 ms a plug-in, 2 260 ms,
 // 4 240 ms); each booted Wine holds some 75 MB.
-int wineStandbys(int jobs)
+int standbyCount(int jobs)
 {
     return qMax(jobs, qBound(1, 2 * QThread::idealThreadCount(), 8));
 }
@@ -158,6 +158,35 @@ QStringList reachedFiles(const QList<ScanRequest> &requests)
     return QStringList(files.begin(), files.end());
 }
 
+// What the routes the run's scans take need, set up once before any scan's
+// time limit runs, and only for those routes; the scans of the first route
+// that boots ahead get standbys, booted while earlier scans run.
+void prepareRoutes(const QList<ScanRequest> &requests, LibraryScanEvents *events, ServerSlotSettings *settings)
+{
+    const auto note = [events](const QString &line) { events->problem(LibraryProblem::PreparingRoute, line); };
+    QSet<const LaunchRoute *> prepared;
+    for (const ScanRequest &request : requests) {
+        const LaunchRoute *route = request.route;
+        if (!route || prepared.contains(route))
+            continue;
+        prepared.insert(route);
+        const PreparedRoute ready = route->prepare ? route->prepare(note) : PreparedRoute();
+        if (!ready.failure.isEmpty())
+            note(ready.failure);
+        if (!ready.sandbox.isEmpty())
+            settings->sandbox.shares.insert(route->name, ready.sandbox);
+        if (route->bootsAhead && !settings->bootAheadSample.route) {
+            settings->bootAheadSample = request;
+            settings->bootNote = [note, route](const QString &cause) {
+                note(QStringLiteral("%1; %2 boot %3 themselves from now on").arg(cause, route->scans, route->runsIn));
+            };
+        }
+        if (route == settings->bootAheadSample.route)
+            settings->bootAheadScans = int(std::count_if(
+                requests.begin(), requests.end(), [route](const ScanRequest &other) { return other.route == route; }));
+    }
+}
+
 // Where the scans run: a scan server per slot in a sandbox where one can be
 // had; else, as the mode allows, a server without one, or a scanner
 // process per plug-in where no server is installed. Null, with *summary
@@ -188,7 +217,7 @@ std::unique_ptr<ScanSlotFactory> makeSlots(const LibraryScanOptions &options, co
     ServerSlotSettings settings;
     settings.server = scanners.server;
     settings.memoryLimit = options.memoryLimitBytes;
-    settings.keepWine = options.keepWine;
+    settings.keepBooted = options.keepBooted;
     settings.sandboxed = check.available;
     settings.protection = check.available ? QStringLiteral("sandbox") : QStringLiteral("limits");
     if (check.available) {
@@ -197,24 +226,8 @@ std::unique_ptr<ScanSlotFactory> makeSlots(const LibraryScanOptions &options, co
         settings.sandbox.readOnly = options.readOnlyPaths;
         settings.sandbox.reached = reachedFiles(requests);
         settings.sandbox.workingFolder = QDir::currentPath();
-        // Wine is set up once, before any scan's time limit runs, and only
-        // for a run that scans a Windows file.
-        const bool windows
-            = std::any_of(requests.begin(), requests.end(), [](const ScanRequest &request) { return request.wine; });
-        const WinePrefix prefix = windows
-            ? prepareWinePrefix(findWine(),
-                                [events](const QString &line) { events->problem(LibraryProblem::PreparingWine, line); })
-            : WinePrefix();
-        if (!prefix.failure.isEmpty())
-            events->problem(LibraryProblem::PreparingWine, prefix.failure);
-        settings.sandbox.winePrefix = prefix.path;
-        // Each Windows scan's Wine is booted ahead, while earlier scans run.
-        for (const ScanRequest &request : requests) {
-            if (request.wine && settings.windowsScans++ == 0)
-                settings.windowsSample = request;
-        }
-        settings.standbys = wineStandbys(options.jobs);
-        settings.wineNote = [events](const QString &line) { events->problem(LibraryProblem::PreparingWine, line); };
+        prepareRoutes(requests, events, &settings);
+        settings.standbys = standbyCount(options.jobs);
     } else if (options.sandbox == SandboxMode::Auto) {
         events->problem(LibraryProblem::NoSandbox,
                         QStringLiteral("no sandbox: %1; scans run with the memory limit and a system call filter, "
@@ -329,10 +342,10 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
             recorder->record(result, Stamp{stamps.value(result.path), QString()});
         } else {
             const InstalledScanner scanner = scannerOf.value(scanned);
-            // A Windows result stands on the Wine registry too (winestamp.h).
-            const Stamp stamp{stamps.value(candidate.path), scanner.wine ? cache.wineRegistry() : QString()};
-            plan.requests << ScanRequest{scanned,          scanner.path,     stamp,        options.timeLimitMs,
-                                         candidate.format, scanner.launcher, scanner.wine, scanner.binary};
+            // A route's result stands on what the route stands on too.
+            const Stamp stamp{stamps.value(candidate.path), cache.routeStanding(scanner.route)};
+            plan.requests << ScanRequest{scanned,          scanner.path,     stamp,         options.timeLimitMs,
+                                         candidate.format, scanner.launcher, scanner.route, scanner.binary};
             if (scanned != candidate.path)
                 plan.requests.last().bridge = candidate.path;
         }

@@ -39,11 +39,12 @@ struct LibraryScanOptions
     QString layoutBase;       // a file in the folder the scanner layout is relative to (files/scannerset.h)
     SandboxMode sandbox = SandboxMode::Auto;
     qint64 memoryLimitBytes = qint64(2) << 30; // per scan; 0: none
-    // Keep Wine booted between a job slot's Windows scans: some twenty times
-    // faster, but Wine's own processes then outlive a scan, and a plug-in
-    // written to reach into them could reach the next scans of its slot.
-    // Off: Wine ends with each scan, as every other process does.
-    bool keepWine = false;
+    // Keep what a route boots to run its scanners (Wine) between a job
+    // slot's scans of that route: some twenty times faster, but its
+    // processes then outlive a scan, and a plug-in written to reach into
+    // them could reach the next scans of its slot. Off: it ends with each
+    // scan, as every other process does.
+    bool keepBooted = false;
     QStringList readOnlyPaths; // folders a plug-in may also read in the sandbox
     // Empty: the whole of the inputs. Else only what lies at or under these
     // paths (files/candidates.h's findCandidatesAt(): where a watch saw a
@@ -60,7 +61,7 @@ enum class LibraryProblem {
     CacheUnreadable,   // the cache file cannot be read: rebuilt
     JournalNotWritten, // a result could not be appended: safe only once saved
     NoSandbox,         // SandboxMode::Auto found no sandbox: the scans run with less protection
-    PreparingWine,     // a Wine prefix is made once for Windows plug-ins (or could not be)
+    PreparingRoute,    // what a route's scans need is set up once (a Wine prefix), or could not be
 };
 
 // How a library scan ended.

@@ -335,7 +335,7 @@ int readScanOptions(const QCommandLineParser &parser, const CommandLine &options
     }
     scanOptions->inputs = parser.positionalArguments();
     scanOptions->rescan = parser.isSet(options.rescan);
-    scanOptions->keepWine = parser.isSet(options.keepWine);
+    scanOptions->keepBooted = parser.isSet(options.keepWine);
     scanOptions->retryFailed = parser.isSet(options.retry);
     scanOptions->cacheFile = parser.value(options.cache);
     scanOptions->scanner = parser.value(options.scanner);

@@ -76,10 +76,8 @@ void ProcessSlot::start(const ScanRequest &request, EndHandler ended)
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_configHome);
     environment.insert(QString::fromLatin1(descriptionFileVariable()), descriptionFile());
     environment.insert(QString::fromLatin1(scanFormatVariable()), request.format);
-    // Wine outside a sandbox would write to the user's prefix and talk to
-    // the user's wineserver.
-    if (request.wine)
-        failure = QStringLiteral("Windows plug-ins are scanned only in the sandbox");
+    if (request.route && !request.route->sandboxOnly.isEmpty())
+        failure = request.route->sandboxOnly;
     if (!failure.isEmpty()) {
         // Reported from the event loop, as a failure to start is.
         ProcessEnd end;

@@ -1,7 +1,6 @@
 #include "launcher/run/sandbox.h"
 
 #include "launcher/run/sandboxpaths.h"
-#include "launcher/wine/wineprefix.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,11 +122,6 @@ QString refusalCause(const QString &said)
 
 } // namespace
 
-QString wineRegistrySource()
-{
-    return QStringLiteral("/run/ombrel-wine-prefix");
-}
-
 QString sandboxHome()
 {
     // The user's own home path, empty: what plug-ins expect to find,
@@ -217,29 +211,20 @@ QStringList sandboxArguments(const SandboxLayout &layout)
         if (!holdsMount)
             arguments << QStringLiteral("--symlink") << link.target << link.location;
     }
-    if (!layout.winePrefix.isEmpty()) {
-        // After the binds, which may hold the prefix's parent: its own
-        // private folder covers them there, its drive C shows again.
-        const QString prefix = layout.winePrefix;
-        arguments << QStringLiteral("--size") << QString::number(layout.tmpfsBytes) << QStringLiteral("--tmpfs")
-                  << prefix;
-        for (const QString &folder : {QStringLiteral("/drive_c"), QStringLiteral("/dosdevices")})
-            arguments << QStringLiteral("--ro-bind-try") << prefix + folder << prefix + folder;
-        arguments << QStringLiteral("--ro-bind") << prefix << wineRegistrySource();
+    // After the binds, which may hold a share's folders: its own private
+    // folders cover them there, its binds show again what is to be seen.
+    for (const SandboxShare &share : layout.shares) {
+        for (const QString &folder : share.privateFolders)
+            arguments << QStringLiteral("--size") << QString::number(layout.tmpfsBytes) << QStringLiteral("--tmpfs")
+                      << folder;
+        for (const SandboxShare::Bind &bind : share.binds)
+            arguments << (bind.required ? QStringLiteral("--ro-bind") : QStringLiteral("--ro-bind-try")) << bind.from
+                      << bind.to;
     }
     arguments << QStringLiteral("--chdir") << layout.workingFolder << keptEnvironment();
-    if (!layout.winePrefix.isEmpty()) {
-        arguments << QStringLiteral("--setenv") << QStringLiteral("WINEPREFIX") << layout.winePrefix
-                  << QStringLiteral("--setenv") << QStringLiteral("OMBREL_WINE_REGISTRY") << wineRegistrySource();
-        for (const QString &setting : wineEnvironment())
-            arguments << QStringLiteral("--setenv") << setting.section(QLatin1Char('='), 0, 0)
-                      << setting.section(QLatin1Char('='), 1);
-        // The first Wine process starts its loader again, through the
-        // preloader where there is one, else as it is: a second start of
-        // the same program, skipped where there is none (Wine sets this
-        // itself before it starts again, and every process inherits it).
-        if (!findWine().preloader)
-            arguments << QStringLiteral("--setenv") << QStringLiteral("WINELOADERNOEXEC") << QStringLiteral("1");
+    for (const SandboxShare &share : layout.shares) {
+        for (const auto &setting : share.environment)
+            arguments << QStringLiteral("--setenv") << setting.first << setting.second;
     }
     return arguments << QStringLiteral("--") << layout.server << sandboxHome() + QStringLiteral("/.scan-stores")
                      << QStringLiteral("--namespace-init");

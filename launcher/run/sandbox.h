@@ -1,5 +1,8 @@
 #pragma once
 
+#include "launcher/core/launchroute.h"
+
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -38,16 +41,10 @@ struct SandboxLayout
                                      // the folders really holding them are bound (sandboxpaths.h)
     QString workingFolder;           // where relative plug-in paths start
     qint64 tmpfsBytes = 128LL << 20; // the cap on each writable mount
-    // The Wine prefix Windows scans run against (empty: none). Shown at its
-    // own path with drive C and the drive links read-only; its registry
-    // files lie beside, at wineRegistrySource(), for the server to copy into
-    // a private folder at the prefix's path before each scan, so nothing a
-    // plug-in writes reaches the user's prefix or the next scan.
-    QString winePrefix;
+    // What the routes of the run's scans (core/launchroute.h) show them
+    // besides; where a server runs the scans of one route alone, that one.
+    QMap<QString, SandboxShare> shares; // by route name
 };
-
-// Where a sandbox shows the Wine prefix's own files, read-only.
-QString wineRegistrySource();
 
 // bubblewrap's arguments, then the server's, to run the server in the sandbox.
 QStringList sandboxArguments(const SandboxLayout &layout);

@@ -4,6 +4,7 @@
 
 #include "contract/filedescription.h"
 #include "contract/formatnames.h"
+#include "launcher/core/launchroute.h"
 #include "launcher/core/stamp.h"
 
 #include <QDateTime>
@@ -25,15 +26,17 @@ struct ScanRequest
     // A program, with its first arguments, that the scanner is started
     // through (files/scannerset.h's LaunchRow); empty: the scanner itself.
     QStringList launcher = QStringList();
-    // The scanner is a Windows program run by Wine (LaunchRow::wine): it
-    // runs only in the sandbox, against a private view of the Wine prefix.
-    bool wine = false;
+    // How the scan starts, is prepared, sandboxed and read back where that
+    // differs from a scanner started directly (LaunchRow::route); null: it does not.
+    const LaunchRoute *route = nullptr;
     // What the result's binary field says of the file ("win64"); empty: nothing.
     QString binary = QString();
     // Where the file is a Linux bridge's Windows file (files/bridges.h):
     // the bridge, which the result is listed under. Empty: none.
     QString bridge = QString();
 
+    // The route's name, as the scan server knows it; empty: none.
+    QString routeName() const { return route ? route->name : QString(); }
     // What starts the scan, program first; the path follows it.
     QStringList command() const { return launcher + QStringList{scanner}; }
 };

@@ -69,12 +69,14 @@ QString howItEnded(const ProcessEnd &end)
 
 ScanResult scanVerdict(const ScanRequest &request, const ProcessEnd &ended)
 {
-    // A Windows program cannot die by a signal: the Windows scanner tells a
-    // crash by exiting with 128 + the signal a Linux scan would have died of.
+    // A route whose programs cannot die by a signal says so by an exit code.
     ProcessEnd end = ended;
-    if (request.wine && end.ending == ProcessEnd::Ending::Exited && end.exitCode > 128 && end.exitCode < 128 + 32) {
+    const int signal = request.route && request.route->signalOf && end.ending == ProcessEnd::Ending::Exited
+        ? request.route->signalOf(end.exitCode)
+        : 0;
+    if (signal != 0) {
         end.ending = ProcessEnd::Ending::Crashed;
-        end.signal = end.exitCode - 128;
+        end.signal = signal;
         end.exitCode = 0;
     }
     ScanResult result;

@@ -10,7 +10,7 @@ namespace ombrel {
 
 using namespace scanserver;
 
-ServerJobSlot::ServerJobSlot(const ServerSlotSettings &settings, PrivateStores &stores, WineStandbys *standbys, int cpu)
+ServerJobSlot::ServerJobSlot(const ServerSlotSettings &settings, PrivateStores &stores, Standbys *standbys, int cpu)
     : m_settings(settings)
     , m_server(settings, stores, cpu)
     , m_standbys(standbys)
@@ -33,9 +33,9 @@ void ServerJobSlot::start(const ScanRequest &request, EndHandler ended)
                                    [](const std::unique_ptr<StandbySlot> &standby) { return !standby->running(); }),
                     m_retired.end());
     if (m_standbys) {
-        if (request.wine)
+        if (request.route && request.route == m_settings.bootAheadSample.route)
             m_standby = m_standbys->take(request);
-        m_standbys->keepReady(m_settings.windowsSample);
+        m_standbys->keepReady(m_settings.bootAheadSample);
         if (m_standby) {
             runOnStandby(request, std::move(ended));
             return;
@@ -54,7 +54,7 @@ void ServerJobSlot::abort()
         m_server.write(frame(Frame::Abort));
 }
 
-// A Windows scan on a standby.
+// A scan on a standby.
 
 void ServerJobSlot::runOnStandby(const ScanRequest &request, EndHandler ended)
 {
@@ -88,8 +88,8 @@ void ServerJobSlot::standbyBooted(const QString &failure)
             begun();
         return;
     }
-    // Its boot failed: this scan boots Wine itself, here, as with no
-    // standby, and so do the run's next ones.
+    // Its boot failed: this scan boots what it runs in itself, here, as
+    // with no standby, and so do the run's next ones.
     m_standbys->failed(failure);
     m_retired.push_back(std::move(m_standby));
     startHere(m_standbyRequest, std::exchange(m_standbyEnded, nullptr));
@@ -125,7 +125,7 @@ void ServerJobSlot::sendScan()
 {
     const ScanRequest &request = m_scan.request();
     m_server.write(encode(ScanFrame{request.command(), request.path, m_settings.memoryLimit, request.format,
-                                    request.wine ? QStringLiteral("wine") : QString(), m_settings.keepWine}));
+                                    request.routeName(), m_settings.keepBooted}));
 }
 
 bool ServerJobSlot::readFrame(Frame type, const QByteArray &payload)
@@ -172,8 +172,10 @@ SandboxLayout ServerJobSlot::narrowLayout() const
 {
     SandboxLayout layout = m_settings.sandbox;
     layout.reached = m_scan.request().command() << m_scan.request().path;
-    if (!m_scan.request().wine)
-        layout.winePrefix.clear();
+    // Its own route's share alone.
+    const QString route = m_scan.request().routeName();
+    for (auto it = layout.shares.begin(); it != layout.shares.end();)
+        it = it.key() == route ? std::next(it) : layout.shares.erase(it);
     return layout;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "launcher/run/serverprocess.h"
-#include "launcher/run/winestandbys.h"
+#include "launcher/run/standbys.h"
 
 #include <QObject>
 
@@ -11,14 +11,14 @@
 namespace ombrel {
 
 // A job slot of a run (serverslot.h) on a scan server it keeps for the
-// run's scans. Its Windows scans go to standbys where `standbys` has them
-// (winestandbys.h); any other scan, and a Windows scan whose standby's
-// boot failed, runs on its own server.
+// run's scans. The scans of a route that boots ahead go to standbys where
+// `standbys` has them (standbys.h); any other scan, and one whose
+// standby's boot failed, runs on its own server.
 class ServerJobSlot : public ScanSlot
 {
 public:
     // Its server runs on processor `cpu` alone where one is given (cputurns.h).
-    ServerJobSlot(const ServerSlotSettings &settings, PrivateStores &stores, WineStandbys *standbys, int cpu);
+    ServerJobSlot(const ServerSlotSettings &settings, PrivateStores &stores, Standbys *standbys, int cpu);
     ~ServerJobSlot() override;
 
     void start(const ScanRequest &request, EndHandler ended) override;
@@ -26,7 +26,7 @@ public:
     bool beginsLater(std::function<void()> begun) override;
 
 private:
-    // A Windows scan run on a standby.
+    // A scan run on a standby.
     void runOnStandby(const ScanRequest &request, EndHandler ended);
     void standbyBooted(const QString &failure);
     // A scan run on its own server.
@@ -47,8 +47,8 @@ private:
     bool m_narrow = false;
     SlotScan m_scan;
 
-    WineStandbys *m_standbys;                            // where Windows scans get standbys
-    std::unique_ptr<StandbySlot> m_standby;              // the standby running this slot's Windows scan
+    Standbys *m_standbys;                                // where scans that boot ahead get standbys
+    std::unique_ptr<StandbySlot> m_standby;              // the standby running this slot's scan
     std::vector<std::unique_ptr<StandbySlot>> m_retired; // standbys whose scan ended, ending
     ScanRequest m_standbyRequest;                        // what it runs, for a fallback here
     EndHandler m_standbyEnded;

@@ -4,7 +4,7 @@
 #include "launcher/run/privatestores.h"
 #include "launcher/run/scanslot.h"
 #include "launcher/run/serverslotsettings.h"
-#include "launcher/run/winestandbys.h"
+#include "launcher/run/standbys.h"
 
 namespace ombrel {
 
@@ -25,9 +25,9 @@ public:
 
 private:
     ServerSlotSettings m_settings;
-    PrivateStores m_stores;                   // for servers outside a sandbox
-    CpuTurns m_cpus;                          // one processor per standby, in turn
-    std::unique_ptr<WineStandbys> m_standbys; // null where Windows scans boot Wine themselves
+    PrivateStores m_stores;               // for servers outside a sandbox
+    CpuTurns m_cpus;                      // one processor per standby, in turn
+    std::unique_ptr<Standbys> m_standbys; // null where scans boot what they run in themselves
 };
 
 } // namespace ombrel

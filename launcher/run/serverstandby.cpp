@@ -19,14 +19,19 @@ ServerStandby::ServerStandby(const ServerSlotSettings &settings, PrivateStores &
     // falls back rather than waits; a scan's own time limit is as long.
     QObject::connect(&m_bootLimit, &QTimer::timeout, &m_context, [this] {
         m_server.kill(true);
-        bootEnded(QStringLiteral("Wine could not be booted ahead: its boot did not end within %1 s")
-                      .arg(m_bootFor.timeLimitMs / 1000.0));
+        bootEnded(QStringLiteral("%1 could not be booted ahead: its boot did not end within %2 s")
+                      .arg(runsIn(), QString::number(m_bootFor.timeLimitMs / 1000.0)));
     });
     m_bootLimit.start(bootFor.timeLimitMs);
     QString failure;
     // After the server's own arguments.
     if (!m_server.start(m_settings.sandboxArguments + QStringList{QStringLiteral("--wine-standby")}, &failure))
         QTimer::singleShot(0, &m_context, [this, failure] { bootEnded(failure); });
+}
+
+QString ServerStandby::runsIn() const
+{
+    return m_bootFor.route ? m_bootFor.route->runsIn : QStringLiteral("the scanner");
 }
 
 ServerStandby::~ServerStandby()
@@ -42,8 +47,8 @@ void ServerStandby::start(const ScanRequest &request, EndHandler ended)
         // sent now would find no Wine booted for it.
         ProcessEnd end;
         const QString said = m_server.lastSaid();
-        end.failure = QStringLiteral("the scan server that booted Wine ahead for it ended before the scan (%1)")
-                          .arg(said.isEmpty() ? QStringLiteral("nothing said") : said);
+        end.failure = QStringLiteral("the scan server that booted %1 ahead for it ended before the scan (%2)")
+                          .arg(runsIn(), said.isEmpty() ? QStringLiteral("nothing said") : said);
         QTimer::singleShot(0, &m_context, [this, end] { report(end); });
         return;
     }
@@ -55,9 +60,8 @@ void ServerStandby::sendScan()
 {
     const ScanRequest &request = m_scan.request();
     // Its scan runs against the Wine it booted: kept for it alone.
-    m_server.write(
-        encode(ScanFrame{request.command(), request.path, m_settings.memoryLimit, request.format,
-                                    request.wine ? QStringLiteral("wine") : QString(), true}));
+    m_server.write(encode(
+        ScanFrame{request.command(), request.path, m_settings.memoryLimit, request.format, request.routeName(), true}));
     m_scan.restartClock(); // its time is the scan's, not the wait for the boot
 }
 
@@ -67,7 +71,7 @@ void ServerStandby::abort()
         // Cut short before it ran (the run was cancelled).
         m_server.kill(true);
         ProcessEnd end;
-        end.failure = QStringLiteral("cancelled while Wine was booting for it");
+        end.failure = QStringLiteral("cancelled while %1 was booting for it").arg(runsIn());
         m_scan.finish(end);
         return;
     }
@@ -80,8 +84,8 @@ bool ServerStandby::readFrame(Frame type, const QByteArray &payload)
     switch (type) {
     case Frame::Ready:
         // Booted before any scan is sent; Booted makes it ready.
-        m_server.write(encodeBoot(
-            ScanFrame{m_bootFor.command(), QString(), m_settings.memoryLimit, m_bootFor.format, QStringLiteral("wine"), true}));
+        m_server.write(encodeBoot(ScanFrame{m_bootFor.command(), QString(), m_settings.memoryLimit, m_bootFor.format,
+                                            m_bootFor.routeName(), true}));
         return true;
     case Frame::Booted:
         if (m_booted)
@@ -110,8 +114,8 @@ void ServerStandby::serverEnded(int exitCode, QProcess::ExitStatus status)
 {
     if (!m_booted) {
         const QString said = m_server.lastSaid();
-        bootEnded(QStringLiteral("Wine could not be booted ahead: its sandbox ended (%1)")
-                      .arg(said.isEmpty() ? QStringLiteral("exit %1").arg(exitCode) : said));
+        bootEnded(QStringLiteral("%1 could not be booted ahead: its sandbox ended (%2)")
+                      .arg(runsIn(), said.isEmpty() ? QStringLiteral("exit %1").arg(exitCode) : said));
         return;
     }
     if (!m_scan.inFlight())

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "launcher/run/serverprocess.h"
-#include "launcher/run/winestandbys.h"
+#include "launcher/run/standbys.h"
 
 #include <QObject>
 #include <QTimer>
 
 namespace ombrel {
 
-// A standby (winestandbys.h) on a scan server of its own, sandboxed:
-// it boots Wine for `bootFor`'s scanner as it starts, within that scan's
-// time limit, then runs the one scan it is handed against that Wine.
+// A standby (standbys.h) on a scan server of its own, sandboxed:
+// it boots what `bootFor`'s route runs its scanner in (Wine) as it starts,
+// within that scan's time limit, then runs the one scan it is handed there.
 class ServerStandby : public StandbySlot
 {
 public:
@@ -29,12 +29,13 @@ private:
     void bootEnded(const QString &failure);
     void sendScan();
     void report(ProcessEnd end);
+    QString runsIn() const; // what it boots, as lines name it
 
     const ServerSlotSettings &m_settings;
     QObject m_context; // for calls from the event loop, which end with the standby
     ServerProcess m_server;
     SlotScan m_scan;
-    ScanRequest m_bootFor; // what its Wine boots for
+    ScanRequest m_bootFor; // what it boots for
     bool m_booted = false;
     QString m_bootFailure; // null until its boot failed
     QTimer m_bootLimit;

@@ -1,20 +1,20 @@
-#include "launcher/run/winestandbys.h"
+#include "launcher/run/standbys.h"
 
 #include <QTimer>
 
 namespace ombrel {
 
-WineStandbys::WineStandbys(Maker maker, int windowsScans, int most, std::function<void(const QString &)> told)
+Standbys::Standbys(Maker maker, int bootAheadScans, int most, std::function<void(const QString &)> told)
     : m_maker(std::move(maker))
-    , m_left(windowsScans)
+    , m_left(bootAheadScans)
     , m_most(qMax(1, most))
     , m_told(std::move(told))
 {
 }
 
-WineStandbys::~WineStandbys() = default;
+Standbys::~Standbys() = default;
 
-void WineStandbys::keepReady(const ScanRequest &sample)
+void Standbys::keepReady(const ScanRequest &sample)
 {
     while (!off() && int(m_standbys.size()) < qMin(m_left, m_most)) {
         std::unique_ptr<StandbySlot> standby = m_maker(sample);
@@ -27,13 +27,13 @@ void WineStandbys::keepReady(const ScanRequest &sample)
     }
 }
 
-std::unique_ptr<StandbySlot> WineStandbys::take(const ScanRequest &request)
+std::unique_ptr<StandbySlot> Standbys::take(const ScanRequest &request)
 {
     if (off())
         return nullptr;
     if (m_standbys.empty()) {
-        // More Windows scans than the run was planned with: one started now
-        // would boot no sooner than the scan boots Wine itself.
+        // More such scans than the run was planned with: one started now
+        // would boot no sooner than the scan boots for itself.
         m_left = qMax(0, m_left - 1);
         keepReady(request);
         return nullptr;
@@ -54,13 +54,13 @@ std::unique_ptr<StandbySlot> WineStandbys::take(const ScanRequest &request)
     return standby;
 }
 
-void WineStandbys::failed(const QString &cause)
+void Standbys::failed(const QString &cause)
 {
     if (off())
         return;
     m_failure = cause;
     if (m_told)
-        m_told(QStringLiteral("%1; Windows scans boot Wine themselves from now on").arg(cause));
+        m_told(cause);
     // Called from a standby's own handler: ended once that has returned.
     for (auto &standby : m_standbys)
         m_ended.push_back(std::move(standby));

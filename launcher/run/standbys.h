@@ -12,16 +12,17 @@
 
 namespace ombrel {
 
-// A slot started ahead for exactly one Windows scan: a scan server in a
-// sandbox of its own that boots Wine on its private prefix as it starts,
+// A slot started ahead for exactly one scan of a route that boots what runs
+// its scanners (core/launchroute.h; Wine on its private prefix): a scan
+// server in a sandbox of its own that boots it as it starts,
 // before any time limit runs, then runs the one scan it is handed and is
-// ended with it. No plug-in has run in its Wine before that scan, and
+// ended with it. No plug-in has run in what it booted before that scan, and
 // nothing of another scan can reach it (no shared PID namespace, /tmp or
 // prefix folder).
 class StandbySlot : public ScanSlot
 {
 public:
-    // Told once when the boot ends: an empty cause when Wine is up, else
+    // Told once when the boot ends: an empty cause when it is up, else
     // why it is not. A scan handed over before then waits for it, and a
     // failed boot does not report that scan's end: its owner runs it
     // elsewhere.
@@ -32,25 +33,25 @@ public:
     virtual bool running() const = 0; // its server has not ended yet
 };
 
-// The standbys of one run: while Windows scans remain to be started, up to
-// `most` are kept booting or booted, each taken by one Windows scan; none
+// The standbys of one run: while such scans remain to be started, up to
+// `most` are kept booting or booted, each taken by one such scan; none
 // is ever started for a run without one. The first boot that fails turns
 // them off for the rest of the run (its cause told once through `told`):
-// Windows scans then boot Wine themselves, as with no standby.
-class WineStandbys
+// the scans then boot for themselves, as with no standby.
+class Standbys
 {
 public:
     using Maker = std::function<std::unique_ptr<StandbySlot>(const ScanRequest &sample)>;
 
-    WineStandbys(Maker maker, int windowsScans, int most, std::function<void(const QString &)> told);
-    ~WineStandbys(); // the standbys not taken end here
+    Standbys(Maker maker, int bootAheadScans, int most, std::function<void(const QString &)> told);
+    ~Standbys(); // the standbys not taken end here
 
-    // Starts standbys up to the number wanted; `sample` is a Windows
-    // request whose command they boot with (any Windows scanner runs
-    // against a Wine booted by another's).
+    // Starts standbys up to the number wanted; `sample` is a request of
+    // the route whose command they boot with (any of its scanners runs in
+    // what was booted for another's).
     void keepReady(const ScanRequest &sample);
 
-    // A Windows scan starts: its standby (booted or booting), or null when
+    // A scan of the route starts: its standby (booted or booting), or null when
     // none was booting yet or they are turned off.
     std::unique_ptr<StandbySlot> take(const ScanRequest &request);
 

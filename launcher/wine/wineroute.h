@@ -1,0 +1,15 @@
+#pragma once
+
+#include "launcher/core/launchroute.h"
+
+namespace ombrel {
+
+// Windows scanners run by Wine's loader, against a private view of the
+// user's prefix (or a pristine one of ours), only in the sandbox.
+const LaunchRoute &wineRoute();
+
+// Where the sandbox shows the prefix's own files, read-only, for the scan
+// server to copy its registry from before each scan.
+QString wineRegistrySource();
+
+} // namespace ombrel
