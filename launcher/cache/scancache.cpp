@@ -3,7 +3,7 @@
 #include "launcher/cache/atomicfile.h"
 #include "launcher/cache/listreader.h"
 #include "launcher/core/systemerror.h"
-#include "launcher/files/filestamp.h"
+#include "launcher/files/bridges.h"
 #include "launcher/files/scannerset.h"
 
 #include "contract/formatnames.h"
@@ -294,14 +294,15 @@ bool ScanCache::save(QString *error, bool checkWritable)
     return true;
 }
 
-bool ScanCache::lookupCurrent(const QString &path, const QString &format, ScanResult *result) const
+bool ScanCache::lookupCurrent(const QString &path, const QString &format, ScanResult *result,
+                              const QString *stamp) const
 {
-    return lookup(path, format, false, result);
+    return lookup(path, format, false, result, stamp);
 }
 
 bool ScanCache::lookupStanding(const QString &path, const QString &format, ScanResult *result) const
 {
-    return lookup(path, format, true, result);
+    return lookup(path, format, true, result, nullptr);
 }
 
 QString ScanCache::routeStanding(const LaunchRoute *route) const
@@ -314,7 +315,8 @@ QString ScanCache::routeStanding(const LaunchRoute *route) const
     return it.value();
 }
 
-bool ScanCache::lookup(const QString &path, const QString &format, bool anyScanner, ScanResult *result) const
+bool ScanCache::lookup(const QString &path, const QString &format, bool anyScanner, ScanResult *result,
+                       const QString *stamp) const
 {
     const auto it = m_entries.constFind(resultKey(path, format));
     if (it == m_entries.constEnd())
@@ -323,7 +325,7 @@ bool ScanCache::lookup(const QString &path, const QString &format, bool anyScann
     // A route's result stands on what the route stands on too.
     const QJsonObject stored = entry.value(QStringLiteral("result")).toObject();
     const Stamp recorded = Stamp::fromText(entry.value(QStringLiteral("stamp")).toString());
-    const Stamp now{fileStamp(path),
+    const Stamp now{stamp ? *stamp : listedStamp(path),
                     recorded.registry.isEmpty()
                         ? QString()
                         : routeStanding(routeOfBinary(stored.value(QStringLiteral("binary")).toString()))};

@@ -62,8 +62,10 @@ public:
 
     // The cached result for the file as that format if it still stands for
     // it: the file's stamp and the scanners are those it was scanned under.
-    // What a run uses.
-    bool lookupCurrent(const QString &path, const QString &format, ScanResult *result) const;
+    // What a run uses. `stamp`: the file's stamp as the caller took it
+    // (files/filestamp.h) for the candidate it knows; null: taken now.
+    bool lookupCurrent(const QString &path, const QString &format, ScanResult *result,
+                       const QString *stamp = nullptr) const;
 
     // The same whatever scanners made it: the recorded result while the
     // file (and a Windows plug-in's registry) is unchanged since its scan.
@@ -122,7 +124,8 @@ private:
     };
 
     bool record(const QString &key, const QJsonObject &entry, QString *error);
-    bool lookup(const QString &path, const QString &format, bool anyScanner, ScanResult *result) const;
+    bool lookup(const QString &path, const QString &format, bool anyScanner, ScanResult *result,
+                const QString *stamp) const;
     bool openJournal(QString *error);
     // Applies the journal's records to *entries in order; *json keeps the
     // compact JSON of the entries it knows from m_appended, and loses it for

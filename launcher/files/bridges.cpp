@@ -1,5 +1,6 @@
 #include "launcher/files/bridges.h"
 
+#include "launcher/files/filestamp.h"
 #include "launcher/files/formats.h"
 #include "launcher/files/peexports.h"
 
@@ -79,6 +80,11 @@ QString bridgeStandingFor(const QString &path)
             return bridge;
     }
     return QString();
+}
+
+QString listedStamp(const QString &path)
+{
+    return fileStamp(path, bridgeAt(path).target);
 }
 
 QString bridgeLinuxFile(const QString &bridge)

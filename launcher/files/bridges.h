@@ -32,6 +32,10 @@ Bridge bridgeAt(const QString &path, const QStringList &wanted = QStringList());
 // conventions (X.so for X.dll); empty where none does.
 QString bridgeStandingFor(const QString &path);
 
+// The stamp of a listed file as it is now (filestamp.h): a bridge's holds
+// its Windows file's, found beside it. For callers that know no candidate.
+QString listedStamp(const QString &path);
+
 // The file a Linux host loads of a bridge: the bridge itself, or a bundle's
 // first Linux binary.
 QString bridgeLinuxFile(const QString &bridge);

@@ -1,6 +1,5 @@
 #include "launcher/files/filestamp.h"
 
-#include "launcher/files/bridges.h"
 #include "launcher/files/formats.h"
 
 #include <QDateTime>
@@ -56,16 +55,21 @@ QString fileStamp(const QString &path)
     struct stat status = {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return QString();
-    const QString stamp = QStringLiteral("%1:%2:%3.%4:%5")
+    return QStringLiteral("%1:%2:%3.%4:%5")
                               .arg(qint64(status.st_size))
                               .arg(info.lastModified().toMSecsSinceEpoch())
                               .arg(qint64(status.st_ctim.tv_sec))
                               .arg(qint64(status.st_ctim.tv_nsec), 9, 10, QLatin1Char('0'))
                               .arg(quint64(status.st_ino));
-    // Every copy of a bridge is the same file: only its Windows file shows
-    // an update. (A bridge bundle's stamp holds its binaries' already.)
-    const Bridge bridge = bridgeAt(path);
-    return bridge.target.isEmpty() ? stamp : stamp + QStringLiteral(" bridged=") + fileStamp(bridge.target);
+}
+
+QString fileStamp(const QString &path, const QString &standsFor)
+{
+    // A bundle's stamp holds its binaries' already.
+    const QString stamp = fileStamp(path);
+    return stamp.isEmpty() || standsFor.isEmpty() || stamp.startsWith(QLatin1String("bundle"))
+        ? stamp
+        : stamp + QStringLiteral(" bridged=") + fileStamp(standsFor);
 }
 
 QString stampBeforeStatus(const QString &stamp)

@@ -10,9 +10,13 @@ namespace ombrel {
 // and inode, which change when it is replaced by a copy that kept the old
 // modification time; empty when it does not exist. Taken before a scan
 // and kept with its result, so that a file changed while it was scanned is
-// scanned again next time. A bridge's (files/bridges.h) holds its Windows
-// file's too.
+// scanned again next time.
 QString fileStamp(const QString &path);
+// The stamp of a file listed for another that it stands for (a bridge for
+// its Windows file, files/bridges.h), which holds that one's too: every
+// copy of a bridge is the same file, only its Windows file shows an update.
+// `standsFor` empty: fileStamp(path).
+QString fileStamp(const QString &path, const QString &standsFor);
 
 // The files whose stamps make up a bundle's: those its format names
 // (formats.h), else every file in it.

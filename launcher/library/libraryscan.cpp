@@ -90,6 +90,9 @@ struct Plan
 {
     QMap<QString, ScanResult> known; // by resultKey()
     QList<ScanRequest> requests;
+    // By the candidate's path, taken once, before the cache is asked: a
+    // bridge's holds its Windows file's.
+    QHash<QString, QString> stamps;
 };
 
 // What is scanned for a candidate: the file itself, or a bridge's Windows file.
@@ -131,8 +134,11 @@ QList<Candidate> selectFromCache(const QList<Candidate> &candidates, const Candi
             plan->known.insert(key, named);
             continue;
         }
+        auto stamp = plan->stamps.constFind(candidate.path);
+        if (stamp == plan->stamps.constEnd())
+            stamp = plan->stamps.insert(candidate.path, fileStamp(candidate.path, candidate.bridgeTarget));
         ScanResult cached;
-        const bool usable = !options.rescan && cache.lookupCurrent(candidate.path, candidate.format, &cached)
+        const bool usable = !options.rescan && cache.lookupCurrent(candidate.path, candidate.format, &cached, &*stamp)
             && !(options.retryFailed
                  && (cached.outcome == ScanOutcome::Crashed || cached.outcome == ScanOutcome::TimedOut
                      || cached.outcome == ScanOutcome::MemoryLimit));
@@ -310,11 +316,12 @@ Plan planScans(const QList<Candidate> &candidates, const CandidateProblems &prob
 {
     Plan plan;
     const QList<Candidate> toScan = selectFromCache(candidates, problems, cache, options, &plan);
-    QHash<QString, QString> stamps; // by the candidate's path: a bridge's holds its Windows file's
-    QStringList paths;              // what is scanned, each once
+    const QHash<QString, QString> &stamps = plan.stamps;
+    QStringList paths; // what is scanned, each once
+    QSet<QString> seen;
     for (const Candidate &candidate : toScan) {
-        if (!stamps.contains(candidate.path)) {
-            stamps.insert(candidate.path, fileStamp(candidate.path));
+        if (!seen.contains(candidate.path)) {
+            seen.insert(candidate.path);
             if (!candidate.bridgeTargetMissing)
                 paths << scannedPath(candidate);
         }

@@ -1,8 +1,8 @@
 #include "launcher/watch/librarywatch.h"
 
 #include "launcher/cache/scancache.h"
+#include "launcher/files/bridges.h"
 #include "launcher/files/candidates.h"
-#include "launcher/files/filestamp.h"
 #include "launcher/files/formats.h"
 #include "launcher/watch/inotifyset.h"
 #include "launcher/watch/rescanscope.h"
@@ -50,7 +50,7 @@ ListSnapshot snapshotOf(const QList<ScanResult> &results, const QHash<QString, Q
     for (const ScanResult &result : results) {
         const QString key = resultKey(result);
         const auto stamp = stamps.constFind(key);
-        list.insert(key, {result.path, result.format, stamp != stamps.constEnd() ? *stamp : fileStamp(result.path)});
+        list.insert(key, {result.path, result.format, stamp != stamps.constEnd() ? *stamp : listedStamp(result.path)});
     }
     return list;
 }
@@ -492,7 +492,7 @@ void LibraryWatch::run(QList<ScanResult> first, QHash<QString, QString> stamps, 
     for (const QString &bridge : QSet<QString>(d->bridges.cbegin(), d->bridges.cend())) {
         const auto recorded = std::find_if(first.cbegin(), first.cend(),
                                            [&bridge](const ScanResult &result) { return result.path == bridge; });
-        if (recorded != first.cend() && stamps.value(resultKey(*recorded)) != fileStamp(bridge))
+        if (recorded != first.cend() && stamps.value(resultKey(*recorded)) != listedStamp(bridge))
             d->settling.note(bridge, PathEvent::Appeared, sizeOf(bridge), d->clock.elapsed());
     }
     d->list = packed(snapshotOf(first, stamps));
