@@ -56,11 +56,11 @@ QString fileStamp(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return QString();
     return QStringLiteral("%1:%2:%3.%4:%5")
-                              .arg(qint64(status.st_size))
-                              .arg(info.lastModified().toMSecsSinceEpoch())
-                              .arg(qint64(status.st_ctim.tv_sec))
-                              .arg(qint64(status.st_ctim.tv_nsec), 9, 10, QLatin1Char('0'))
-                              .arg(quint64(status.st_ino));
+        .arg(qint64(status.st_size))
+        .arg(info.lastModified().toMSecsSinceEpoch())
+        .arg(qint64(status.st_ctim.tv_sec))
+        .arg(qint64(status.st_ctim.tv_nsec), 9, 10, QLatin1Char('0'))
+        .arg(quint64(status.st_ino));
 }
 
 QString fileStamp(const QString &path, const QString &standsFor)
