@@ -60,6 +60,10 @@ struct LaunchRoute
     // What its results stand on besides their files (Stamp::registry),
     // read now: a change of it scans them again. Null: nothing.
     QString (*standsOn)() = nullptr;
+    // The folder holding what standsOn() reads, for a watch to look at,
+    // and whether a file name in it is one of those. Null: nothing to watch.
+    QString (*standsOnFolder)() = nullptr;
+    bool (*standsOnFile)(const QString &name) = nullptr;
     // The signal an exit code of its scans stands for (their programs
     // cannot die by one and say so by their exit code); 0: none. Null: an
     // exit code is an exit code.

@@ -10,6 +10,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace ombrel {
 
 namespace {
@@ -78,17 +80,22 @@ QList<LaunchRow> launchRows()
     return all;
 }
 
-const LaunchRoute *routeOfBinary(const QString &binary)
+QList<const LaunchRoute *> launchRoutes()
 {
 #if defined(Q_OS_LINUX)
-    for (const LaunchRoute *route : {&wineRoute()}) {
-        if (route->ownsBinary && route->ownsBinary(binary))
-            return route;
-    }
+    return {&wineRoute()};
 #else
-    Q_UNUSED(binary);
+    return {};
 #endif
-    return nullptr;
+}
+
+const LaunchRoute *routeOfBinary(const QString &binary)
+{
+    const QList<const LaunchRoute *> routes = launchRoutes();
+    const auto owner = std::find_if(routes.begin(), routes.end(), [&binary](const LaunchRoute *route) {
+        return route->ownsBinary && route->ownsBinary(binary);
+    });
+    return owner == routes.end() ? nullptr : *owner;
 }
 
 const InstalledScanner *ScannerSet::scannerFor(const BinaryFormat &format) const

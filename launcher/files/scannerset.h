@@ -49,6 +49,10 @@ struct LaunchRow
 // removed meanwhile counts from the next run.
 QList<LaunchRow> launchRows();
 
+// Every route a launch row may take, whether or not what it needs is
+// installed.
+QList<const LaunchRoute *> launchRoutes();
+
 // The route whose scans a result's binary field names (LaunchRoute::ownsBinary);
 // null for a file no route scans.
 const LaunchRoute *routeOfBinary(const QString &binary);

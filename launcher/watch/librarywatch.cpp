@@ -4,11 +4,11 @@
 #include "launcher/files/bridges.h"
 #include "launcher/files/candidates.h"
 #include "launcher/files/formats.h"
+#include "launcher/files/scannerset.h"
 #include "launcher/watch/inotifyset.h"
 #include "launcher/watch/rescanscope.h"
 #include "launcher/watch/settling.h"
 #include "launcher/watch/watchedfolders.h"
-#include "launcher/wine/winestamp.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -19,6 +19,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -119,8 +121,8 @@ public:
     void forget(const QList<ScanResult> &removed);
     void watchBridgedFiles(const QList<ScanResult> &results);
     void tellNewProblems(const QStringList &problems, bool all);
-    void watchWineRegistry();
-    bool wineRegistryChanged();
+    void watchRouteStandings();
+    bool routeStandingChanged();
     void settleLater(qint64 now);
 
     // A scan of a big library parses the whole cache: an idle watch gives
@@ -155,49 +157,62 @@ public:
     QSet<QString> lookouts;    // folders watched only for a missing root to appear in them
     // By the Windows file a bridge stands for (links resolved): the bridge.
     QHash<QString, QString> bridges;
-    // The Wine prefix scans run against, watched for its registry: a
-    // licence installed there changes what Windows plug-ins say.
-    QString wineFolder;       // empty: not watched
-    QString wineRegistry;     // wineRegistryStamp() when last looked at
-    bool wineTouched = false; // a registry file was written since
+    // What the routes' results stand on (LaunchRoute::standsOn), each
+    // watched in its folder: a licence installed in the Wine prefix changes
+    // what Windows plug-ins say.
+    struct RouteStanding
+    {
+        const LaunchRoute *route;
+        QString folder;
+        QString standing;     // route->standsOn() when last looked at
+        bool touched = false; // one of its files was written since
+    };
+    std::vector<RouteStanding> standings; // those whose folder is watched
+    bool standingTouched() const
+    {
+        return std::any_of(standings.begin(), standings.end(), [](const RouteStanding &s) { return s.touched; });
+    }
 };
 
-// How long a registry written back is left before it is read: Wine
-// writes its three files one after the other.
-constexpr int kRegistrySettleMs = 500;
+// How long what a route stands on is left once written before it is read:
+// Wine writes its three registry files one after the other.
+constexpr int kStandingSettleMs = 500;
 
-void LibraryWatch::Private::watchWineRegistry()
+void LibraryWatch::Private::watchRouteStandings()
 {
-    wineFolder = wineRegistryPrefix();
-    QString error;
-    // A prefix that cannot be watched (none made yet) is read again by each run.
-    if (inotify.add(wineFolder, &error) != InotifySet::Added::Yes)
-        wineFolder.clear();
-    else
-        wineRegistry = wineRegistryStamp();
+    for (const LaunchRoute *route : launchRoutes()) {
+        if (!route->standsOn || !route->standsOnFolder || !route->standsOnFile)
+            continue;
+        const QString folder = route->standsOnFolder();
+        QString error;
+        // A folder that cannot be watched (no prefix made yet) is read again by each run.
+        if (inotify.add(folder, &error) == InotifySet::Added::Yes)
+            standings.push_back(RouteStanding{route, folder, route->standsOn()});
+    }
 }
 
-// Every Windows result stands on the registry's digest (winestamp.h): a
-// changed one is looked at again by a look at the whole library, in which
-// every other result comes from the list.
-bool LibraryWatch::Private::wineRegistryChanged()
+// Every result of a route stands on what the route stands on: a change is
+// looked at again by a look at the whole library, in which every other
+// result comes from the list.
+bool LibraryWatch::Private::routeStandingChanged()
 {
-    if (!wineTouched)
-        return false;
-    wineTouched = false;
-    const QString now = wineRegistryStamp();
-    if (now == wineRegistry)
-        return false;
-    wineRegistry = now;
-    return true;
+    bool changed = false;
+    for (RouteStanding &standing : standings) {
+        if (!std::exchange(standing.touched, false))
+            continue;
+        const QString now = standing.route->standsOn();
+        changed = changed || now != standing.standing;
+        standing.standing = now;
+    }
+    return changed;
 }
 
 void LibraryWatch::Private::settleLater(qint64 now)
 {
     if (!settling.isEmpty())
         settleTimer.start(int(qMax<qint64>(settling.wait(now), 1)));
-    else if (wineTouched)
-        settleTimer.start(kRegistrySettleMs);
+    else if (standingTouched())
+        settleTimer.start(kStandingSettleMs);
 }
 
 // A root that does not exist yet (a first plug-in's ~/.vst3) is watched for
@@ -239,7 +254,7 @@ void LibraryWatch::Private::openWatch()
     QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { onEvents(); });
     watchFolders(watchedFolders(roots()));
     watchForMissingRoots();
-    watchWineRegistry();
+    watchRouteStandings();
 }
 
 void LibraryWatch::Private::watchFolders(const QStringList &folders)
@@ -292,9 +307,11 @@ void LibraryWatch::Private::onEvents()
         const QFileInfo info(event.path);
         if (info.absoluteFilePath().startsWith(cacheFile))
             continue;
-        if (!wineFolder.isEmpty() && info.path() == wineFolder) {
-            wineTouched = wineTouched || isWineRegistryFile(info.fileName());
-            if (!watched.contains(wineFolder))
+        const auto standing = std::find_if(standings.begin(), standings.end(),
+                                           [&info](const RouteStanding &s) { return s.folder == info.path(); });
+        if (standing != standings.end()) {
+            standing->touched = standing->touched || standing->route->standsOnFile(info.fileName());
+            if (!watched.contains(standing->folder))
                 continue;
         }
         // In a folder above a missing root, only the way to it counts.
@@ -321,7 +338,7 @@ void LibraryWatch::Private::settleCheck()
 {
     if (scanning || stopping)
         return;
-    if (wineRegistryChanged()) {
+    if (routeStandingChanged()) {
         rescan(RescanScope{true, {}});
         return;
     }

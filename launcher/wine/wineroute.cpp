@@ -61,6 +61,8 @@ const LaunchRoute &wineRoute()
                                    QStringLiteral("Windows scans"),
                                    prepare,
                                    wineRegistryStamp,
+                                   wineRegistryPrefix,
+                                   isWineRegistryFile,
                                    signalOf,
                                    isWindowsBinary};
     return route;
