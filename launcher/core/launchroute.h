@@ -68,6 +68,10 @@ struct LaunchRoute
     // cannot die by one and say so by their exit code); 0: none. Null: an
     // exit code is an exit code.
     int (*signalOf)(int exitCode) = nullptr;
+    // The folders its plug-ins' installers put them in (the Wine prefix's),
+    // searched by default besides the formats' own for the formats with
+    // builds it runs; they need not exist. Null: none.
+    QStringList (*pluginFolders)() = nullptr;
     // Whether a result's binary field ("win64") names a file scanned
     // through it: such a result stands on the route's scanners too.
     bool (*ownsBinary)(const QString &binary) = nullptr;

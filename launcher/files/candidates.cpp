@@ -3,7 +3,7 @@
 #include "launcher/core/systemerror.h"
 #include "launcher/files/bridges.h"
 #include "launcher/files/formats.h"
-#include "launcher/wine/wineprefix.h"
+#include "launcher/files/launchrows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -274,15 +274,17 @@ QStringList defaultPluginFolders(const QStringList &formats)
             }
         }
     }
-    // Windows plug-ins installed in the user's Wine prefix, where there is one.
-    const bool windowsFormats = std::any_of(formats.begin(), formats.end(), [](const QString &name) {
+    // Where the routes' installers put plug-ins, for formats with builds
+    // that run there (a suffix of their own).
+    const bool routeBuilds = std::any_of(formats.begin(), formats.end(), [](const QString &name) {
         const PluginFormat *format = findFormat(name);
         return format && !format->windowsSuffix.isEmpty();
     });
-    const QString prefix = windowsFormats ? userWinePrefix() : QString();
-    for (const QString &folder : prefix.isEmpty() ? QStringList() : winePluginFolders(prefix)) {
-        if (QFileInfo(folder).isDir() && !folders.contains(folder))
-            folders << folder;
+    for (const LaunchRoute *route : routeBuilds ? launchRoutes() : QList<const LaunchRoute *>()) {
+        for (const QString &folder : route->pluginFolders ? route->pluginFolders() : QStringList()) {
+            if (QFileInfo(folder).isDir() && !folders.contains(folder))
+                folders << folder;
+        }
     }
     return folders;
 }

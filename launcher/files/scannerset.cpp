@@ -3,14 +3,10 @@
 #include "launcher/files/elfexports.h"
 #include "launcher/files/filestamp.h"
 #include "launcher/files/formats.h"
-#include "launcher/wine/wineinstall.h"
-#include "launcher/wine/wineroute.h"
 
 #include "contract/installedlayout.h"
 
 #include <QFileInfo>
-
-#include <algorithm>
 
 namespace ombrel {
 
@@ -54,49 +50,6 @@ InstalledScanner findNative(const QString &given, const QString &launcherPath, c
 }
 
 } // namespace
-
-QList<LaunchRow> launchRows()
-{
-    QList<LaunchRow> all{{BinaryFormat(), kScannerName, {}, QString()}};
-#if defined(Q_OS_LINUX)
-    all << LaunchRow{{Container::Elf, {{Cpu::X86, 32, 3}}},
-                     QString::fromLatin1(layout::kI386Folder) + QLatin1Char('/') + kScannerName,
-                     {},
-                     QStringLiteral("no 32-bit scanner installed")};
-    // Windows plug-ins, by word size, through Wine's loader of that
-    // size, which is started directly: the `wine` script costs more
-    // than a whole scan.
-    const WineInstall wine = findWine();
-    for (const int bits : {64, 32}) {
-        all << LaunchRow{{Container::Pe, {{Cpu::X86, bits, 0}}},
-                         QStringLiteral("ombrel-winprobe%1.exe").arg(bits),
-                         {wine.loaderFor(bits)},
-                         QStringLiteral("no Windows scanner installed"),
-                         wineMissingCause(bits),
-                         QStringLiteral("win%1").arg(bits),
-                         &wineRoute()};
-    }
-#endif
-    return all;
-}
-
-QList<const LaunchRoute *> launchRoutes()
-{
-#if defined(Q_OS_LINUX)
-    return {&wineRoute()};
-#else
-    return {};
-#endif
-}
-
-const LaunchRoute *routeOfBinary(const QString &binary)
-{
-    const QList<const LaunchRoute *> routes = launchRoutes();
-    const auto owner = std::find_if(routes.begin(), routes.end(), [&binary](const LaunchRoute *route) {
-        return route->ownsBinary && route->ownsBinary(binary);
-    });
-    return owner == routes.end() ? nullptr : *owner;
-}
 
 const InstalledScanner *ScannerSet::scannerFor(const BinaryFormat &format) const
 {

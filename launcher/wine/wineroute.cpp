@@ -48,6 +48,13 @@ int signalOf(int exitCode)
     return exitCode > 128 && exitCode < 128 + 32 ? exitCode - 128 : 0;
 }
 
+// Windows plug-ins installed in the user's Wine prefix, where there is one.
+QStringList prefixPluginFolders()
+{
+    const QString prefix = userWinePrefix();
+    return prefix.isEmpty() ? QStringList() : winePluginFolders(prefix);
+}
+
 } // namespace
 
 const LaunchRoute &wineRoute()
@@ -64,6 +71,7 @@ const LaunchRoute &wineRoute()
                                    wineRegistryPrefix,
                                    isWineRegistryFile,
                                    signalOf,
+                                   prefixPluginFolders,
                                    isWindowsBinary};
     return route;
 }
