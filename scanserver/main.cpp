@@ -27,10 +27,10 @@
 #include "reaper.h"
 #include "sandboxsetup.h"
 #include "scanjob.h"
-#include "standbyscan.h"
+#include "wine/standbyscan.h"
 #include "syscallfilter.h"
-#include "winesession.h"
-#include "wineview.h"
+#include "wine/winesession.h"
+#include "wine/wineview.h"
 #include "systemlibraries.h"
 
 #include "contract/installedlayout.h"

@@ -46,7 +46,7 @@ struct RunningScan
 };
 
 // runScanJob() in two steps, for a scan whose process starts before its
-// file is known (standbyscan.h). Forks the scan's command with `input` as
+// file is known (wine/standbyscan.h). Forks the scan's command with `input` as
 // its standard input (-1: /dev/null); false, with `why` said, when there
 // is nothing to run.
 bool startScan(const ScanJob &job, const QByteArray &storeBase, const SyscallFilter &filter, RunningScan *scan,

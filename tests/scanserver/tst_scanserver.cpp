@@ -4,7 +4,7 @@
 // Wine boots from.
 
 #include "common/skips.h"
-#include "scanserver/bootregistry.h"
+#include "scanserver/wine/bootregistry.h"
 #include "scanserver/emptyfolder.h"
 #include "scanserver/sandboxsetup.h"
 #include "scanserver/syscallfilter.h"
