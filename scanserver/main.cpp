@@ -4,8 +4,8 @@
 // where none can be had, directly; never by people or hosts.
 //
 // Usage: ombrel-scan-server <store base folder> [--namespace-init [--wine-standby]]
-//   --wine-standby: started ahead for one Windows scan (Frame::Boot), so
-//   the system libraries of Linux plug-ins are not mapped
+//   --wine-standby (routes.h): started ahead for one Windows scan
+//   (Frame::Boot), so the system libraries of Linux plug-ins are not mapped
 //
 // Speaks the frames of contract/serverprotocol.h on standard input and output. Each scan
 // gets a fresh store below the base folder, a data limit and a system call
@@ -16,21 +16,20 @@
 // started is killed, and in a sandbox its private temporary folders and
 // home are emptied, so nothing reaches the next scan. Scans that run no
 // code of the file they read (LV2) go instead to one child kept for them
-// (passchild.h), ended before any scan that runs code. Windows scans run
-// only in a sandbox, against Wine booted once and kept while no scan
-// changes it (winesession.h), or booted ahead for the one Windows scan a
-// server is started for (Frame::Boot). Ends when the
-// launcher closes its standard input, or with the launcher.
+// (passchild.h), ended before any scan that runs code. A scan through a
+// route (ScanFrame::route) has it prepared first (serverroute.h, the table
+// in routes.cpp): Windows scans run only in a sandbox, against Wine booted
+// once and kept while no scan changes it (wine/winesession.h), or booted
+// ahead for the one Windows scan a server is started for (Frame::Boot).
+// Ends when the launcher closes its standard input, or with the launcher.
 
 #include "emptyfolder.h"
 #include "passchild.h"
 #include "reaper.h"
+#include "routes.h"
 #include "sandboxsetup.h"
 #include "scanjob.h"
-#include "standbyscan.h"
 #include "syscallfilter.h"
-#include "winesession.h"
-#include "wineview.h"
 #include "systemlibraries.h"
 
 #include "contract/installedlayout.h"
@@ -43,10 +42,12 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <vector>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/utsname.h>
@@ -89,34 +90,27 @@ quint64 scanTaskLimit(bool namespaceInit)
     return read ? total + kScanTasks : 0;
 }
 
-// Before a Windows scan: where the launcher asks Wine to be kept, the Wine
-// session kept warm, started now where none runs; otherwise, or where none
-// can be had, the private prefix's registry copied afresh for a Wine that
-// boots and ends with the scan. Empty when the
-// scan can go on, else why not.
-QByteArray prepareWine(WineSession *wine, const ScanJob &job, const SyscallFilter &filter)
+// Sets the variables (name, value) a scan starts with; what they were
+// before, for putBack(), an unset one as null.
+EnvironmentVariables setVariables(const EnvironmentVariables &variables)
 {
-    if (wine->running())
-        return QByteArray();
-    if (job.scan.keepSession && !wine->failed() && wine->start(job.scan.command, job.taskLimit, filter).isEmpty())
-        return QByteArray();
-    return refreshWineView();
+    EnvironmentVariables before;
+    for (const auto &[name, value] : variables) {
+        const char *was = ::getenv(name.constData());
+        before.emplace_back(name, was ? QByteArray(was, int(std::strlen(was))) : QByteArray());
+        ::setenv(name.constData(), value.constData(), 1);
+    }
+    return before;
 }
 
-// A server started ahead for one Windows scan boots its Wine before that
-// scan comes, outside any time limit, in the scan's own process
-// (standbyscan.h); the scan then runs there, and the server ends with it.
-// Empty when booted, else why not.
-QByteArray bootWine(StandbyScan *standby, const QByteArray &payload, bool namespaceInit, const QByteArray &storeBase,
-                    const SyscallFilter &filter)
+void putBack(const EnvironmentVariables &before)
 {
-    ScanJob boot;
-    if (!decode(payload, &boot.scan) || boot.scan.route != QLatin1String("wine"))
-        return "the scan server cannot read the boot asked";
-    if (!namespaceInit)
-        return "Windows plug-ins are scanned only in the sandbox";
-    boot.taskLimit = scanTaskLimit(namespaceInit);
-    return standby->boot(boot, storeBase, filter);
+    for (auto variable = before.rbegin(); variable != before.rend(); ++variable) {
+        if (variable->second.isNull())
+            ::unsetenv(variable->first.constData());
+        else
+            ::setenv(variable->first.constData(), variable->second.constData(), 1);
+    }
 }
 
 // In the server itself, before anything else: it dies with the launcher,
@@ -150,7 +144,7 @@ public:
         , m_builtInScanner(QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath()
                            + QLatin1Char('/') + QString::fromLatin1(ombrel::layout::kScannerName))
         , m_privateFolders{QByteArray("/tmp"), QByteArray("/var/tmp"), QByteArray("/dev/shm"), qgetenv("HOME")}
-        , m_tmpdir(qgetenv("TMPDIR"))
+        , m_routes(namespaceInit, storeBase, m_filter)
         , m_workingFolder(QFile::encodeName(QDir::currentPath()))
         , m_pass(m_storeBase, m_reaper, m_filter)
     {
@@ -191,11 +185,12 @@ public:
             }
             bool leftSomething = true;
             const bool launcherThere = scan(job, &leftSomething);
-            if (m_bootedAhead && job.scan.route == QLatin1String("wine"))
-                return 0; // its one scan served: Wine and everything else end with the namespace
-            if (!m_wine.unchanged(m_reaper)) {
-                m_pass.end(); // ending the session kills every process but init
-                m_wine.end();
+            const ServerRoute *route = m_routes.find(job.scan.route);
+            if (route && route->bootedAhead())
+                return 0; // its one scan served: what was booted and everything else end with the namespace
+            if (!m_routes.unchanged(m_reaper)) {
+                m_pass.end(); // ending what a route keeps kills every process but init
+                m_routes.end();
                 m_reaper.spare({});
             }
             if (!launcherThere)
@@ -210,26 +205,37 @@ private:
     // A Boot frame answered; false when the launcher is gone.
     bool answerBoot(const QByteArray &payload)
     {
-        const QByteArray problem = bootWine(&m_standby, payload, m_namespaceInit, m_storeBase, m_filter);
-        m_bootedAhead = problem.isEmpty();
-        const QByteArray answer = m_bootedAhead
-            ? frame(Frame::Booted)
-            : encode(NotRunFrame{QStringLiteral("Wine could not be booted ahead: ") + QString::fromUtf8(problem)});
+        ScanJob boot;
+        ServerRoute *route = nullptr;
+        QByteArray problem;
+        if (!decode(payload, &boot.scan) || boot.scan.route.isEmpty()) {
+            problem = "the scan server cannot read the boot asked";
+        } else if (!(route = m_routes.find(boot.scan.route))) {
+            problem = unknownRoute(boot.scan.route);
+        } else {
+            boot.taskLimit = scanTaskLimit(m_namespaceInit);
+            boot.cannotStart = route->cannotStart();
+            problem = route->bootAhead(boot);
+        }
+        const QByteArray answer
+            = problem.isEmpty() ? frame(Frame::Booted) : encode(NotRunFrame{QString::fromUtf8(problem)});
         return writeFrames(STDOUT_FILENO, answer);
     }
 
-    // What the job needs besides the frame, and a Windows scan its Wine.
-    // Empty when the scan can run, else why not.
+    // What the job needs besides the frame, and what its route prepares
+    // for it. Empty when the scan can run, else why not.
     QByteArray prepare(ScanJob *job)
     {
         job->taskLimit = scanTaskLimit(m_namespaceInit);
         job->builtIn = job->scan.command.size() == 1
             && QFileInfo(job->scan.command.first()).canonicalFilePath() == m_builtInScanner;
-        if (job->scan.route != QLatin1String("wine") || m_standby.booted())
+        if (job->scan.route.isEmpty())
             return QByteArray();
-        // Wine outside the sandbox would reach the user's prefix and wineserver.
-        return m_namespaceInit ? prepareWine(&m_wine, *job, m_filter)
-                               : QByteArray("Windows plug-ins are scanned only in the sandbox");
+        ServerRoute *route = m_routes.find(job->scan.route);
+        if (!route)
+            return unknownRoute(job->scan.route);
+        job->cannotStart = route->cannotStart();
+        return route->bootedAhead() ? QByteArray() : route->prepare(*job);
     }
 
     // Runs one prepared scan where it belongs, its Ended (or NotRun) frame
@@ -239,20 +245,18 @@ private:
     {
         // A scan of the pass that ended with its child may have left
         // something too; one that its child answered ran only our describer.
-        m_reaper.spare(m_wine.processes());
+        m_reaper.spare(m_routes.kept());
         if (job.builtIn && describesWithoutCode(job.scan.format))
             return m_pass.run(job, STDIN_FILENO, STDOUT_FILENO, m_childSignals, leftSomething);
-        if (job.scan.route == QLatin1String("wine") && m_standby.booted())
-            return m_standby.run(job, m_storeBase, m_reaper, m_filter, STDIN_FILENO, STDOUT_FILENO, m_childSignals);
+        ServerRoute *route = m_routes.find(job.scan.route);
+        if (route && route->bootedAhead())
+            return route->runBootedAhead(job, m_reaper, STDIN_FILENO, STDOUT_FILENO, m_childSignals);
         m_pass.end();
-        // A Windows scan finds the session's wineserver by its TMPDIR.
-        const bool inSession = job.scan.route == QLatin1String("wine") && m_wine.running();
-        if (inSession)
-            ::setenv("TMPDIR", WineSession::tmpFolder().constData(), 1);
+        // Around the fork only: the server's own stay as the sandbox set them.
+        const auto before = setVariables(route ? route->scanEnvironment() : EnvironmentVariables());
         const bool launcherThere
             = runScanJob(job, m_storeBase, m_reaper, m_filter, STDIN_FILENO, STDOUT_FILENO, m_childSignals);
-        if (inSession)
-            ::setenv("TMPDIR", m_tmpdir.constData(), 1);
+        putBack(before);
         return launcherThere;
     }
 
@@ -277,12 +281,9 @@ private:
     const QString m_builtInScanner;
     const QList<QByteArray> m_privateFolders;
     std::vector<SandboxSetup> m_setups;
-    WineSession m_wine;
-    StandbyScan m_standby;     // a --wine-standby server's one scan
-    const QByteArray m_tmpdir; // the sandbox's: /tmp
+    ServerRoutes m_routes;
     const QByteArray m_workingFolder;
-    PassChild m_pass;           // declared last: ended first, as before the Wine session
-    bool m_bootedAhead = false; // Wine was booted for one scan: the server ends with it
+    PassChild m_pass; // declared last: ended first, as before what a route keeps
 };
 
 } // namespace
@@ -290,17 +291,18 @@ private:
 int main(int argc, char *argv[])
 {
     if (argc < 2) {
-        const char usage[] = "usage: ombrel-scan-server <store base folder> [--namespace-init [--wine-standby]]\n";
-        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, usage, sizeof usage - 1);
+        const QByteArray usage = QByteArray("usage: ombrel-scan-server <store base folder> [--namespace-init [")
+            + standbyArgument() + "]]\n";
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, usage.constData(), size_t(usage.size()));
         return 2;
     }
     const bool namespaceInit = argc > 2 && std::strcmp(argv[2], "--namespace-init") == 0 && ::getpid() == 1;
     const int childSignals = becomeServer();
     Server server(argv[1], namespaceInit, childSignals);
     // Mapped once, before any scan is forked: a scan pays only for the plug-in's own code.
-    // A standby's one scan runs Wine, which maps none of them.
-    const bool wineStandby = namespaceInit && argc > 3 && std::strcmp(argv[3], "--wine-standby") == 0;
-    if (!wineStandby)
+    // A standby's one scan maps none of them (Wine's).
+    const bool standby = namespaceInit && argc > 3 && std::strcmp(argv[3], standbyArgument()) == 0;
+    if (!standby)
         preloadCommonLibraries();
     if (childSignals < 0 || ::write(STDOUT_FILENO, frame(Frame::Ready).constData(), kHeaderSize) != kHeaderSize)
         return 1;

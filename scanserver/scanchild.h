@@ -32,7 +32,7 @@ struct ChildSetup
 const char *setUpChild(const ChildSetup &setup);
 
 // setUpChild()'s data limit, for a scan's process started before its scan
-// was known (standbyscan.h); set on it from outside. False when it could
+// was known (wine/standbyscan.h); set on it from outside. False when it could
 // not be set (errno says why).
 bool limitMemoryOf(pid_t process, qint64 memoryLimit);
 

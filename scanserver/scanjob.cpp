@@ -63,7 +63,7 @@ namespace {
             runScanner(int(arguments.size() - 1), arguments.data(), storeFileIn(QFile::decodeName(store)), describe));
     }
     if (ready) {
-        step = job.scan.route == QLatin1String("wine") ? "cannot start Wine" : "cannot start the scanner";
+        step = job.cannotStart;
         ::execv(arguments.front(), arguments.data());
     }
     const QByteArray why = QByteArray(step) + QByteArray(": ") + QByteArray(std::strerror(errno));

@@ -21,6 +21,9 @@ struct ScanJob
     // code runs in the forked child, with Qt already loaded, instead of
     // being exec'd.
     bool builtIn = false;
+    // What a failed exec of the command could not start: the start of the
+    // NotRun frame's why (its route's, serverroute.h).
+    const char *cannotStart = "cannot start the scanner";
 };
 
 // Runs one scan: forks the scan's command with a store of its own below
@@ -46,9 +49,9 @@ struct RunningScan
 };
 
 // runScanJob() in two steps, for a scan whose process starts before its
-// file is known (standbyscan.h). Forks the scan's command with `input` as
-// its standard input (-1: /dev/null); false, with `why` said, when there
-// is nothing to run.
+// file is known (one booted ahead: wine/standbyscan.h). Forks the scan's
+// command with `input` as its standard input (-1: /dev/null); false, with
+// `why` said, when there is nothing to run.
 bool startScan(const ScanJob &job, const QByteArray &storeBase, const SyscallFilter &filter, RunningScan *scan,
                int input = -1);
 

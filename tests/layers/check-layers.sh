@@ -3,7 +3,9 @@
 # Allowed: scanner -> probe, store, contract; probe -> contract;
 # store -> contract; launcher -> contract (the scan server's frames too);
 # embed -> launcher/library and launcher/core only;
-# scanserver -> scanner, contract; contract -> nothing of ours;
+# scanserver -> scanner, contract; contract -> nothing of ours; a route's
+# folder in scanserver/ (wine/) is included by the route table
+# (scanserver/routes.cpp) alone, so the server names no route.
 # winprobe (Windows, no Qt) -> exactly the plain files listed below (each
 # format's conversation, written once in probe/), which include no Qt and
 # nothing outside the list.
@@ -49,6 +51,17 @@ for layer in "${!forbidden[@]}"; do
             status=1
         fi
     done
+done
+# A route's folder in the scan server: only the route table reaches it.
+for folder in scanserver/*/; do
+    folder=${folder%/}
+    route=${folder#scanserver/}
+    if hits=$(grep -rnE "^#include \"(scanserver/)?$route/" scanserver --include='*.h' --include='*.cpp' \
+        | grep -vE "^($folder/|scanserver/routes\.cpp:)"); then
+        echo "scanserver/ includes $folder outside it and the route table (routes.cpp):"
+        echo "$hits"
+        status=1
+    fi
 done
 # The runner and the slot interface: no process, no implementation.
 if hits=$(grep -nE '#include (<QProcess|<sys/|<unistd|<csignal|"launcher/run/(processslot|sandbox))|\b(fork|kill|waitpid)\(' \

@@ -1,18 +1,22 @@
 // The scan server's own units: emptying a sandbox's private folders after
 // a scan, the system call filter every scan runs under, the system
-// libraries it maps before forking its scans, and the registry a scan's
-// Wine boots from.
+// libraries it maps before forking its scans, the registry a scan's
+// Wine boots from, and what the server answers for a scan it cannot run.
 
 #include "common/skips.h"
-#include "scanserver/bootregistry.h"
+#include "contract/installedlayout.h"
+#include "contract/serverprotocol.h"
 #include "scanserver/emptyfolder.h"
 #include "scanserver/sandboxsetup.h"
 #include "scanserver/syscallfilter.h"
 #include "scanserver/systemlibraries.h"
+#include "scanserver/wine/bootregistry.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -90,6 +94,56 @@ bool enterUserNamespace()
     return write("/proc/self/setgroups", "deny")
         && write("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1")
         && write("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1");
+}
+
+// A scan server run by hand, its home and store in `dir`; sandboxed: in a
+// sandbox of bwrap's, as its init, with private temporary folders and a
+// private Wine prefix that holds nothing. What it answered `asked` with,
+// as "<type> <payload>" each, then its exit once its standard input was
+// closed after the answer; or what kept it from starting.
+QStringList serverAnswers(const QByteArray &asked, const QString &dir, bool sandboxed)
+{
+    using namespace ombrel::scanserver;
+    const QString serverPath = QFileInfo(QStringLiteral(LAUNCHER_PATH)).absolutePath() + QLatin1Char('/')
+        + QString::fromLatin1(ombrel::layout::kServerName);
+    QStringList command{serverPath, dir + QStringLiteral("/store")};
+    if (sandboxed) {
+        // clang-format off
+        command = QStringList{QStandardPaths::findExecutable(QStringLiteral("bwrap")),
+                              "--unshare-user", "--unshare-pid", "--die-with-parent", "--as-pid-1",
+                              "--dev-bind", "/", "/", "--proc", "/proc",
+                              "--tmpfs", "/tmp", "--tmpfs", "/var/tmp", "--tmpfs", "/dev/shm",
+                              "--setenv", "HOME", "/var/tmp", "--setenv", "WINEPREFIX", "/dev/shm",
+                              "--setenv", "OMBREL_WINE_REGISTRY", "/dev/shm/none",
+                              "--", serverPath, "/tmp/store", "--namespace-init"};
+        // clang-format on
+    }
+    QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        environment.insert(QString::fromLatin1(name), dir);
+    server.setProcessEnvironment(environment);
+    server.start(command.first(), command.mid(1));
+    server.write(asked);
+    // Its input stays open until it answers: a closed one aborts a scan.
+    FrameReader reader;
+    QStringList answers;
+    Frame type = Frame::Abort;
+    QByteArray payload;
+    bool broken = false;
+    while (answers.size() < 2 && server.waitForReadyRead(30000)) {
+        reader.append(server.readAllStandardOutput());
+        while (reader.next(&type, &payload, &broken))
+            answers << QString(QLatin1Char(char(type))) + QLatin1Char(' ') + QString::fromUtf8(payload);
+    }
+    server.closeWriteChannel();
+    if (!server.waitForFinished(30000))
+        server.kill();
+    server.waitForFinished();
+    if (answers.isEmpty())
+        return {QStringLiteral("not started: ") + QString::fromLocal8Bit(server.readAllStandardError())};
+    answers << QStringLiteral("exit %1").arg(server.exitStatus() == QProcess::NormalExit ? server.exitCode() : -1);
+    return answers;
 }
 
 } // namespace
@@ -416,6 +470,45 @@ private Q_SLOTS:
                  qPrintable(text));
     }
 #endif
+
+    // A scan or a boot the server cannot run is answered NotRun ('F') with
+    // why: a route it does not know is named; each route's own refusal and
+    // what a command that cannot start says stay as they were.
+    void notRunSaysWhy_data()
+    {
+        using namespace ombrel::scanserver;
+        QTest::addColumn<bool>("sandboxed");
+        QTest::addColumn<QByteArray>("asked");
+        QTest::addColumn<QString>("why");
+        const ScanFrame unknown{{"/bin/true"}, "/p.so", 0, "vst2", "nosuch"};
+        const ScanFrame wine{{"/nonexistent/wine", "/p.exe"}, "/p.dll", 0, "vst2", "wine"};
+        const QString notKnown = QStringLiteral("the scan server does not know the route \"nosuch\"");
+        // clang-format off
+        QTest::newRow("scan, a route it does not know") << false << encode(unknown) << notKnown;
+        QTest::newRow("boot, a route it does not know") << false << encodeBoot(unknown) << notKnown;
+        QTest::newRow("boot without a route") << false << encodeBoot(ScanFrame{{"/bin/true"}, "", 0, "vst2"}) << "the scan server cannot read the boot asked";
+        QTest::newRow("scan through Wine outside the sandbox") << false << encode(wine) << "Windows plug-ins are scanned only in the sandbox";
+        QTest::newRow("boot of Wine outside the sandbox") << false << encodeBoot(wine) << "Wine could not be booted ahead: Windows plug-ins are scanned only in the sandbox";
+        QTest::newRow("scanner that is not there") << false << encode(ScanFrame{{"/nonexistent/scanner"}, "/p.so", 0, "vst2"}) << "cannot start the scanner: No such file or directory";
+        QTest::newRow("Wine that is not there, in the sandbox") << true << encode(wine) << "cannot start Wine: No such file or directory";
+        // clang-format on
+    }
+
+    void notRunSaysWhy()
+    {
+        QFETCH(bool, sandboxed);
+        QFETCH(QByteArray, asked);
+        QFETCH(QString, why);
+        if (sandboxed && QStandardPaths::findExecutable(QStringLiteral("bwrap")).isEmpty())
+            OMBREL_SKIP_MISSING("bwrap: install bubblewrap");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QStringList answers = serverAnswers(asked, dir.path(), sandboxed);
+        if (sandboxed && answers.first().startsWith(QLatin1String("not started: bwrap: ")))
+            QSKIP(qPrintable(answers.first())); // no sandbox can be had here
+        // Ready, the answer, and the end the closed input asks for.
+        QCOMPARE(answers, (QStringList{"R ", "F " + why, "exit 0"}));
+    }
 };
 
 QTEST_GUILESS_MAIN(ScanServerTest)

@@ -1,9 +1,9 @@
-#include "winesession.h"
+#include "scanserver/wine/winesession.h"
 
-#include "reaper.h"
-#include "scanchild.h"
-#include "syscallfilter.h"
-#include "wineview.h"
+#include "scanserver/reaper.h"
+#include "scanserver/scanchild.h"
+#include "scanserver/syscallfilter.h"
+#include "scanserver/wine/wineview.h"
 
 #include <QDir>
 #include <QDirIterator>

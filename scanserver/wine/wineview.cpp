@@ -1,6 +1,6 @@
-#include "wineview.h"
+#include "scanserver/wine/wineview.h"
 
-#include "bootregistry.h"
+#include "scanserver/wine/bootregistry.h"
 
 #include <QDir>
 #include <QFile>

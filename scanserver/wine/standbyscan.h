@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scanjob.h"
+#include "scanserver/scanjob.h"
 
 #include <QByteArray>
 #include <QStringList>

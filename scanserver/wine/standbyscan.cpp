@@ -1,7 +1,7 @@
-#include "standbyscan.h"
+#include "scanserver/wine/standbyscan.h"
 
-#include "scanchild.h"
-#include "wineview.h"
+#include "scanserver/scanchild.h"
+#include "scanserver/wine/wineview.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "bootregistry.h"
+#include "scanserver/wine/bootregistry.h"
 
 #include <cstring>
 
