@@ -12,7 +12,7 @@
 // DOS path), each ended by a NUL byte, in UTF-8. It then scans as it would
 // with the path as its argument and the format and description file in
 // its environment, and ends the same way.
-// The scan server waits for the line (scanserver/standbyscan.h says the
+// The scan server waits for the line (scanserver/wine/standbyscan.h says the
 // same words), never passing it on as the scan's output.
 constexpr const char kStandbyReady[] = "ombrel-winprobe: Wine is up, waiting for the scan";
 
