@@ -14,6 +14,7 @@
 // every request was answered; 2 no scanner is installed (each request was
 // answered with the error line); 64 a bad --time-limit.
 
+#include "launcher/hosts/qtractor/qtractorformats.h"
 #include "launcher/hosts/qtractor/qtractorhelper.h"
 #include "launcher/hosts/qtractor/qtractorserve.h"
 
@@ -25,8 +26,9 @@
 
 namespace {
 
+// The formats named from the table of those Qtractor asks about.
 const char kUsage[] = "Usage: qtractor_plugin_scan [--time-limit SECONDS] [--list FILE]\n"
-                      "Answers Qtractor's plug-in requests (LADSPA, DSSI, VST2, VST3 or CLAP, a colon and a path,\n"
+                      "Answers Qtractor's plug-in requests (%1, a colon and a path,\n"
                       "one a line on standard input) from ombrel-scan's plug-in list, scanning in its sandbox\n"
                       "what the list lacks. --time-limit: the longest a request waits for its answer (30).\n"
                       "--list: the plug-in list to answer from and record in (the user's).\n"
@@ -46,7 +48,7 @@ int main(int argc, char *argv[])
         const bool hasValue = i + 1 < arguments.size();
         if (argument == QLatin1String("--help") || argument == QLatin1String("--version")) {
             std::fputs(argument == QLatin1String("--help")
-                           ? kUsage
+                           ? qUtf8Printable(QString::fromLatin1(kUsage).arg(ombrel::qtractorHints()))
                            : "qtractor_plugin_scan (ombrel-plugin-scanner " OMBREL_VERSION ")\n",
                        stdout);
             return 0;

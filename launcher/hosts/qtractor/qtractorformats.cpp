@@ -25,6 +25,17 @@ const QtractorFormat *qtractorFormat(const QString &hint)
     return nullptr;
 }
 
+QString qtractorHints()
+{
+    QString hints;
+    for (const QtractorFormat &format : kFormats) {
+        if (!hints.isEmpty())
+            hints += &format == std::end(kFormats) - 1 ? QStringLiteral(" or ") : QStringLiteral(", ");
+        hints += QLatin1String(format.hint);
+    }
+    return hints;
+}
+
 bool parseQtractorRequest(const QString &line, const QtractorFormat **format, QString *path)
 {
     const qsizetype colon = line.indexOf(QLatin1Char(':'));

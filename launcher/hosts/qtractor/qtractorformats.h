@@ -20,6 +20,9 @@ struct QtractorFormat
 // case; null for a hint it does not know.
 const QtractorFormat *qtractorFormat(const QString &hint);
 
+// The hints, as a request line's text names them: "LADSPA, DSSI, ... or CLAP".
+QString qtractorHints();
+
 // One request line: "<HINT>:<absolute path>", split on the first colon,
 // so that a path may hold colons. False when the line has no colon or an
 // unknown hint; *format is then null.

@@ -265,9 +265,8 @@ QtractorHelperEnd serveQtractor(int input, int output, int errors, const Qtracto
         const QtractorFormat *format = nullptr;
         QString path;
         if (!parseQtractorRequest(request, &format, &path)) {
-            helper.say(
-                QStringLiteral("\"%1\": not a request (expected LADSPA, DSSI, VST2, VST3 or CLAP, a colon and a path)")
-                    .arg(request));
+            helper.say(QStringLiteral("\"%1\": not a request (expected %2, a colon and a path)")
+                           .arg(request, qtractorHints()));
             continue;
         }
         if (!helper.answer(*format, path)) {
