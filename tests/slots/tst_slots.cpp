@@ -5,6 +5,7 @@
 // per plug-in.
 
 #include "common/scannerrun.h"
+#include "common/skips.h"
 
 #include "contract/serverprotocol.h"
 #include "launcher/library/libraryscan.h"
@@ -183,6 +184,58 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("--"), server, sandboxHome() + QStringLiteral("/.scan-stores"),
                               QStringLiteral("--namespace-init")}));
         QVERIFY(capDrop < arguments.indexOf(QStringLiteral("--")));
+    }
+
+    // What a route's share adds to the sandbox, as a scan inside sees it:
+    // its private folder covers what lies there, a bind shows a folder of it
+    // again read-only, another at a place of its own; a bind that may be
+    // missing is skipped, a required one missing fails the sandbox.
+    void routeShares_data()
+    {
+        QTest::addColumn<bool>("requiredMissing");
+        QTest::addColumn<QString>("seen");
+        QTest::newRow("shown") << false << "keep|kept|yes|written|read-only";
+        QTest::newRow("a required bind missing") << true << "";
+    }
+
+    void routeShares()
+    {
+        QFETCH(bool, requiredMissing);
+        QFETCH(QString, seen);
+        const SandboxCheck check = checkSandbox();
+        if (!check.available)
+            OMBREL_SKIP_MISSING("a sandbox (bubblewrap with user namespaces)");
+        QTemporaryDir dir;
+        const QString t = QFileInfo(dir.path()).canonicalFilePath();
+        for (const QString &folder : {t + "/p/keep", t + "/p/hidden", t + "/src"})
+            QVERIFY(QDir().mkpath(folder));
+        for (const QString &file : {t + "/p/keep/kept", t + "/p/hidden/h", t + "/src/yes"})
+            QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+        SandboxShare share;
+        share.privateFolders << t + "/p";
+        share.binds << SandboxShare::Bind{t + "/p/keep", t + "/p/keep"}
+                    << SandboxShare::Bind{t + "/gone", t + "/p/gone"}
+                    << SandboxShare::Bind{requiredMissing ? t + "/gone" : t + "/src", "/run/shown", true};
+        share.environment << qMakePair(QStringLiteral("SHARED"), QStringLiteral("written"));
+        SandboxLayout layout;
+        layout.bubblewrap = check.bubblewrap;
+        layout.server = QStringLiteral("/bin/sh");
+        layout.readOnly << t;
+        layout.workingFolder = QStringLiteral("/");
+        layout.shares.insert(QStringLiteral("route"), share);
+        QStringList arguments = ombrel::sandboxArguments(layout);
+        arguments = arguments.mid(0, arguments.indexOf(QStringLiteral("--")))
+            << "--"
+            << "/bin/sh"
+            << "-c"
+            << "ls " + t + "/p; ls " + t + "/p/keep; ls /run/shown; echo $SHARED; touch " + t + "/p/new && (touch " + t
+                + "/p/keep/x 2>/dev/null || echo read-only)";
+        QProcess bwrap;
+        bwrap.start(check.bubblewrap, arguments);
+        QVERIFY(bwrap.waitForFinished(20000));
+        QCOMPARE(bwrap.exitCode() != 0, requiredMissing);
+        if (!requiredMissing)
+            QCOMPARE(QString::fromUtf8(bwrap.readAllStandardOutput()).trimmed().replace('\n', '|'), seen);
     }
 
     // Sandboxes are spread over the processors the launcher may run on, in
