@@ -96,7 +96,7 @@ QString bridgeLinuxFile(const QString &bridge)
     return binaries.value(0);
 }
 
-QStringList withoutBridgedFiles(const QStringList &paths)
+QStringList withoutBridgedFiles(const QStringList &paths, QHash<QString, Bridge> *found)
 {
     QSet<QString> bridges;
     QSet<QString> targets;
@@ -104,6 +104,8 @@ QStringList withoutBridgedFiles(const QStringList &paths)
         const Bridge bridge = bridgeAt(path);
         if (bridge.target.isEmpty())
             continue;
+        if (found)
+            found->insert(path, bridge);
         bridges.insert(path);
         if (!bridge.missing)
             targets.insert(QFileInfo(bridge.target).canonicalFilePath());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -43,7 +44,9 @@ QString bridgeLinuxFile(const QString &bridge);
 // `paths` without the Windows plug-ins that a bridge among them stands
 // for: by a link beside the bridge or found in a Wine prefix's folders,
 // each is the bridge's. Compared by the path with every link resolved; a
-// bundle by its Windows binaries. Order kept.
-QStringList withoutBridgedFiles(const QStringList &paths);
+// bundle by its Windows binaries. Order kept. `found`, where given, gets
+// the bridges among the paths (bridgeAt() of any format), by path: what
+// they are is then known without reading their neighbours again.
+QStringList withoutBridgedFiles(const QStringList &paths, QHash<QString, Bridge> *found = nullptr);
 
 } // namespace ombrel

@@ -174,7 +174,7 @@ QString escapeFileName(const QByteArray &name)
     return shown;
 }
 
-QStringList findCandidates(const QStringList &inputs, CandidateProblems *problems)
+QStringList findCandidates(const QStringList &inputs, CandidateProblems *problems, QHash<QString, Bridge> *bridges)
 {
     QStringList folders;
     for (const QString &input : inputs) {
@@ -204,10 +204,11 @@ QStringList findCandidates(const QStringList &inputs, CandidateProblems *problem
             candidates << file;
         }
     }
-    return withoutBridgedFiles(candidates);
+    return withoutBridgedFiles(candidates, bridges);
 }
 
-QStringList findCandidatesAt(const QStringList &paths, const QStringList &given, CandidateProblems *problems)
+QStringList findCandidatesAt(const QStringList &paths, const QStringList &given, CandidateProblems *problems,
+                             QHash<QString, Bridge> *bridges)
 {
     QStringList folders;
     QStringList files;
@@ -236,10 +237,11 @@ QStringList findCandidatesAt(const QStringList &paths, const QStringList &given,
         if (!candidates.contains(candidate))
             candidates << candidate;
     }
-    return withoutBridgedFiles(candidates);
+    return withoutBridgedFiles(candidates, bridges);
 }
 
-QList<Candidate> candidatesOf(const QStringList &paths, const QStringList &formats, const QStringList &given)
+QList<Candidate> candidatesOf(const QStringList &paths, const QStringList &formats, const QStringList &given,
+                              const QHash<QString, Bridge> *bridges)
 {
     QList<Candidate> candidates;
     const QList<QStringList> placing = formatsPlacing(paths);
@@ -247,7 +249,8 @@ QList<Candidate> candidatesOf(const QStringList &paths, const QStringList &forma
         const QString &path = paths.at(i);
         const QFileInfo file(path);
         // Its own library is never read: the Windows file says what it is.
-        const Bridge bridge = bridgeAt(path, formats);
+        const Bridge found = bridges ? bridges->value(path) : bridgeAt(path, formats);
+        const Bridge bridge = formats.isEmpty() || formats.contains(found.format) ? found : Bridge();
         if (!bridge.target.isEmpty()) {
             candidates << Candidate{path, bridge.format, bridge.target, bridge.missing};
             continue;

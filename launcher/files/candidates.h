@@ -1,5 +1,8 @@
 #pragma once
 
+#include "launcher/files/bridges.h"
+
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -30,7 +33,9 @@ struct CandidateProblems
 // folder is walked once (which cuts loops), and a folder reachable without
 // a link, from any of the inputs, is walked under that path. A file reached twice, by a link or by
 // two inputs, is listed once, under its first path that is not a link.
-QStringList findCandidates(const QStringList &inputs, CandidateProblems *problems = nullptr);
+// `bridges`, where given, gets the bridges among them (withoutBridgedFiles()).
+QStringList findCandidates(const QStringList &inputs, CandidateProblems *problems = nullptr,
+                           QHash<QString, Bridge> *bridges = nullptr);
 
 // What findCandidates() over the inputs would list at or under each of
 // `paths`, without walking the rest: a plug-in file or bundle itself (a
@@ -38,7 +43,8 @@ QStringList findCandidates(const QStringList &inputs, CandidateProblems *problem
 // path that is gone or no plug-in's. For looking again only where
 // something changed. Exact only for paths the whole walk reaches as they
 // are spelled: with no link on the way, and no link below a folder.
-QStringList findCandidatesAt(const QStringList &paths, const QStringList &given, CandidateProblems *problems = nullptr);
+QStringList findCandidatesAt(const QStringList &paths, const QStringList &given, CandidateProblems *problems = nullptr,
+                             QHash<QString, Bridge> *bridges = nullptr);
 
 // A file name's bytes as text: valid UTF-8 decoded, any other byte shown
 // as \xHH.
@@ -59,8 +65,10 @@ struct Candidate
 // wanted: a library may be one of several, and one found in a format's
 // folders is judged by those (formats.h's formatsOf); a bridge is its
 // Windows file's, whatever its own library exports. Paths in `given`
-// were named by the user and are scanned whatever their name.
-QList<Candidate> candidatesOf(const QStringList &paths, const QStringList &formats, const QStringList &given);
+// were named by the user and are scanned whatever their name. `bridges`:
+// the bridges among the paths as the search found them; null: read now.
+QList<Candidate> candidatesOf(const QStringList &paths, const QStringList &formats, const QStringList &given,
+                              const QHash<QString, Bridge> *bridges = nullptr);
 
 // The folders of the formats, each once: for each, those in its variable
 // (VST_PATH, ...), or else its usual ones; only those that exist.

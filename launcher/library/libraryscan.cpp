@@ -57,10 +57,11 @@ bool collectCandidates(const QStringList &given, const QStringList &within, cons
         }
         inputs << input;
     }
+    QHash<QString, Bridge> bridges;
     const QStringList paths = !within.isEmpty()
-        ? findCandidatesAt(within, inputs, problems)
-        : findCandidates(given.isEmpty() ? defaultPluginFolders(formats) : inputs, problems);
-    *candidates = candidatesOf(paths, formats, inputs);
+        ? findCandidatesAt(within, inputs, problems, &bridges)
+        : findCandidates(given.isEmpty() ? defaultPluginFolders(formats) : inputs, problems, &bridges);
+    *candidates = candidatesOf(paths, formats, inputs, &bridges);
     bool givenUnreadable = false;
     for (const CandidateProblems::Folder &folder : problems->unreadableFolders) {
         events->problem(
