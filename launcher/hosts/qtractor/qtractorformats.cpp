@@ -6,13 +6,25 @@ namespace ombrel {
 
 namespace {
 
+using Id = QtractorFormat::Id;
+using Midi = QtractorFormat::Midi;
+using Index = QtractorFormat::Index;
+
 // Qtractor's own helper names VST 3 requests' files by the module (.so)
-// inside the bundle; our list keeps them by the bundle.
+// inside the bundle; our list keeps them by the bundle. DSSI takes MIDI
+// whether or not it synthesises; LADSPA takes none, has no editor and keeps
+// no state; LADSPA and DSSI say whether they are hard realtime, the others
+// are taken to be; CLAP counts its read-only parameters among all of them.
+// clang-format off
 const QtractorFormat kFormats[] = {
-    {"LADSPA", "LADSPA", "qtractor_ladspa_scan", "ladspa"}, {"DSSI", "DSSI", "qtractor_dssi_scan", "dssi"},
-    {"VST2", "VST", "qtractor_vst2_scan", "vst2"},          {"VST3", "VST3", "qtractor_vst3_scan", "vst3"},
-    {"CLAP", "CLAP", "qtractor_clap_scan", "clap"},
+    // hint    type      scan name               format    also from  module  id               midi             index             editors  state: always, said  RT said  outputs among parameters
+    {"LADSPA", "LADSPA", "qtractor_ladspa_scan", "ladspa", "dssi",    false,  Id::Unique,     Midi::None,      Index::Described, false, false, false, true,  false},
+    {"DSSI",   "DSSI",   "qtractor_dssi_scan",   "dssi",   nullptr,   false,  Id::Unique,     Midi::InputOnly, Index::Described, true,  false, true,  true,  false},
+    {"VST2",   "VST",    "qtractor_vst2_scan",   "vst2",   nullptr,   false,  Id::Unique32,   Midi::Described, Index::Zero,      true,  false, true,  false, false},
+    {"VST3",   "VST3",   "qtractor_vst3_scan",   "vst3",   nullptr,   true,   Id::HashOfHex,  Midi::Described, Index::Position,  true,  true,  true,  false, false},
+    {"CLAP",   "CLAP",   "qtractor_clap_scan",   "clap",   nullptr,   false,  Id::HashOfText, Midi::Described, Index::Described, true,  false, true,  false, true},
 };
+// clang-format on
 
 } // namespace
 

@@ -61,10 +61,10 @@ bool readLine(int fd, QByteArray *line)
     }
 }
 
-// Qtractor names a VST 3 plug-in by its module; our list by its bundle.
+// Qtractor names a bundle's plug-in by its module (a VST 3's); our list by its bundle.
 QString listedPath(const QtractorFormat &format, const QString &path)
 {
-    if (qstrcmp(format.format, "vst3") != 0)
+    if (!format.namesModule)
         return path;
     static const QRegularExpression module(QStringLiteral("^(.+\\.vst3)/Contents/[^/]+/[^/]+$"));
     const QRegularExpressionMatch match = module.match(path);
@@ -151,7 +151,7 @@ private:
         if (!file.isFile() && !(file.isDir() && listed != path))
             return QStringLiteral("not a file");
         if (!m_list->lookupCurrent(listed, QLatin1String(format.format), result)
-            && !(qstrcmp(format.format, "ladspa") == 0 && m_list->lookupCurrent(listed, QStringLiteral("dssi"), result))
+            && !(format.alsoFrom && m_list->lookupCurrent(listed, QLatin1String(format.alsoFrom), result))
             && !scan(format, listed, result))
             return QStringLiteral("no answer within the time limit of %1 s").arg(m_options.timeLimitMs / 1000.0);
         if (result->outcome != ScanOutcome::Ok)

@@ -8,11 +8,6 @@ namespace ombrel {
 
 namespace {
 
-bool is(const QtractorFormat &format, const char *name)
-{
-    return qstrcmp(format.format, name) == 0;
-}
-
 qint64 number(const std::optional<qint64> &value)
 {
     return value.value_or(0);
@@ -32,17 +27,45 @@ QString field(QString text)
     return text;
 }
 
-// LADSPA and DSSI: the unique ID; VST 2: the unique ID as 32 bits; VST 3
-// and CLAP: a hash of the class ID or id (qtractorid.h).
 quint64 pluginId(const QtractorFormat &format, const PluginDescription &plugin)
 {
-    if (is(format, "vst3"))
+    switch (format.id) {
+    case QtractorFormat::Id::HashOfHex:
         return qtractorStableId(QByteArray::fromHex(plugin.id.toLatin1()));
-    if (is(format, "clap"))
+    case QtractorFormat::Id::HashOfText:
         return qtractorStableId(plugin.id.toUtf8());
-    if (is(format, "vst2"))
+    case QtractorFormat::Id::Unique32:
         return quint32(plugin.id.toLongLong());
+    case QtractorFormat::Id::Unique:
+        break;
+    }
     return plugin.id.toULongLong();
+}
+
+QString midiPair(const QtractorFormat &format, const PluginDescription &plugin)
+{
+    switch (format.midi) {
+    case QtractorFormat::Midi::None:
+        return pair(0, 0);
+    case QtractorFormat::Midi::InputOnly:
+        return pair(1, 0);
+    case QtractorFormat::Midi::Described:
+        break;
+    }
+    return pair(number(plugin.midiInputs), number(plugin.midiOutputs));
+}
+
+qint64 indexOf(const QtractorFormat &format, const PluginDescription &plugin, qsizetype position)
+{
+    switch (format.index) {
+    case QtractorFormat::Index::Zero:
+        return 0;
+    case QtractorFormat::Index::Position:
+        return qint64(position);
+    case QtractorFormat::Index::Described:
+        break;
+    }
+    return number(plugin.index);
 }
 
 } // namespace
@@ -50,30 +73,20 @@ quint64 pluginId(const QtractorFormat &format, const PluginDescription &plugin)
 QString qtractorPluginLine(const QtractorFormat &format, const QString &path, const PluginDescription &plugin,
                            qsizetype position)
 {
-    const bool ladspa = is(format, "ladspa");
-    const bool dssi = is(format, "dssi");
-    const bool clap = is(format, "clap");
-    // DSSI takes MIDI whether or not it synthesises; LADSPA takes none.
-    const QString midi = ladspa ? pair(0, 0)
-        : dssi                  ? pair(1, 0)
-                                : pair(number(plugin.midiInputs), number(plugin.midiOutputs));
-    // CLAP counts its read-only parameters among all of them.
     const qint64 outputs = number(plugin.controlOutputs);
-    const qint64 inputs = number(plugin.parameters) - (clap ? outputs : 0);
+    const qint64 inputs = number(plugin.parameters) - (format.outputsAmongParameters ? outputs : 0);
     QStringList flags;
-    if (!ladspa && plugin.editor.value_or(false))
+    if (format.editors && plugin.editor.value_or(false))
         flags << QStringLiteral("GUI");
-    // Every VST 3 component keeps a state of its own.
-    if (!ladspa && (plugin.savesState.value_or(false) || is(format, "vst3")))
+    if (format.alwaysState || (format.states && plugin.savesState.value_or(false)))
         flags << QStringLiteral("EXT");
-    // LADSPA and DSSI say whether they are; the others are taken to be.
-    if ((!ladspa && !dssi) || plugin.hardRealtime.value_or(false))
+    if (!format.saysRealtime || plugin.hardRealtime.value_or(false))
         flags << QStringLiteral("RT");
-    const qint64 index = is(format, "vst3") ? qint64(position) : is(format, "vst2") ? 0 : number(plugin.index);
+    const qint64 index = indexOf(format, plugin, position);
     return QStringList{QLatin1String(format.type),
                        field(plugin.name),
                        pair(number(plugin.audioInputs), number(plugin.audioOutputs)),
-                       midi,
+                       midiPair(format, plugin),
                        pair(qMax<qint64>(inputs, 0), outputs),
                        flags.join(QLatin1Char(',')),
                        field(path),
@@ -91,7 +104,7 @@ QByteArray qtractorReply(const QtractorFormat &format, const QString &path, cons
 {
     QByteArray reply;
     const bool fits = result.format == QLatin1String(format.format)
-        || (is(format, "ladspa") && result.format == QLatin1String("dssi"));
+        || (format.alsoFrom && result.format == QLatin1String(format.alsoFrom));
     if (fits && result.outcome == ScanOutcome::Ok && !cannotLoadHere(result)) {
         for (qsizetype position = 0; position < result.descriptions.size(); ++position)
             reply += qtractorPluginLine(format, path, result.descriptions.at(position), position).toUtf8() + '\n';
