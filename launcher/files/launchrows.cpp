@@ -35,18 +35,20 @@ QList<LaunchRow> launchRows()
     return all;
 }
 
-QList<const LaunchRoute *> launchRoutes()
+const QList<const LaunchRoute *> &launchRoutes()
 {
+    // Made once: the cache asks for every entry it looks up.
 #if defined(Q_OS_LINUX)
-    return {&wineRoute()};
+    static const QList<const LaunchRoute *> routes{&wineRoute()};
 #else
-    return {};
+    static const QList<const LaunchRoute *> routes;
 #endif
+    return routes;
 }
 
 const LaunchRoute *routeOfBinary(const QString &binary)
 {
-    const QList<const LaunchRoute *> routes = launchRoutes();
+    const QList<const LaunchRoute *> &routes = launchRoutes();
     const auto owner = std::find_if(routes.begin(), routes.end(), [&binary](const LaunchRoute *route) {
         return route->ownsBinary && route->ownsBinary(binary);
     });

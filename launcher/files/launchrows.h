@@ -49,7 +49,7 @@ QList<LaunchRow> launchRows();
 
 // Every route a launch row may take, whether or not what it needs is
 // installed.
-QList<const LaunchRoute *> launchRoutes();
+const QList<const LaunchRoute *> &launchRoutes();
 
 // The route whose scans a result's binary field names (LaunchRoute::ownsBinary);
 // null for a file no route scans.

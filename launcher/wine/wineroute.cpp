@@ -10,35 +10,40 @@ namespace ombrel {
 
 namespace {
 
+// Where the sandbox shows the prefix's own files, read-only, for the scan
+// server to copy its registry from before each scan.
+const QString kRegistrySource = QStringLiteral("/run/ombrel-wine-prefix");
+
 // The prefix at its own path, private and empty, with drive C and the
 // drive links shown read-only again over it; its registry files beside,
-// at wineRegistrySource(), for the server to copy into the private folder
+// at kRegistrySource, for the server to copy into the private folder
 // before each scan, so nothing a plug-in writes reaches the user's prefix
 // or the next scan.
-SandboxShare prefixShare(const QString &prefix)
+SandboxShare prefixShare(const QString &prefix, const WineInstall &wine)
 {
     SandboxShare share;
     share.privateFolders << prefix;
     for (const QString &folder : {QStringLiteral("/drive_c"), QStringLiteral("/dosdevices")})
         share.binds << SandboxShare::Bind{prefix + folder, prefix + folder};
-    share.binds << SandboxShare::Bind{prefix, wineRegistrySource(), true};
+    share.binds << SandboxShare::Bind{prefix, kRegistrySource, true};
     share.environment << qMakePair(QStringLiteral("WINEPREFIX"), prefix)
-                      << qMakePair(QStringLiteral("OMBREL_WINE_REGISTRY"), wineRegistrySource());
+                      << qMakePair(QStringLiteral("OMBREL_WINE_REGISTRY"), kRegistrySource);
     for (const QString &setting : wineEnvironment())
         share.environment << qMakePair(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
     // The first Wine process starts its loader again, through the
     // preloader where there is one, else as it is: a second start of the
     // same program, skipped where there is none (Wine sets this itself
     // before it starts again, and every process inherits it).
-    if (!findWine().preloader)
+    if (!wine.preloader)
         share.environment << qMakePair(QStringLiteral("WINELOADERNOEXEC"), QStringLiteral("1"));
     return share;
 }
 
 PreparedRoute prepare(const std::function<void(const QString &)> &announce)
 {
-    const WinePrefix prefix = prepareWinePrefix(findWine(), announce);
-    return PreparedRoute{prefix.failure, prefix.path.isEmpty() ? SandboxShare() : prefixShare(prefix.path)};
+    const WineInstall wine = findWine();
+    const WinePrefix prefix = prepareWinePrefix(wine, announce);
+    return PreparedRoute{prefix.failure, prefix.path.isEmpty() ? SandboxShare() : prefixShare(prefix.path, wine)};
 }
 
 // A Windows program cannot die by a signal: the Windows scanner tells a
@@ -74,11 +79,6 @@ const LaunchRoute &wineRoute()
                                    prefixPluginFolders,
                                    isWindowsBinary};
     return route;
-}
-
-QString wineRegistrySource()
-{
-    return QStringLiteral("/run/ombrel-wine-prefix");
 }
 
 } // namespace ombrel

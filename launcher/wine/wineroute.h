@@ -8,8 +8,4 @@ namespace ombrel {
 // user's prefix (or a pristine one of ours), only in the sandbox.
 const LaunchRoute &wineRoute();
 
-// Where the sandbox shows the prefix's own files, read-only, for the scan
-// server to copy its registry from before each scan.
-QString wineRegistrySource();
-
 } // namespace ombrel
