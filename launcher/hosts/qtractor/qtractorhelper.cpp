@@ -146,6 +146,8 @@ private:
         const QFileInfo file(listed);
         if (!QDir::isAbsolutePath(path))
             return QStringLiteral("not an absolute path");
+        if (!qtractorCanName(path))
+            return QStringLiteral("its path holds '|' or a line break, which a reply line cannot name");
         if (!file.exists())
             return QStringLiteral("no such file");
         if (!file.isFile() && !(file.isDir() && listed != path))
