@@ -272,6 +272,8 @@ private Q_SLOTS:
         QTest::newRow("'|' in a folder's name")
             << "DSSI:HERE/with|bar/plugin.so" << error("qtractor_dssi_scan", QStringLiteral("HERE/with bar/plugin.so"))
             << "HERE/with|bar/plugin.so: its path holds '|'";
+        QTest::newRow("a line too long for a request")
+            << "LADSPA:/" + QString(20000, QLatin1Char('x')) << QStringList() << "a line longer than 16384 bytes";
         QTest::newRow("unknown hint") << "LV2:/usr/lib/lv2" << QStringList() << "\"LV2:/usr/lib/lv2\": not a request";
 #if defined(__x86_64__)
         const QString module = kPlugins + QStringLiteral("/vst3/vst3_good.vst3/Contents/x86_64-linux/vst3_good.so");

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -42,22 +43,33 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-// One line from the descriptor, without its line break; false at its end
+// A hint, a colon and a path of the longest a file system names (4096
+// bytes), with room to spare: anything longer is no request.
+constexpr qsizetype kLongestRequest = 16 * 1024;
+
+enum class Line { Read, TooLong, End };
+
+// One line from the descriptor, without its line break; End at its end
 // with nothing read. Read a byte at a time: nothing past the line is taken
-// from a descriptor that may be shared.
-bool readLine(int fd, QByteArray *line)
+// from a descriptor that may be shared. A line longer than kLongestRequest
+// is read to its end and dropped: memory is not the writer's to fill.
+Line readLine(int fd, QByteArray *line)
 {
     line->clear();
+    bool tooLong = false;
     char byte = 0;
     for (;;) {
         const ssize_t got = ::read(fd, &byte, 1);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            return !line->isEmpty();
+            return tooLong ? Line::TooLong : line->isEmpty() ? Line::End : Line::Read;
         if (byte == '\n')
-            return true;
-        line->append(byte);
+            return tooLong ? Line::TooLong : Line::Read;
+        if (line->size() < kLongestRequest)
+            line->append(byte);
+        else
+            tooLong = true;
     }
 }
 
@@ -203,6 +215,12 @@ private:
     bool scanInto(const QtractorFormat &format, const QString &path, const QString &list,
                   const QDeadlineTimer &deadline, LibraryScanSummary *summary)
     {
+        if (!roomForScan(deadline)) {
+            say(QStringLiteral("%1 scans stopped for running over their time have not ended: %2 is not scanned")
+                    .arg(m_overrun.size())
+                    .arg(path));
+            return false;
+        }
         LibraryScanOptions options;
         options.inputs = QStringList{path};
         options.formats = QStringList{QString::fromLatin1(format.format)};
@@ -227,6 +245,22 @@ private:
         return true;
     }
 
+    // Scans stopped for running over their time end beside the next ones,
+    // but never more than kMostOverruns at once: a scan waits for the
+    // oldest to end, within its own time. False when none ended in time.
+    bool roomForScan(const QDeadlineTimer &deadline)
+    {
+        for (;;) {
+            m_overrun.erase(std::remove_if(m_overrun.begin(), m_overrun.end(),
+                                           [](const std::unique_ptr<Run> &run) { return run->thread->isFinished(); }),
+                            m_overrun.end());
+            if (m_overrun.size() < kMostOverruns)
+                return true;
+            if (!m_overrun.front()->thread->wait(deadline))
+                return false;
+        }
+    }
+
 public:
     // Scans stopped for running over their time: waited for a while; true
     // when every one has ended.
@@ -242,6 +276,7 @@ public:
 
 private:
     static constexpr int kOverrunWaitMs = 5000;
+    static constexpr size_t kMostOverruns = 2;
 
     int m_output;
     int m_errors;
@@ -260,7 +295,13 @@ QtractorHelperEnd serveQtractor(int input, int output, int errors, const Qtracto
     Helper helper(output, errors, options);
     const bool scanner = helper.start();
     QByteArray line;
-    while (readLine(input, &line)) {
+    for (Line read; (read = readLine(input, &line)) != Line::End;) {
+        if (read == Line::TooLong) {
+            helper.say(QStringLiteral("a line longer than %1 bytes, which no request is, starting \"%2\": not answered")
+                           .arg(kLongestRequest)
+                           .arg(QString::fromUtf8(line.left(64))));
+            continue;
+        }
         const QString request = QString::fromUtf8(line);
         if (request.trimmed().isEmpty())
             continue;

@@ -33,8 +33,10 @@ enum class QtractorHelperEnd {
 // run. Never longer than the time limit per request; a plug-in that
 // crashes or hangs is answered with the error line. Each answer is
 // written whole before the next request is read. Why a file yields
-// nothing, and any request it cannot read, is said on `errors` (one line
-// each, "qtractor_plugin_scan: ...").
+// nothing, and any request it cannot read (a line longer than any request
+// is read to its end and dropped), is said on `errors` (one line each,
+// "qtractor_plugin_scan: ..."). Scans stopped at their time limit end
+// beside the next requests, two at most: a third waits for one to end.
 QtractorHelperEnd serveQtractor(int input, int output, int errors, const QtractorHelperOptions &options);
 
 } // namespace ombrel
