@@ -594,7 +594,7 @@ void keepArdourInStep(const QList<ArdourPlaces> &ardours, const QList<ScanResult
 
 void keepArdourInStep(const ServedList *list, ServeReport *report)
 {
-    const QList<ArdourPlaces> ardours = list ? ardourPlaces() : QList<ArdourPlaces>();
+    const QList<ArdourPlaces> ardours = list ? ardourPlaces(&report->problems) : QList<ArdourPlaces>();
     const QList<ScanResult> results = list ? list->standing({kVst2, kVst3}) : QList<ScanResult>();
     keepArdourInStep(ardours, results, list != nullptr, ardourRecordFile(), QDateTime::currentSecsSinceEpoch(), report);
 }
