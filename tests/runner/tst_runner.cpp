@@ -193,6 +193,19 @@ ProcessEnd withDescription(ProcessEnd end, bool plugin = true)
     return end;
 }
 
+// A one-byte file at `path`, and the result of its scan that crashed.
+bool crashedPlugin(const QString &path, ScanResult *crashed)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
+        return false;
+    crashed->path = path;
+    crashed->format = "vst2";
+    crashed->outcome = ScanOutcome::Crashed;
+    crashed->signal = 11;
+    return true;
+}
+
 } // namespace
 
 class RunnerTest : public QObject
@@ -554,14 +567,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString plugin = dir.filePath("p.so");
-        QFile file(plugin);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
-        file.close();
         ScanResult crashed;
-        crashed.path = plugin;
-        crashed.format = "vst2";
-        crashed.outcome = ScanOutcome::Crashed;
-        crashed.signal = 11;
+        QVERIFY(crashedPlugin(plugin, &crashed));
         const QString stamp = fileStamp(plugin) + " /a wine-registry b.ttl";
         QString warning;
         QString error;
@@ -613,14 +620,8 @@ private Q_SLOTS:
         QFETCH(bool, saved);
         QTemporaryDir dir;
         const QString plugin = dir.filePath("p.so");
-        QFile file(plugin);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
-        file.close();
         ScanResult crashed;
-        crashed.path = plugin;
-        crashed.format = "vst2";
-        crashed.outcome = ScanOutcome::Crashed;
-        crashed.signal = 11;
+        QVERIFY(crashedPlugin(plugin, &crashed));
         const QJsonObject root{{"version", version},
                                {"entries",
                                 QJsonObject{{plugin,
