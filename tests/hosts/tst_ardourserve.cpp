@@ -9,7 +9,7 @@
 #include "common/scannerrun.h"
 #include "launcher/files/binaryformat.h"
 #include "launcher/hosts/ardour/ardourentry.h"
-#include "launcher/hosts/ardour/ardourrecord.h"
+#include "launcher/hosts/hostrecord.h"
 #include "launcher/hosts/ardour/ardourserve.h"
 #include "launcher/hosts/ardour/ardourwalk.h"
 
