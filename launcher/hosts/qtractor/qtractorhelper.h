@@ -1,22 +1,12 @@
 #pragma once
 
-#include "launcher/library/libraryscan.h"
-
-#include <QString>
+#include "launcher/hosts/hostanswer.h"
 
 namespace ombrel {
 
-// What the Qtractor helper is told at its start.
-struct QtractorHelperOptions
-{
-    // The longest any request waits for its answer. A scan gets this less
-    // a second for starting and recording; a request still unanswered then
-    // is answered with the error line.
-    int timeLimitMs = 30000;
-    QString listFile;   // our plug-in list; empty: the user's (library/pluginlist.h)
-    QString layoutBase; // the helper's own executable: the scanners are found beside it
-    SandboxMode sandbox = SandboxMode::Auto;
-};
+// What the Qtractor helper is told at its start: a request still
+// unanswered at the time limit is answered with the error line.
+using QtractorHelperOptions = HostAnswerOptions;
 
 // How a run of the helper ended; the exit code is its number.
 enum class QtractorHelperEnd {
