@@ -7,7 +7,9 @@
 
 #include "common/skips.h"
 #include "common/scannerrun.h"
+#include "launcher/cache/scancache.h"
 #include "launcher/files/binaryformat.h"
+#include "launcher/files/filestamp.h"
 #include "launcher/hosts/ardour/ardourentry.h"
 #include "launcher/hosts/hostrecord.h"
 #include "launcher/hosts/ardour/ardourserve.h"
@@ -502,6 +504,46 @@ private Q_SLOTS:
                  qPrintable(told));
         QCOMPARE(QDir(ardour7() + "/vst").entryList(QDir::Files), QStringList());
         QCOMPARE(readAll(ardour7() + "/" + kBuildList), QByteArray("/user.so\n"));
+    }
+
+    // What stands for a host: the list's results whose file is as scanned,
+    // by the stamps the run just took where it gives them (none taken
+    // again), else by each file's own.
+    void standingByTheRunsStamps_data()
+    {
+        QTest::addColumn<QString>("given"); // the run's stamp of the file: "", "recorded", "other"
+        QTest::addColumn<bool>("changed");  // the file rewritten since its scan
+        QTest::addColumn<bool>("standing");
+        QTest::newRow("none given, as scanned") << "" << false << true;
+        QTest::newRow("none given, changed since") << "" << true << false;
+        QTest::newRow("the run's, as recorded") << "recorded" << true << true;
+        QTest::newRow("the run's, another") << "other" << false << false;
+    }
+    void standingByTheRunsStamps()
+    {
+        QFETCH(QString, given);
+        QFETCH(bool, changed);
+        QFETCH(bool, standing);
+        const QString list = path(QStringLiteral("list.json"));
+        const QString recorded = fileStamp(plugin());
+        {
+            ScanCache cache(list, QStringLiteral("set"));
+            QString error;
+            cache.load(&error);
+            QVERIFY(cache.insert(okResult(plugin(), QStringLiteral("Effect")), Stamp{recorded, {}}, &error));
+            QVERIFY2(cache.save(&error), qPrintable(error));
+        }
+        if (changed) {
+            QVERIFY(write(plugin(), elfHeader(64) + "more"));
+            QVERIFY(fileStamp(plugin()) != recorded);
+        }
+        ServedList served(list);
+        QString error;
+        QVERIFY2(served.load(&error), qPrintable(error));
+        if (!given.isEmpty())
+            served.takeStamps({{resultKey(plugin(), QStringLiteral("vst2")),
+                                given == QLatin1String("recorded") ? recorded : QStringLiteral("1:2")}});
+        QCOMPARE(served.standing({QStringLiteral("vst2")}).size(), standing ? 1 : 0);
     }
 
     // What would block a run or let two runs write at once: said, and the
