@@ -8,11 +8,14 @@
 #include "contract/installedlayout.h"
 #include "contract/processstat.h"
 #include "contract/serverprotocol.h"
+#include "launcher/run/serverstandby.h"
+#include "launcher/wine/wineroute.h"
 #include "scanserver/emptyfolder.h"
 #include "scanserver/sandboxsetup.h"
 #include "scanserver/syscallfilter.h"
 #include "scanserver/systemlibraries.h"
 #include "scanserver/wine/bootregistry.h"
+#include "scanserver/wine/wineroute.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -511,6 +514,17 @@ private Q_SLOTS:
             QSKIP(qPrintable(answers.first())); // no sandbox can be had here
         // Ready, the answer, and the end the closed input asks for.
         QCOMPARE(answers, (QStringList{"R ", "F " + why, "exit 0"}));
+    }
+
+    // The launcher starts a standby of a route with the argument the scan
+    // server starts as that route's standby on (an argument it does not
+    // know starts a plain server, which boots nothing ahead): Wine's, the
+    // route that boots ahead.
+    void standbyArgumentIsTheServers()
+    {
+        QCOMPARE(ombrel::wineRoute().name, QString::fromLatin1(WineRoute::kName));
+        QVERIFY(ombrel::wineRoute().bootsAhead);
+        QCOMPARE(ombrel::standbyArgument(ombrel::wineRoute()), QString::fromLatin1(WineRoute::kStandbyArgument));
     }
 
     // What /proc/<pid>/stat says, as the reaper and Wine's kept session read
