@@ -39,8 +39,8 @@ QStringList reachedFiles(const QList<ScanRequest> &requests)
 }
 
 // What the routes the run's scans take need, set up once before any scan's
-// time limit runs, and only for those routes; the scans of the first route
-// that boots ahead get standbys, booted while earlier scans run.
+// time limit runs, and only for those routes; the scans of each route that
+// boots ahead get standbys, booted while earlier scans run.
 void prepareRoutes(const QList<ScanRequest> &requests, const std::function<void(const QString &)> &note,
                    ServerSlotSettings *settings)
 {
@@ -55,15 +55,16 @@ void prepareRoutes(const QList<ScanRequest> &requests, const std::function<void(
             note(ready.failure);
         if (!ready.sandbox.isEmpty())
             settings->sandbox.shares.insert(route->name, ready.sandbox);
-        if (route->bootsAhead && !settings->bootAheadSample.route) {
-            settings->bootAheadSample = request;
-            settings->bootNote = [note, route](const QString &cause) {
-                note(QStringLiteral("%1; %2 boot %3 themselves from now on").arg(cause, route->scans, route->runsIn));
-            };
-        }
-        if (route == settings->bootAheadSample.route)
-            settings->bootAheadScans = int(std::count_if(
-                requests.begin(), requests.end(), [route](const ScanRequest &other) { return other.route == route; }));
+        if (!route->bootsAhead)
+            continue;
+        ServerSlotSettings::BootAhead bootAhead;
+        bootAhead.sample = request;
+        bootAhead.scans = int(std::count_if(requests.begin(), requests.end(),
+                                            [route](const ScanRequest &other) { return other.route == route; }));
+        bootAhead.note = [note, route](const QString &cause) {
+            note(QStringLiteral("%1; %2 boot %3 themselves from now on").arg(cause, route->scans, route->runsIn));
+        };
+        settings->bootAhead << bootAhead;
     }
 }
 

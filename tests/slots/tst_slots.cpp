@@ -516,6 +516,42 @@ private Q_SLOTS:
         QCOMPARE(starts.readAll(), QByteArray("--elsewhere-standby\n"));
     }
 
+    // Every route of a run whose scans boot ahead gets its standbys as the
+    // run starts, each started with its own route's argument.
+    void standbysForEachRoute()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString server = bootingServer(folder.path());
+        QVERIFY(!server.isEmpty());
+
+        const LaunchRoute one = bootingRoute("one"), two = bootingRoute("two");
+        ServerSlotSettings settings;
+        settings.sandboxed = true;
+        settings.sandbox.bubblewrap = server;
+        settings.standbys = 1;
+        for (const LaunchRoute *route : {&one, &two}) {
+            ScanRequest sample{QStringLiteral("/p.dll"), QStringLiteral("/s.exe"), {}, 10000};
+            sample.route = route;
+            settings.bootAhead << ServerSlotSettings::BootAhead{sample, 2, {}};
+            settings.sandbox.shares.insert(route->name, SandboxShare{});
+        }
+        ServerSlotFactory factory(settings);
+        // The last argument of each start, in order.
+        const auto started = [&server] {
+            QFile starts(server + QStringLiteral(".starts"));
+            QStringList last;
+            if (starts.open(QIODevice::ReadOnly)) {
+                for (const QByteArray &line : starts.readAll().split('\n'))
+                    last << QString::fromUtf8(line.split(' ').last());
+            }
+            last.removeAll(QString());
+            last.sort();
+            return last;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(started(), (QStringList{"--one-standby", "--two-standby"}), 10000);
+    }
+
     // No scan server beside the scanner: a scanner process per plug-in,
     // said so, or no run at all when a sandbox is required.
     void withoutServer_data()
