@@ -224,12 +224,15 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
                                                     : QStringLiteral("%1 bundles hold").arg(specifications)),
                        maxWidth);
     table += sharedIdLines(results, maxWidth);
-    // Where to look next: the first scan that failed, whose last lines the
-    // cache keeps. A file that is no plug-in, or a failure on the launcher's
-    // side (never cached), says what it can in its row.
+    // Where to look next: the first row that did not end ok, scanned now or
+    // taken from the cache, whose entry (and, for a scan that failed, its
+    // last lines) --log prints. What the list never holds (a failure on the
+    // launcher's side, a name that cannot be handed over, a file gone) says
+    // what it can in its row; a bundle of specifications is no failure.
     const auto failed = std::find_if(results.begin(), results.end(), [](const ScanResult &r) {
-        return r.outcome == ScanOutcome::Crashed || r.outcome == ScanOutcome::TimedOut
-            || r.outcome == ScanOutcome::MemoryLimit || (r.outcome == ScanOutcome::Failed && r.failure.isEmpty());
+        return r.outcome != ScanOutcome::Ok && !r.specifications && r.failure.isEmpty()
+            && r.outcome != ScanOutcome::NonUtf8Name
+            && (r.outcome != ScanOutcome::Missing || !r.bridgeTarget.isEmpty());
     });
     if (failed != results.end()) {
         table += QStringLiteral("Why a plug-in did not end ok: %1 '%2'\n").arg(logCommand, shellQuoted(failed->path));

@@ -997,6 +997,15 @@ private Q_SLOTS:
         crashed.scanner = QStringLiteral("/s");
         ScanResult aborted = crashed;
         aborted.signal = SIGABRT;
+        // Any row that did not end ok points at --log, from the cache too.
+        ScanResult notAPlugin;
+        notAPlugin.path = QStringLiteral("/lib/libhelper.so");
+        notAPlugin.format = QStringLiteral("clap");
+        notAPlugin.outcome = ScanOutcome::NotAPlugin;
+        notAPlugin.cause = QStringLiteral("no clap_entry");
+        notAPlugin.cached = true;
+        ScanResult banned = notAPlugin;
+        banned.outcome = ScanOutcome::Banned;
         ScanResult unloadable;
         unloadable.path = QStringLiteral("/lib/Newer.vst3");
         unloadable.format = QStringLiteral("vst3");
@@ -1035,6 +1044,10 @@ private Q_SLOTS:
             "crashed (segmentation fault, signal 11)", "Why a plug-in did not end ok: ombrel-scan --log '/lib/crash.so'"}
             << "outcome: crashed (segmentation fault, signal 11)";
         QTest::newRow("aborted") << aborted << QStringList{"crashed (aborted, signal 6)"} << "crashed (aborted, signal 6)";
+        QTest::newRow("not a plug-in, from the cache") << notAPlugin << QStringList{
+            "no clap_entry", "Why a plug-in did not end ok: ombrel-scan --log '/lib/libhelper.so'"} << "no clap_entry";
+        QTest::newRow("banned, from the cache") << banned << QStringList{
+            "Why a plug-in did not end ok: ombrel-scan --log '/lib/libhelper.so'"} << "outcome: banned";
         QTest::newRow("cannot load here") << unloadable << QStringList{
             "unloadable  /lib/Newer.vst3",
             "Cannot load here, 2 plug-ins listed without loading: /lib/Newer.vst3: /lib/libc.so.6: version `GLIBC_2.38' "
@@ -1434,10 +1447,12 @@ private Q_SLOTS:
         QVERIFY(run.err.isEmpty());    // no progress line when stderr is not a terminal
         QVERIFY(run.report.isEmpty()); // a table, not JSON
         const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-        // Header, two rows, summary, protection; banned is no failure to look into.
-        QCOMPARE(lines.size(), 5);
+        // Header, two rows, summary, where to look (banned did not end ok), protection.
+        QCOMPARE(lines.size(), 6);
         QCOMPARE(lines.at(3), QStringLiteral("2 files: 1 ok, 1 banned (2 scanned, 0 from the cache); 1 plug-in found"));
-        QVERIFY(lines.at(4).startsWith("Protection: "));
+        QVERIFY2(lines.at(4).startsWith("Why a plug-in did not end ok: ") && lines.at(4).endsWith("/Kontakt/k.so'"),
+                 qPrintable(lines.at(4)));
+        QVERIFY(lines.at(5).startsWith("Protection: "));
         // A run that scanned nothing vouches for no protection.
         const Run one = launch({"--cache", cacheFile("table"), m_library + "/effect.so"});
         QVERIFY2(one.out.endsWith("\n1 file: 1 ok (0 scanned, 1 from the cache); 1 plug-in found\n"),
