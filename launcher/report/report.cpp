@@ -205,8 +205,10 @@ QString changedFileLines(const QList<ScanResult> &results, const ListChanges &ch
 QString reportTable(const QList<ScanResult> &results, const RunProtection &protection, const QString &logCommand,
                     int maxWidth, const ListChanges &changes, int mostChangesNamed)
 {
-    // A bundle of LV2 specifications is no failure and no plug-in: counted
-    // in a line of its own, kept whole in JSON.
+    // A bundle of LV2 specifications is no failure and no plug-in: not
+    // listed, kept whole in JSON. It is counted as the JSON counts it (a
+    // file, not-a-plugin), so that the two reports of one run agree, and the
+    // line after the counts says so.
     QList<ScanResult> listed;
     for (const ScanResult &r : results) {
         if (!r.specifications)
@@ -215,11 +217,12 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
     QString table = resultsTable(listed, maxWidth);
     // What changed is counted where the run is summed up; the files are
     // named further down, unless so many that they would bury the table.
-    table
-        += prose(reportSummary(listed) + (changes.isEmpty() ? QString() : QStringLiteral("; ") + changesCount(changes)),
-                 maxWidth);
+    table += prose(reportSummary(results)
+                       + (changes.isEmpty() ? QString() : QStringLiteral("; ") + changesCount(changes)),
+                   maxWidth);
     if (const qsizetype specifications = results.size() - listed.size())
-        table += prose(QStringLiteral("%1 only LV2 specifications (not listed; --json lists them)")
+        table += prose(QStringLiteral("%1 only LV2 specifications (counted above as not-a-plugin, not listed; "
+                                      "--json lists them)")
                            .arg(specifications == 1 ? QStringLiteral("1 bundle holds")
                                                     : QStringLiteral("%1 bundles hold").arg(specifications)),
                        maxWidth);

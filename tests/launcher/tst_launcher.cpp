@@ -431,8 +431,9 @@ private Q_SLOTS:
         QCOMPARE(run.report.value("unloadable").toInt(), unloadable.isEmpty() ? 0 : 1);
     }
 
-    // A bundle of LV2 specifications is no failure: the table counts it in
-    // a line of its own, the JSON keeps it marked, and so does the cache.
+    // A bundle of LV2 specifications is no failure: the table does not list
+    // it, but counts it as the JSON does, and says so; the JSON keeps it
+    // marked, and so does the cache.
     void specificationBundlesAreCounted()
     {
         const QString lv2 = QDir::cleanPath(QStringLiteral(TEST_PLUGIN_DIR "/../lv2"));
@@ -443,11 +444,13 @@ private Q_SLOTS:
             QCOMPARE(table.exitCode, 0);
             QVERIFY2(
                 !table.out.contains("specification.lv2") && table.out.contains("presets.lv2")
-                    && table.out.contains("\n2 files: 1 ok, 1 not-a-plugin (")
-                    && table.out.contains("\n1 bundle holds only LV2 specifications (not listed; --json lists them)\n"),
+                    && table.out.contains("\n3 files: 1 ok, 2 not-a-plugin (")
+                    && table.out.contains("\n1 bundle holds only LV2 specifications (counted above as not-a-plugin, "
+                                          "not listed; --json lists them)\n"),
                 qPrintable(table.out));
         }
         const Run json = launch(QStringList{"--json", "--cache", cache} + bundles);
+        QCOMPARE(json.report.value("total").toInt(), 3);
         QCOMPARE(json.report.value("specifications").toInt(), 1);
         QCOMPARE(json.report.value("outcomes").toObject().value("not-a-plugin").toInt(), 2);
         const QMap<QString, QJsonObject> results = byPath(json.report);
