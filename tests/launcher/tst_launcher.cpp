@@ -34,6 +34,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace ombrel;
 
@@ -1249,6 +1250,29 @@ private Q_SLOTS:
                 .exitCode,
             0);
         QCOMPARE(runFolders(tmp), QStringList());
+    }
+
+    // A --serve run prints what it served, not the list's table again;
+    // the table comes with --table, or where the run scanned anything.
+    void serveWithoutTheTable()
+    {
+        // The user's own list (hosts are served from no other), in a home
+        // of the test's.
+        const QString home = m_dir.path() + "/serving-home";
+        QProcessEnvironment env;
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        env.insert("XDG_CACHE_HOME", home + "/.cache");
+        const QStringList serve{"--serve", "none"};
+        // In turn: a first run scans; then nothing is left to scan.
+        const QList<std::pair<QStringList, bool>> runs{
+            {serve, true}, {serve, false}, {serve + QStringList{"--table"}, true}, {{}, true}};
+        for (const auto &[options, table] : runs) {
+            const Run run = launch(options + QStringList{m_library + "/effect.so"}, env);
+            QCOMPARE(run.exitCode, 0);
+            QVERIFY2(table ? run.out.contains("1 file: 1 ok (") : run.out.isEmpty(),
+                     qPrintable(options.join(' ') + ": " + run.out));
+        }
     }
 
     void userStoreIsNeverUsed()
