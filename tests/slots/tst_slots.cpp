@@ -552,6 +552,21 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(started(), (QStringList{"--one-standby", "--two-standby"}), 10000);
     }
 
+    // Without bubblewrap, the cause ends in the command that installs it,
+    // as a user pastes it (sudo included).
+    void noBubblewrapSaysTheCommand()
+    {
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(empty.path()));
+        const SandboxCheck check = checkSandbox();
+        qputenv("PATH", path);
+        QVERIFY(!check.available);
+        QCOMPARE(check.problem,
+                 QStringLiteral("bubblewrap (bwrap) is not installed; install it with 'sudo apt install bubblewrap'"));
+    }
+
     // No scan server beside the scanner: a scanner process per plug-in,
     // said so, or no run at all when a sandbox is required.
     void withoutServer_data()
