@@ -348,6 +348,9 @@ void takeScanned(const ScanRequest &request, ScanResult result, Plan *plan, Reco
     const PluginFormat *format = findFormat(result.format);
     if (result.outcome == ScanOutcome::NotAPlugin && result.cause.isEmpty() && format && format->notAPluginCause)
         result.cause = format->notAPluginCause(request.path);
+    // A library that needs what this system lacks may well be a plug-in.
+    if (result.outcome == ScanOutcome::NotAPlugin && lacksWhatItNeeds(result.cause))
+        result.outcome = ScanOutcome::Unloadable;
     if (result.outcome == ScanOutcome::Ok && result.unloadable.isEmpty() && format && format->binaryCannotLoad)
         result.unloadable = unloadableBinaries(*format, result.descriptions);
     if (!request.bridge.isEmpty())

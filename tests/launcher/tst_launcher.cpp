@@ -121,6 +121,12 @@ private:
         return run;
     }
 
+    // A LADSPA library that needs a symbol no library of this system defines.
+    static QString unloadablePlugin()
+    {
+        return QDir::cleanPath(QStringLiteral(TEST_PLUGIN_DIR "/../unloadable/ladspa_needs_missing_symbol.so"));
+    }
+
     // Where the machine allows no sandbox (a container, a chroot), the run
     // says so first; these tests are about the rest.
     static QString withoutSandboxNotice(QString err)
@@ -457,6 +463,25 @@ private Q_SLOTS:
         const QMap<QString, QJsonObject> results = byPath(json.report);
         QCOMPARE(results.value(bundles[0]).value("specifications"), QJsonValue(true));
         QVERIFY(!results.value(bundles[2]).contains("specifications"));
+    }
+
+    // A library that needs what this system lacks (here a symbol no library
+    // defines) is unloadable, with what that means and what to do, not
+    // not-a-plugin; so the JSON says and counts it.
+    void lackingLibraryIsUnloadable()
+    {
+        const QString plugin = unloadablePlugin();
+        const QString cache = cacheFile("unloadable");
+        const Run table = launch({"--format", "ladspa", "--cache", cache, plugin});
+        QCOMPARE(table.exitCode, 0);
+        QVERIFY2(table.out.contains("\n    unloadable: not loadable: ")
+                     && table.out.contains("undefined symbol: ombrel_test_symbol_no_library_defines")
+                     && table.out.contains("no host here can load it: install a build of it made for this system\n")
+                     && table.out.contains("\n1 file: 1 unloadable ("),
+                 qPrintable(table.out));
+        const Run json = launch({"--json", "--format", "ladspa", "--cache", cache, plugin});
+        QCOMPARE(json.report.value("outcomes").toObject().value("unloadable").toInt(), 1);
+        QCOMPARE(byPath(json.report).value(plugin).value("outcome").toString(), QStringLiteral("unloadable"));
     }
 
     // A library of DSSI and LADSPA plug-ins is listed once, as DSSI, also
@@ -1914,6 +1939,10 @@ private Q_SLOTS:
                                  .out);
         caches << cacheFile("schema-eat");
 #endif
+        reports << writeFile(
+            "report-unloadable.json",
+            launch({"--json", "--format", "ladspa", "--cache", cacheFile("schema-unloadable"), unloadablePlugin()})
+                .out);
         // A name that is not UTF-8: reported, never scanned.
         const QString odd = m_dir.path() + "/odd";
         QVERIFY(QDir().mkpath(odd));
