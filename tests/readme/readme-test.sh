@@ -193,6 +193,32 @@ for path in "$source/README.md" "$source/CONTRIBUTING.md" "$source"/doc/*.md "$s
         [ -z "${line// /}" ] || previous=$line
     done < "$path"
 done
+# Every link between the documents leads to a file, and to a heading of
+# it where it names one (as the web pages of a repository spell a heading:
+# lower case, spaces as hyphens, other punctuation gone).
+slugs() { sed -n 's/^#\{1,6\} //p' "$1" | tr 'A-Z ' 'a-z-' | tr -cd 'a-z0-9_\n-'; }
+broken=
+for path in "$source/README.md" "$source/CONTRIBUTING.md" "$source"/doc/*.md "$source"/doc/*/*.md; do
+    [ -f "$path" ] || continue
+    while read -r link; do
+        target=${link%%#*} heading=
+        [[ $link == *'#'* ]] && heading=${link#*#}
+        file=$path
+        [ -z "$target" ] || file=$(dirname "$path")/$target
+        if [ ! -e "$file" ]; then
+            broken+=" ${path#"$source"/}:($link)"
+        elif [ -n "$heading" ] && ! slugs "$file" | grep -qx -- "$heading"; then
+            broken+=" ${path#"$source"/}:($link)"
+        fi
+    done < <(grep -o '](\([^)]*\))' "$path" | sed 's/^](\(.*\))$/\1/' | grep -v '^[a-z]*:')
+done
+if [ -z "$broken" ]; then
+    echo "PASS: every link between the documents leads somewhere"
+else
+    echo "FAIL: links to no file or heading:$broken"
+    status=1
+fi
+
 # The walk found what it must: the first scans and --help at least.
 if [ "$helped" -ne 1 ] || [ "$sessions" -lt 3 ] || [ "$scripts" -lt 1 ]; then
     echo "FAIL: the documents show $helped --help blocks, $sessions sessions and $scripts sh blocks to run"
