@@ -506,6 +506,8 @@ void HostStep::finish(bool served)
         ? QStringLiteral("%1: served %2: %3").arg(host, listed(m_servedFolders), parts.join(QStringLiteral(", ")))
         : QStringLiteral("%1: no longer served: %2: %3")
               .arg(host, listed(m_touchedFolders), parts.join(QStringLiteral(", ")));
+    if (served && !m_spelling.servedNote.isEmpty())
+        told << m_spelling.servedNote;
     if (!told.isEmpty())
         line += QStringLiteral("; ") + told.join(QStringLiteral("; "));
     m_report->lines << line;

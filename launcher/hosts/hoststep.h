@@ -71,6 +71,9 @@ struct HostSpelling
     // `name`) for the entry `wanted`; *why says what makes it NotTheHosts.
     // Null: Accepted when it is byte for byte the entry, else NotTheHosts.
     std::function<HostFileState(const QString &file, const QString &name, const HostFile &wanted, QString *why)> judge;
+    // What only the user can mend, told at the end of the served line
+    // ("Ardour does not search ~/.vst ..."); empty: nothing.
+    QString servedNote;
 };
 
 // Brings every place in step: served, with what it wants; not served,

@@ -1,6 +1,7 @@
 #include "launcher/hosts/ardour/ardourserve.h"
 
 #include "launcher/files/binaryformat.h"
+#include "launcher/files/candidates.h"
 #include "launcher/hosts/ardour/ardourwalk.h"
 #include "launcher/hosts/hostrecord.h"
 #include "launcher/hosts/hoststep.h"
@@ -28,13 +29,56 @@ bool loadableBy(const ArdourPlaces &ardour, const QString &binary)
         && format.architectures.constFirst().bits == (ardour.bits == ArdourBits::X64 ? 64 : 32);
 }
 
+// The folder a user adds to Ardour's search path for a VST 2 file it does
+// not search: the one of `ours` (the VST 2 folders searched by default:
+// VST_PATH's, else ~/.vst, ...) it was found in, else its own.
+QString folderToName(const QString &file, const QStringList &ours)
+{
+    for (const QString &folder : ours) {
+        if (file.startsWith(QDir::cleanPath(folder) + QLatin1Char('/')))
+            return QDir::cleanPath(folder);
+    }
+    return QFileInfo(file).absolutePath();
+}
+
+// "a, b and c"
+QString listed(const QStringList &items)
+{
+    if (items.size() < 2)
+        return items.join(QString());
+    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+        + items.constLast();
+}
+
+// What only the user can mend, told on the served line: the folders of
+// VST 2 plug-ins of the list that no Ardour served searches.
+QString unsearchedNote(const QMap<QString, int> &unsearched)
+{
+    if (unsearched.isEmpty())
+        return QString();
+    QStringList folders;
+    int files = 0;
+    for (auto it = unsearched.cbegin(); it != unsearched.cend(); ++it) {
+        folders << it.key();
+        files += it.value();
+    }
+    return QStringLiteral("Ardour does not search %1 (%2 %3 of the list): add %4 to its Linux VST2 Path "
+                          "(Edit > Preferences > Plugins > VST), then run ombrel-scan again")
+        .arg(listed(folders))
+        .arg(files)
+        .arg(QLatin1String(files == 1 ? "VST 2 plug-in file" : "VST 2 plug-in files"),
+             QLatin1String(folders.size() == 1 ? "it" : "them"));
+}
+
 } // namespace
 
 ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &results)
 {
     ArdourWanted wanted;
     const QHash<QString, const ScanResult *> vst2 = standingByRealPath(results, kVst2);
+    QSet<QString> searched; // by real path
     for (const QString &path : ardourVst2Paths(ardour.vst2Folders)) {
+        searched.insert(QFileInfo(path).canonicalFilePath());
         const ScanResult *result = vst2.value(QFileInfo(path).canonicalFilePath());
         ArdourEntry entry;
         QString why;
@@ -47,6 +91,13 @@ ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &r
             wanted.blacklists[ardour.blacklist(kVst2)] << path;
         else
             ++wanted.leftToArdour;
+    }
+    const QStringList ours = defaultPluginFolders({kVst2});
+    for (auto it = vst2.cbegin(); it != vst2.cend(); ++it) {
+        const ScanResult &result = *it.value();
+        if (!searched.contains(it.key()) && result.outcome == ScanOutcome::Ok && !cannotLoadHere(result)
+            && !result.descriptions.isEmpty() && loadableBy(ardour, it.key()))
+            ++wanted.unsearched[folderToName(result.path, ours)];
     }
     const QHash<QString, const ScanResult *> vst3 = standingByRealPath(results, kVst3);
     for (const QString &bundle : ardourVst3Paths(ardour.vst3Folders)) {
@@ -76,8 +127,11 @@ void keepArdourInStep(const QList<ArdourPlaces> &ardours, const QList<ScanResult
     QHash<QString, ArdourWanted> wantedIn;
     QHash<QString, ArdourPlaces> ardourOf;
     QList<HostPlace> places;
+    QMap<QString, int> unsearched; // of every Ardour served
     for (const ArdourPlaces &ardour : ardours) {
         const ArdourWanted wanted = served ? ardourWanted(ardour, results) : ArdourWanted();
+        for (auto it = wanted.unsearched.cbegin(); it != wanted.unsearched.cend(); ++it)
+            unsearched[it.key()] = qMax(unsearched.value(it.key()), it.value());
         HostPlace place;
         place.folder = ardour.folder;
         for (const ArdourEntry &entry : wanted.entries)
@@ -95,6 +149,7 @@ void keepArdourInStep(const QList<ArdourPlaces> &ardours, const QList<ScanResult
     spelling.listsName = "blacklists";
     spelling.folderMode = 0755;
     spelling.entryFolderMode = 0700;
+    spelling.servedNote = unsearchedNote(unsearched);
     spelling.judge = [&](const QString &file, const QString &name, const HostFile &, QString *why) {
         const QString folder = file.left(file.size() - name.size() - 1);
         const ArdourEntry entry = wantedIn.value(folder).entries.value(name.mid(kEntries.size()));
