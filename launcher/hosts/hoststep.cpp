@@ -42,15 +42,6 @@ qint64 modifiedSeconds(const QString &file)
     return ::stat(QFile::encodeName(file).constData(), &status) == 0 ? qint64(status.st_mtime) : -1;
 }
 
-// "a, b and c"
-QString listed(const QStringList &items)
-{
-    if (items.size() < 2)
-        return items.join(QString());
-    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ")
-        + items.constLast();
-}
-
 QString count(int n, const char *one, const char *many)
 {
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
@@ -503,9 +494,9 @@ void HostStep::finish(bool served)
         told << QStringLiteral("%1 of its folders left for it to scan").arg(count(m_leftToHost, "file", "files"));
     const QString host = QLatin1String(m_spelling.host);
     QString line = served
-        ? QStringLiteral("%1: served %2: %3").arg(host, listed(m_servedFolders), parts.join(QStringLiteral(", ")))
+        ? QStringLiteral("%1: served %2: %3").arg(host, inWords(m_servedFolders), parts.join(QStringLiteral(", ")))
         : QStringLiteral("%1: no longer served: %2: %3")
-              .arg(host, listed(m_touchedFolders), parts.join(QStringLiteral(", ")));
+              .arg(host, inWords(m_touchedFolders), parts.join(QStringLiteral(", ")));
     if (served && !m_spelling.servedNote.isEmpty())
         told << m_spelling.servedNote;
     if (!told.isEmpty())
@@ -515,6 +506,14 @@ void HostStep::finish(bool served)
 }
 
 } // namespace
+
+QString inWords(const QStringList &items)
+{
+    if (items.size() < 2)
+        return items.join(QString());
+    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+        + items.constLast();
+}
 
 void keepHostInStep(const HostSpelling &spelling, const QList<HostPlace> &places, bool served,
                     const QString &recordFile, qint64 now, ServeReport *report)

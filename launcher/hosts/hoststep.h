@@ -83,4 +83,7 @@ struct HostSpelling
 void keepHostInStep(const HostSpelling &spelling, const QList<HostPlace> &places, bool served,
                     const QString &recordFile, qint64 now, ServeReport *report);
 
+// Folders as a host's line names them: "a, b and c".
+QString inWords(const QStringList &items);
+
 } // namespace ombrel

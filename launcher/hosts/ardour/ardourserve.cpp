@@ -41,15 +41,6 @@ QString folderToName(const QString &file, const QStringList &ours)
     return QFileInfo(file).absolutePath();
 }
 
-// "a, b and c"
-QString listed(const QStringList &items)
-{
-    if (items.size() < 2)
-        return items.join(QString());
-    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ")
-        + items.constLast();
-}
-
 // What only the user can mend, told on the served line: the folders of
 // VST 2 plug-ins of the list that no Ardour served searches.
 QString unsearchedNote(const QMap<QString, int> &unsearched)
@@ -64,7 +55,7 @@ QString unsearchedNote(const QMap<QString, int> &unsearched)
     }
     return QStringLiteral("Ardour does not search %1 (%2 %3 of the list): add %4 to its Linux VST2 Path "
                           "(Edit > Preferences > Plugins > VST), then run ombrel-scan again")
-        .arg(listed(folders))
+        .arg(inWords(folders))
         .arg(files)
         .arg(QLatin1String(files == 1 ? "VST 2 plug-in file" : "VST 2 plug-in files"),
              QLatin1String(folders.size() == 1 ? "it" : "them"));
