@@ -1,0 +1,53 @@
+#pragma once
+
+#include "launcher/core/scanresult.h"
+#include "launcher/hosts/muse/museentry.h"
+#include "launcher/hosts/muse/museplaces.h"
+#include "launcher/hosts/servedlist.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace ombrel {
+
+// What MusE's six cache files should hold so that its start runs its
+// helper on no file: for each file its walk finds, in its order, the
+// entries of MusE's own (or ours of an earlier step) that still hold for
+// the file (its time unchanged to the millisecond), else those our list
+// gives. MusE scans every file again when a single one is left out, so a
+// file neither gives is named in `uncovered`, and then nothing is written.
+struct MuseWanted
+{
+    QList<MuseEntry> caches[kMuseCacheCount]; // by MuseCache
+    int kept = 0;                             // files whose cached entries still hold
+    int described = 0;                        // files described from our list
+    int withoutPlugin = 0;                    // of those, files MusE is told hold no plug-in it can load
+    QStringList uncovered;                    // files of its walk neither has
+};
+
+// `walk` as museWalk() gives it; `cached` the entries of MusE's current
+// files (any cache), `results` those of the list that stand for their
+// files. Times are read from the files now.
+MuseWanted museWanted(const QStringList &walk, const QList<MuseEntry> &cached, const QList<ScanResult> &results);
+
+// A file's modification time in milliseconds as MusE compares it (links
+// followed); -1 where it cannot be read.
+qint64 museFileTime(const QString &file);
+
+// Keeps the caches of the user's MusE in step with `list`: writes its six
+// files whole, each atomically, where what is wanted differs from what is
+// there, and records what we wrote (in our cache folder). With a null list
+// (MusE not served), removes each file of ours that MusE has not rewritten
+// since, so that its next start scans every plug-in itself. One line says
+// what was done; each problem names the file or folder and why.
+void keepMuseInStep(const ServedList *list, ServeReport *report);
+
+// The same for the given places and record file: what the tests drive.
+void keepMuseInStep(const MusePlaces &places, const QList<ScanResult> &results, bool served, const QString &recordFile,
+                    ServeReport *report);
+
+// Where the record of what we wrote in MusE's folders is kept.
+QString museRecordFile();
+
+} // namespace ombrel
