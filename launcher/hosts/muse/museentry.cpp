@@ -34,12 +34,15 @@ const MuseCacheRow &row(MuseCache cache)
 // MusE's class bits.
 constexpr int kEffect = 1;
 constexpr int kInstrument = 2;
-// MusE's plug-in flags: a GUI of its own, hard real-time capable.
+// MusE's plug-in flags: a GUI of its own, a state of its own (VST 2
+// program chunks), hard real-time capable.
 constexpr qint64 kHasGui = 1;
+constexpr qint64 kSavesState = 2;
 constexpr qint64 kHardRealtime = 8;
 // MusE's required feature: the plug-in cannot process in place.
 constexpr qint64 kNoInPlace = 4;
-// MusE's VST event flags: receives VST events, receives MIDI events.
+// MusE's VST event flags: sends VST events and MIDI events, receives both.
+constexpr qint64 kSendsEvents = 1 | 2;
 constexpr qint64 kReceivesEvents = 8 | 16;
 
 qint64 count(const std::optional<qint64> &value)
@@ -133,14 +136,15 @@ MuseEntry vstEntry(const PluginDescription &plugin, const QString &file, qint64 
     Builder add(&entry);
     add.nonZero("uniqueID", plugin.id.toLongLong());
     add.text("name", plugin.name);
-    // The plug-in's version (AEffect's), as MusE spells it: the high 16
+    // The vendor's version of the plug-in, as MusE spells it: the high 16
     // bits, the bits above the lowest 8, the lowest 8.
-    const qint64 version = plugin.version.toLongLong();
+    const qint64 version = plugin.vendorVersion.value_or(0);
     add.text("version", QStringLiteral("%1.%2.%3").arg(version >> 16).arg(version >> 8).arg(version & 0xff));
     add.text("maker", plugin.vendor);
     add.nonZero("pluginVersionMajor", version >> 16);
     add.nonZero("pluginVersionMinor", version & 0xffff);
-    add.nonZero("pluginFlags", plugin.editor.value_or(false) ? kHasGui : 0);
+    add.nonZero("pluginFlags",
+                (plugin.editor.value_or(false) ? kHasGui : 0) | (plugin.savesState.value_or(false) ? kSavesState : 0));
     const qint64 inputs = count(plugin.audioInputs);
     const qint64 outputs = count(plugin.audioOutputs);
     add.number("portCount", inputs + outputs + count(plugin.parameters));
@@ -149,7 +153,9 @@ MuseEntry vstEntry(const PluginDescription &plugin, const QString &file, qint64 
     add.nonZero("ctlInports", count(plugin.parameters));
     // Buffers of two sizes cannot be shared.
     add.nonZero("requiredFeatures", inputs != outputs ? kNoInPlace : 0);
-    add.nonZero("vstPluginFlags", count(plugin.midiInputs) > 0 ? kReceivesEvents : 0);
+    add.nonZero("vstPluginFlags",
+                (count(plugin.midiOutputs) > 0 ? kSendsEvents : 0)
+                    | (count(plugin.midiInputs) > 0 ? kReceivesEvents : 0));
     return entry;
 }
 
@@ -157,7 +163,8 @@ bool saysNoPlugin(const ScanResult &result)
 {
     switch (result.outcome) {
     case ScanOutcome::Ok:
-        return cannotLoadHere(result);
+        // Read before the library crashed: MusE going through it would crash.
+        return cannotLoadHere(result) || result.signal != 0;
     case ScanOutcome::Banned:
     case ScanOutcome::NotAPlugin:
     case ScanOutcome::Crashed:
@@ -178,8 +185,8 @@ bool saysNoPlugin(const ScanResult &result)
 
 bool usable(const ScanResult &result, const char *format)
 {
-    return result.outcome == ScanOutcome::Ok && !cannotLoadHere(result) && result.format == QLatin1String(format)
-        && !result.descriptions.isEmpty();
+    return result.outcome == ScanOutcome::Ok && !cannotLoadHere(result) && result.signal == 0
+        && result.format == QLatin1String(format) && !result.descriptions.isEmpty();
 }
 
 QString escaped(const QString &text)
@@ -208,15 +215,28 @@ qint64 MuseEntry::fileTime() const
 
 const ScanResult *museResult(const QList<const ScanResult *> &results)
 {
+    // MusE's helper asks one library for every format at once: where one
+    // of our scans of it crashed or hung, so would the helper, and MusE
+    // must leave the file alone whatever another format's scan read.
+    for (const ScanResult *result : results) {
+        if (saysNoPlugin(*result) && result->outcome != ScanOutcome::NotAPlugin
+            && result->outcome != ScanOutcome::Foreign && !cannotLoadHere(*result))
+            return result;
+    }
+    // It takes a library by the first entry point it finds, in this order,
+    // and looks no further: a LADSPA library that answers no plug-in is
+    // none for MusE, whatever VST 2 entry point it has too. (We scan a
+    // library as a format only where it has that format's entry point.)
     for (const char *format : {"dssi", "ladspa", "vst2"}) {
+        const ScanResult *found = nullptr;
         for (const ScanResult *result : results) {
             if (usable(*result, format))
                 return result;
+            if (!found && result->format == QLatin1String(format))
+                found = result;
         }
-    }
-    for (const ScanResult *result : results) {
-        if (saysNoPlugin(*result))
-            return result;
+        if (found)
+            return saysNoPlugin(*found) ? found : nullptr;
     }
     return nullptr;
 }

@@ -36,14 +36,16 @@ struct MuseEntry
 // MusE's walk at `file`, its modification time `fileTime` in
 // milliseconds): one per plug-in of an ok LADSPA, DSSI or VST 2 result;
 // an "unknown" entry for a file that holds none MusE can load (no plug-in,
-// crashed, hung, banned, built for another machine), so that MusE never
-// loads it; nothing for a result that tells nothing of the file (our own
+// crashed, even after some of its plug-ins were read, hung, banned, built
+// for another machine), so that MusE never loads it; nothing for a result that tells nothing of the file (our own
 // side failed).
 QList<MuseEntry> museEntries(const ScanResult &result, const QString &file, qint64 fileTime);
 
-// Which of a file's results MusE's helper would go by: a DSSI plug-in
-// before the LADSPA plug-ins of the same library, then LADSPA, then VST 2,
-// then a result that says the file has none; null when there is none.
+// Which of a file's results MusE's helper would go by: one whose scan
+// crashed or hung (the helper would too), else the first format the
+// library was scanned as of DSSI, LADSPA and VST 2 (the helper takes a
+// library by its first entry point); null when that one tells nothing of
+// the file (our side failed) or there is none.
 const ScanResult *museResult(const QList<const ScanResult *> &results);
 
 // One cache file as MusE writes it.
