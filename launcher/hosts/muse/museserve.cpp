@@ -3,6 +3,7 @@
 #include "launcher/cache/atomicfile.h"
 #include "launcher/cache/scancache.h"
 #include "launcher/hosts/hostfolder.h"
+#include "launcher/hosts/muse/museownhelper.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -177,11 +178,22 @@ void MuseStep::serve(const QList<ScanResult> &results)
     QList<MuseEntry> cached;
     if (!readCurrent(current, &cached))
         return;
-    const MuseWanted wanted = museWanted(museWalk(m_places), cached, results);
+    const QString helper = museHelper();
+    // Long enough for a synth that loads its sounds; MusE itself waits 6 s
+    // before it asks the user.
+    constexpr int kHelperTimeoutMs = 10000;
+    const MuseOwnDescriber own = [&helper](const QString &file, QList<MuseEntry> *entries, QString *why) {
+        if (helper.isEmpty()) {
+            *why = QStringLiteral("MusE's helper muse_plugin_scan is not installed");
+            return false;
+        }
+        return describeWithMuseHelper(helper, file, kHelperTimeoutMs, entries, why);
+    };
+    const MuseWanted wanted = museWanted(museWalk(m_places), cached, results, own);
     if (!wanted.uncovered.isEmpty()) {
         // MusE would scan every file again all the same: nothing is written.
         m_report->lines << QStringLiteral("muse: %1 left to MusE, which scans every plug-in file again at its next "
-                                          "start: %2 of its folders in neither our list nor its caches (%3)")
+                                          "start: %2 of its folders in neither our list nor its caches (first: %3)")
                                .arg(m_places.folder, counted(wanted.uncovered.size(), "file", "files"),
                                     wanted.uncovered.constFirst());
         return;
@@ -199,10 +211,12 @@ void MuseStep::serve(const QList<ScanResult> &results)
             plugins += int(wanted.caches[index].size());
     }
     const QString summary
-        = QStringLiteral("%1, %2 from our list (%3 without a plug-in it can load), %4 as MusE has them")
+        = QStringLiteral("%1; %2 from our list (%3 without a plug-in it can load), %4 as MusE has them, %5 of "
+                         "MusE's own by its helper")
               .arg(counted(plugins, "plug-in", "plug-ins"), counted(wanted.described, "file", "files"))
               .arg(wanted.withoutPlugin)
-              .arg(wanted.kept);
+              .arg(wanted.kept)
+              .arg(wanted.byItsHelper);
     if (changed.isEmpty()) {
         m_report->lines << QStringLiteral("muse: served %1: unchanged (%2)").arg(m_places.folder, summary);
         return;
@@ -288,7 +302,8 @@ qint64 museFileTime(const QString &file)
     return qint64(status.st_mtim.tv_sec) * 1000 + qint64(status.st_mtim.tv_nsec) / 1000000;
 }
 
-MuseWanted museWanted(const QStringList &walk, const QList<MuseEntry> &cached, const QList<ScanResult> &results)
+MuseWanted museWanted(const QStringList &walk, const QList<MuseEntry> &cached, const QList<ScanResult> &results,
+                      const MuseOwnDescriber &own)
 {
     QHash<QString, QList<const MuseEntry *>> cachedByFile;
     for (const MuseEntry &entry : cached)
@@ -297,12 +312,12 @@ MuseWanted museWanted(const QStringList &walk, const QList<MuseEntry> &cached, c
     MuseWanted wanted;
     for (const QString &file : walk) {
         const qint64 time = museFileTime(file);
-        const QList<const MuseEntry *> own = cachedByFile.value(file);
-        const bool holds = !own.isEmpty() && std::all_of(own.begin(), own.end(), [time](const MuseEntry *entry) {
+        const QList<const MuseEntry *> there = cachedByFile.value(file);
+        const bool holds = !there.isEmpty() && std::all_of(there.begin(), there.end(), [time](const MuseEntry *entry) {
             return entry->fileTime() == time;
         });
         if (holds) {
-            for (const MuseEntry *entry : own)
+            for (const MuseEntry *entry : there)
                 wanted.caches[int(entry->cache)] << *entry;
             ++wanted.kept;
             continue;
@@ -312,8 +327,20 @@ MuseWanted museWanted(const QStringList &walk, const QList<MuseEntry> &cached, c
             found = resultsByFile.value(QFileInfo(file).canonicalFilePath());
         const ScanResult *result = museResult(found);
         const QList<MuseEntry> entries = result ? museEntries(*result, file, time) : QList<MuseEntry>();
+        if (entries.isEmpty() && own && isMuseOwnFile(file)) {
+            QList<MuseEntry> described;
+            QString why;
+            if (own(file, &described, &why)) {
+                for (const MuseEntry &entry : described)
+                    wanted.caches[int(entry.cache)] << entry;
+                ++wanted.byItsHelper;
+            } else {
+                wanted.uncovered << QStringLiteral("%1: %2").arg(file, why);
+            }
+            continue;
+        }
         if (entries.isEmpty() || time < 0) {
-            wanted.uncovered << file;
+            wanted.uncovered << file + QStringLiteral(": not in the list");
             continue;
         }
         for (const MuseEntry &entry : entries)

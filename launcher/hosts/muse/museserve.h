@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace ombrel {
 
 // What MusE's six cache files should hold so that its start runs its
@@ -23,13 +25,20 @@ struct MuseWanted
     int kept = 0;                             // files whose cached entries still hold
     int described = 0;                        // files described from our list
     int withoutPlugin = 0;                    // of those, files MusE is told hold no plug-in it can load
-    QStringList uncovered;                    // files of its walk neither has
+    int byItsHelper = 0;                      // files of MusE's own described by its helper
+    QStringList uncovered;                    // files of its walk none has, each with why
 };
+
+// Describes a file of MusE's own as its helper does (museownhelper.h);
+// false, with why, where it cannot.
+using MuseOwnDescriber = std::function<bool(const QString &file, QList<MuseEntry> *entries, QString *why)>;
 
 // `walk` as museWalk() gives it; `cached` the entries of MusE's current
 // files (any cache), `results` those of the list that stand for their
-// files. Times are read from the files now.
-MuseWanted museWanted(const QStringList &walk, const QList<MuseEntry> &cached, const QList<ScanResult> &results);
+// files; `own` (if any) describes a file of MusE's own folders that
+// neither holds. Times are read from the files now.
+MuseWanted museWanted(const QStringList &walk, const QList<MuseEntry> &cached, const QList<ScanResult> &results,
+                      const MuseOwnDescriber &own = MuseOwnDescriber());
 
 // A file's modification time in milliseconds as MusE compares it (links
 // followed); -1 where it cannot be read.
