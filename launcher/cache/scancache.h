@@ -94,8 +94,8 @@ public:
     bool forget(const QString &path, QString *error, const QString &format = QString());
 
     // The stamp the file's result as that format was recorded under, even
-    // if it no longer stands; null when none was recorded.
-    QString recordedStamp(const QString &path, const QString &format) const;
+    // if it no longer stands; false when none was recorded.
+    bool recordedStamp(const QString &path, const QString &format, Stamp *stamp) const;
 
     // The paths and formats of every recorded result.
     QList<QPair<QString, QString>> recorded() const;

@@ -2,6 +2,8 @@
 
 #include "launcher/cache/scancache.h"
 
+#include <QFileInfo>
+
 namespace ombrel {
 
 ServedList::ServedList(const QString &file)
@@ -33,6 +35,39 @@ QList<ScanResult> ServedList::standing(const QStringList &formats) const
             results << result;
     }
     return results;
+}
+
+bool failedByItself(const ScanResult &result)
+{
+    switch (result.outcome) {
+    case ScanOutcome::Crashed:
+    case ScanOutcome::TimedOut:
+    case ScanOutcome::MemoryLimit:
+    case ScanOutcome::Banned:
+        return true;
+    case ScanOutcome::Failed:
+        return result.failure.isEmpty() && !result.notStarted;
+    default:
+        return false;
+    }
+}
+
+bool fitsOnALine(const QString &path)
+{
+    return !path.contains(QLatin1Char('\n')) && !path.contains(QLatin1Char('\r'));
+}
+
+QHash<QString, const ScanResult *> standingByRealPath(const QList<ScanResult> &results, const QString &format)
+{
+    QHash<QString, const ScanResult *> index;
+    for (const ScanResult &result : results) {
+        if (result.format != format)
+            continue;
+        const QString real = QFileInfo(result.path).canonicalFilePath();
+        if (!real.isEmpty())
+            index.insert(real, &result);
+    }
+    return index;
 }
 
 } // namespace ombrel

@@ -2,6 +2,7 @@
 
 #include "launcher/core/scanresult.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,20 @@ public:
 private:
     std::unique_ptr<ScanCache> m_cache;
 };
+
+// Whether the scan ended by the plug-in's own doing, so that a host's own
+// helper would fare no better: crashed, hung, out of memory, ended the
+// process itself, or refused by the ban list. A failure on our side (the
+// scanner could not start) says nothing of the plug-in.
+bool failedByItself(const ScanResult &result);
+
+// Whether a path can be a line of a host's list: one with a line end in it
+// would be read as two paths, the second any plug-in its name chose.
+bool fitsOnALine(const QString &path);
+
+// The results of the format by the real path of their file (links
+// resolved), so that a path a host spells its own way finds its result.
+QHash<QString, const ScanResult *> standingByRealPath(const QList<ScanResult> &results, const QString &format);
 
 // What keeping the hosts in step did, for the user.
 struct ServeReport

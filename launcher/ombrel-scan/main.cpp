@@ -221,7 +221,7 @@ struct CommandLine
         QStringLiteral("hosts")};
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")};
     const QCommandLineOption version{QStringLiteral("version"), QStringLiteral("show the program's version")};
-    // For the build: the man page from its template (manpage.h); not in --help.
+    // For the build: the man page, or the shell completion, from its template (manpage.h); not in --help.
     const QCommandLineOption manPage{QStringLiteral("man-page"), QString(), QStringLiteral("template")};
 
     QList<QCommandLineOption> all() const
