@@ -250,7 +250,7 @@ private Q_SLOTS:
         junk.close();
 
         const QString told = serve("muse");
-        QVERIFY2(told.contains("ombrel-scan: muse: served " + cache() + ": wrote"), qPrintable(told));
+        QVERIFY2(told.contains("ombrel-scan: muse: served " + cache() + ": 6 entries written"), qPrintable(told));
         QVERIFY2(told.contains("8 of MusE's own by its helper"), qPrintable(told));
         QVERIFY2(okFiles().size() >= 20, "Debian's lsp-plugins-ladspa, swh-plugins and dpf-plugins-vst are installed");
     }
@@ -369,7 +369,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(later, QFileDevice::FileModificationTime));
         file.close();
         QString told = serve("muse");
-        QVERIFY2(told.contains("muse: served " + cache() + ": wrote"), qPrintable(told));
+        QVERIFY2(told.contains("muse: served " + cache() + ": 1 entry written, 5 unchanged"), qPrintable(told));
         bool found = false;
         for (const Entry &entry : entriesOf(cache() + "/ladspa_plugins.scan")) {
             if (entry.file == changed)
@@ -380,7 +380,7 @@ private Q_SLOTS:
         QCOMPARE(startMuse(environment(), &printed), 0);
 
         told = serve("none");
-        QVERIFY2(told.contains("muse: took out 6 cache files of ours from " + cache()), qPrintable(told));
+        QVERIFY2(told.contains("muse: no longer served: " + cache() + ": 6 entries removed"), qPrintable(told));
         for (const QString &name : kCaches)
             QVERIFY2(!QFileInfo::exists(cache() + '/' + name), qPrintable(name));
     }

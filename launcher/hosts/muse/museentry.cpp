@@ -1,5 +1,7 @@
 #include "launcher/hosts/muse/museentry.h"
 
+#include "launcher/hosts/servedlist.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -159,28 +161,19 @@ MuseEntry vstEntry(const PluginDescription &plugin, const QString &file, qint64 
     return entry;
 }
 
+// Whether the library crashed or hung in a scan of ours, or was refused:
+// MusE's helper going through it would fare no better. One read before
+// it crashed counts.
+bool failedInOurScan(const ScanResult &result)
+{
+    return failedByItself(result) || (result.outcome == ScanOutcome::Ok && result.signal != 0);
+}
+
+// Whether the result says the file holds no plug-in MusE can load.
 bool saysNoPlugin(const ScanResult &result)
 {
-    switch (result.outcome) {
-    case ScanOutcome::Ok:
-        // Read before the library crashed: MusE going through it would crash.
-        return cannotLoadHere(result) || result.signal != 0;
-    case ScanOutcome::Banned:
-    case ScanOutcome::NotAPlugin:
-    case ScanOutcome::Crashed:
-    case ScanOutcome::TimedOut:
-    case ScanOutcome::Foreign:
-    case ScanOutcome::MemoryLimit:
-        return true;
-    case ScanOutcome::Failed:
-        // An end the scanner does not give says something of the plug-in;
-        // a failure on our side (nothing started) says nothing.
-        return result.failure.isEmpty() && !result.notStarted;
-    case ScanOutcome::Missing:
-    case ScanOutcome::NonUtf8Name:
-        return false;
-    }
-    return false;
+    return failedInOurScan(result) || result.outcome == ScanOutcome::NotAPlugin
+        || result.outcome == ScanOutcome::Foreign || cannotLoadHere(result);
 }
 
 bool usable(const ScanResult &result, const char *format)
@@ -219,8 +212,7 @@ const ScanResult *museResult(const QList<const ScanResult *> &results)
     // of our scans of it crashed or hung, so would the helper, and MusE
     // must leave the file alone whatever another format's scan read.
     for (const ScanResult *result : results) {
-        if (saysNoPlugin(*result) && result->outcome != ScanOutcome::NotAPlugin
-            && result->outcome != ScanOutcome::Foreign && !cannotLoadHere(*result))
+        if (failedInOurScan(*result))
             return result;
     }
     // It takes a library by the first entry point it finds, in this order,

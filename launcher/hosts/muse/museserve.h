@@ -44,19 +44,20 @@ MuseWanted museWanted(const QStringList &walk, const QList<MuseEntry> &cached, c
 // followed); -1 where it cannot be read.
 qint64 museFileTime(const QString &file);
 
-// Keeps the caches of the user's MusE in step with `list`: writes its six
-// files whole, each atomically, where what is wanted differs from what is
-// there, and records what we wrote (in our cache folder). With a null list
-// (MusE not served), removes each file of ours that MusE has not rewritten
-// since, so that its next start scans every plug-in itself. One line says
-// what was done; each problem names the file or folder and why.
+// Keeps the caches of the user's MusE in step with `list` through the
+// step of launcher/hosts/ (hoststep.h): its six files written whole, each
+// atomically, where what is wanted differs from what is there (a cache of
+// MusE's own is replaced, its entries that still hold kept in ours), and
+// recorded; nothing wanted while a file of its walk is in neither, since
+// MusE would scan them all again. With a null list (MusE not served), each
+// file of ours that MusE has not rewritten since is removed, so that its
+// next start scans every plug-in itself. Lines say what was done; each
+// problem names the file or folder and why.
 void keepMuseInStep(const ServedList *list, ServeReport *report);
 
-// The same for the given places and record file: what the tests drive.
+// The same for the given places and record file, at the time `now`
+// (seconds since the epoch): what the tests drive.
 void keepMuseInStep(const MusePlaces &places, const QList<ScanResult> &results, bool served, const QString &recordFile,
-                    ServeReport *report);
-
-// Where the record of what we wrote in MusE's folders is kept.
-QString museRecordFile();
+                    qint64 now, ServeReport *report);
 
 } // namespace ombrel
