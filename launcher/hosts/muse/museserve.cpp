@@ -167,7 +167,10 @@ void keepMuseInStep(const MusePlaces &places, const QList<ScanResult> &results, 
         if (wanted.uncovered.isEmpty()) {
             for (int index = 0; index < kMuseCacheCount; ++index) {
                 const QString name = museCacheFileName(MuseCache(index));
-                place.wanted.files.insert(name, HostFile{name, museCacheXml(wanted.caches[index]), {}, {}});
+                // What MusE does without it, as the step's messages say:
+                // "... and MusE scans every plug-in file itself".
+                place.wanted.files.insert(
+                    name, HostFile{QStringLiteral("every plug-in file"), museCacheXml(wanted.caches[index]), {}, {}});
             }
             int plugins = 0;
             for (int index = 0; index < kMuseCacheCount; ++index) {
