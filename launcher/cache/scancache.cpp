@@ -318,9 +318,10 @@ bool ScanCache::lookupCurrent(const QString &path, const QString &format, ScanRe
     return lookup(path, format, false, result, stamp);
 }
 
-bool ScanCache::lookupStanding(const QString &path, const QString &format, ScanResult *result) const
+bool ScanCache::lookupStanding(const QString &path, const QString &format, ScanResult *result,
+                               const QString *stamp) const
 {
-    return lookup(path, format, true, result, nullptr);
+    return lookup(path, format, true, result, stamp);
 }
 
 QString ScanCache::routeStanding(const LaunchRoute *route) const

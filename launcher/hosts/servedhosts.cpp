@@ -166,7 +166,7 @@ bool writeServedHosts(const QStringList &hosts, QString *error)
     return true;
 }
 
-ServeReport keepHostsInStep(const QString &listFile)
+ServeReport keepHostsInStep(const QString &listFile, const QHash<QString, QString> &stamps)
 {
     ServeReport report;
     // No choice was ever made: nothing was written for any host either
@@ -193,6 +193,7 @@ ServeReport keepHostsInStep(const QString &listFile)
             report.problems << QStringLiteral("%1; the hosts served are left as they were").arg(error);
             return report;
         }
+        list->takeStamps(stamps);
     }
     for (const ServedHost &host : servedHosts()) {
         if (host.keepInStep)

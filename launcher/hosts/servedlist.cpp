@@ -26,12 +26,21 @@ bool ServedList::load(QString *error)
     return true;
 }
 
+void ServedList::takeStamps(QHash<QString, QString> stamps)
+{
+    m_stamps = std::move(stamps);
+}
+
 QList<ScanResult> ServedList::standing(const QStringList &formats) const
 {
     QList<ScanResult> results;
     for (const auto &recorded : m_cache->recorded()) {
+        if (!formats.contains(recorded.second))
+            continue;
+        const auto taken = m_stamps.constFind(resultKey(recorded.first, recorded.second));
         ScanResult result;
-        if (formats.contains(recorded.second) && m_cache->lookupStanding(recorded.first, recorded.second, &result))
+        if (m_cache->lookupStanding(recorded.first, recorded.second, &result,
+                                    taken == m_stamps.constEnd() ? nullptr : &taken.value()))
             results << result;
     }
     return results;

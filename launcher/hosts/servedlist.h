@@ -28,12 +28,19 @@ public:
     // why, when it cannot be read: no host is then told anything.
     bool load(QString *error);
 
+    // The stamps of the files a run just took, by resultKey()
+    // (LibraryScanSummary's, a watch's list): standing() compares with
+    // them instead of taking each file's again. Files the run did not look
+    // at are stamped as before.
+    void takeStamps(QHash<QString, QString> stamps);
+
     // The results of these formats whose file (and a Windows plug-in's
     // registry) is unchanged since its scan, whatever scanner made them.
     QList<ScanResult> standing(const QStringList &formats) const;
 
 private:
     std::unique_ptr<ScanCache> m_cache;
+    QHash<QString, QString> m_stamps;
 };
 
 // Whether the scan ended by the plug-in's own doing, so that a host's own

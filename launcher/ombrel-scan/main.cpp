@@ -461,7 +461,7 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
     // the hosts served are brought in step with it.
     indexListInBackground(scanOptions.cacheFile);
     if (!interrupted)
-        keepHostsInStepWith(scanOptions.cacheFile, parser.isSet(options.quiet), false);
+        keepHostsInStepWith(scanOptions.cacheFile, parser.isSet(options.quiet), false, summary.stamps);
     if (!events.outputError().isEmpty()) {
         printError(events.outputError());
         return ExitOutput;
