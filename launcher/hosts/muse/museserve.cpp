@@ -162,6 +162,7 @@ void keepMuseInStep(const MusePlaces &places, const QList<ScanResult> &results, 
 {
     HostPlace place;
     place.folder = places.folder;
+    QString summary; // told only once the step has served the folder
     if (served) {
         const MuseWanted wanted = wantedNow(places, results);
         if (wanted.uncovered.isEmpty()) {
@@ -177,13 +178,12 @@ void keepMuseInStep(const MusePlaces &places, const QList<ScanResult> &results, 
                 if (MuseCache(index) != MuseCache::Unknown)
                     plugins += int(wanted.caches[index].size());
             }
-            report->lines << QStringLiteral("muse: its caches list %1: %2 from our list (%3 without a plug-in it "
-                                            "can load), %4 as its caches had them, %5 of MusE's own by its helper")
-                                 .arg(counted(plugins, "plug-in", "plug-ins"),
-                                      counted(wanted.described, "file", "files"))
-                                 .arg(wanted.withoutPlugin)
-                                 .arg(wanted.kept)
-                                 .arg(wanted.byItsHelper);
+            summary = QStringLiteral("its caches list %1: %2 from our list (%3 without a plug-in it can load), "
+                                     "%4 as its caches had them, %5 of MusE's own by its helper")
+                          .arg(counted(plugins, "plug-in", "plug-ins"), counted(wanted.described, "file", "files"))
+                          .arg(wanted.withoutPlugin)
+                          .arg(wanted.kept)
+                          .arg(wanted.byItsHelper);
         } else {
             // MusE would scan every file again all the same: nothing of
             // ours is wanted there.
@@ -201,7 +201,11 @@ void keepMuseInStep(const MusePlaces &places, const QList<ScanResult> &results, 
     spelling.judge = [](const QString &file, const QString &, const HostFile &wanted, QString *why) {
         return judgeMuseCache(file, wanted, why);
     };
+    const int told = int(report->lines.size());
     keepHostInStep(spelling, {place}, served, recordFile, now, report);
+    if (!summary.isEmpty() && report->lines.size() > told
+        && report->lines.constLast().startsWith(QLatin1String("muse: served ")))
+        report->lines.last() += QStringLiteral("; ") + summary;
 }
 
 void keepMuseInStep(const ServedList *list, ServeReport *report)
