@@ -4,6 +4,7 @@
 #include "launcher/cache/scancache.h"
 #include "launcher/core/systemerror.h"
 #include "launcher/hosts/ardour/ardourserve.h"
+#include "launcher/hosts/muse/museserve.h"
 #include "launcher/hosts/qtractor/qtractorserve.h"
 
 #include "contract/identity.h"
@@ -74,6 +75,7 @@ const QList<ServedHost> &servedHosts()
     static const QList<ServedHost> hosts{
         {"ardour", keepArdourInStep},
         {"qtractor", keepQtractorInStep},
+        {"muse", keepMuseInStep},
     };
     return hosts;
 }
