@@ -17,7 +17,7 @@ _ombrel_scan()
         return
         ;;
     --serve)
-        mapfile -t COMPREPLY < <(compgen -W 'ardour qtractor none' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'ardour qtractor audacity none' -- "$cur")
         return
         ;;
     --allow-read)

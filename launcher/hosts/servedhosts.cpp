@@ -3,6 +3,7 @@
 #include "launcher/cache/atomicfile.h"
 #include "launcher/cache/scancache.h"
 #include "launcher/hosts/ardour/ardourserve.h"
+#include "launcher/hosts/audacity/audacityserve.h"
 #include "launcher/hosts/qtractor/qtractorserve.h"
 
 #include "contract/identity.h"
@@ -58,6 +59,7 @@ const QList<ServedHost> &servedHosts()
     static const QList<ServedHost> hosts{
         {"ardour", keepArdourInStep},
         {"qtractor", keepQtractorInStep},
+        {"audacity", keepAudacityInStep},
     };
     return hosts;
 }
