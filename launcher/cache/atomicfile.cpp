@@ -80,12 +80,16 @@ bool canReplaceFile(const QString &file, const QByteArray &contents, QString *er
     return true;
 }
 
-FileRead readWholeFile(const QString &file, QByteArray *contents, QString *error)
+namespace {
+
+FileRead readWhole(const QString &file, bool onlyRegular, QByteArray *contents, QString *error)
 {
     contents->clear();
     int fd = -1;
+    // Opening a FIFO waits for a writer; without it, only the read would.
+    const int flags = O_RDONLY | O_CLOEXEC | (onlyRegular ? O_NONBLOCK : 0);
     do {
-        fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(QFile::encodeName(file).constData(), flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         // As before: a folder on the way that is a file means no file.
@@ -97,7 +101,13 @@ FileRead readWholeFile(const QString &file, QByteArray *contents, QString *error
     // Read straight into the array, sized by the file's size (8 MiB for
     // 10,000 plug-ins: no second copy).
     struct stat status = {};
-    const qint64 expected = ::fstat(fd, &status) == 0 ? qint64(status.st_size) : 0;
+    const bool known = ::fstat(fd, &status) == 0;
+    if (onlyRegular && (!known || !S_ISREG(status.st_mode))) {
+        *error = known ? QStringLiteral("not a file") : systemError(errno);
+        ::close(fd);
+        return FileRead::Failed;
+    }
+    const qint64 expected = known ? qint64(status.st_size) : 0;
     constexpr int kLargest = std::numeric_limits<int>::max() / 2;
     contents->resize(int(qBound(qint64(4096), expected + 1, qint64(kLargest))));
     int used = 0;
@@ -126,6 +136,18 @@ FileRead readWholeFile(const QString &file, QByteArray *contents, QString *error
     contents->resize(used);
     ::close(fd);
     return FileRead::Read;
+}
+
+} // namespace
+
+FileRead readWholeFile(const QString &file, QByteArray *contents, QString *error)
+{
+    return readWhole(file, false, contents, error);
+}
+
+FileRead readRegularFile(const QString &file, QByteArray *contents, QString *error)
+{
+    return readWhole(file, true, contents, error);
 }
 
 } // namespace ombrel

@@ -31,4 +31,10 @@ enum class FileRead { Read, Missing, Failed };
 // be opened or read (a folder where the file should be included).
 FileRead readWholeFile(const QString &file, QByteArray *contents, QString *error);
 
+// The same for a file another program owns (a host's configuration, its
+// lists): anything but a regular file (links followed) is Failed, "not a
+// file", without a read, since a FIFO put there would block the read, and
+// with it the lock its caller holds, until someone writes to it.
+FileRead readRegularFile(const QString &file, QByteArray *contents, QString *error);
+
 } // namespace ombrel

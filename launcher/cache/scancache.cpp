@@ -85,6 +85,24 @@ QByteArray jsonString(const QString &text)
     return array.mid(1, array.size() - 2);
 }
 
+// Whether a result stands on what its route stands on (a Wine registry).
+bool standsOnRoute(const QJsonObject &result)
+{
+    const LaunchRoute *route = routeOfBinary(result.value(QStringLiteral("binary")).toString());
+    return route && route->standsOn;
+}
+
+// The stamp an entry was recorded under: the file's and the route's apart
+// ("stamp", "registry"), or, in an entry of a list before they were, in
+// one text for a result that stands on its route.
+Stamp storedStamp(const QJsonObject &entry)
+{
+    const QString file = entry.value(QStringLiteral("stamp")).toString(QStringLiteral(""));
+    if (entry.contains(QStringLiteral("registry")))
+        return Stamp{file, entry.value(QStringLiteral("registry")).toString()};
+    return standsOnRoute(entry.value(QStringLiteral("result")).toObject()) ? Stamp::fromCombined(file)
+                                                                           : Stamp{file, QString()};
+}
 } // namespace
 
 QString defaultCacheFile()
@@ -300,9 +318,10 @@ bool ScanCache::lookupCurrent(const QString &path, const QString &format, ScanRe
     return lookup(path, format, false, result, stamp);
 }
 
-bool ScanCache::lookupStanding(const QString &path, const QString &format, ScanResult *result) const
+bool ScanCache::lookupStanding(const QString &path, const QString &format, ScanResult *result,
+                               const QString *stamp) const
 {
-    return lookup(path, format, true, result, nullptr);
+    return lookup(path, format, true, result, stamp);
 }
 
 QString ScanCache::routeStanding(const LaunchRoute *route) const
@@ -324,7 +343,7 @@ bool ScanCache::lookup(const QString &path, const QString &format, bool anyScann
     const QJsonObject &entry = it.value();
     // A route's result stands on what the route stands on too.
     const QJsonObject stored = entry.value(QStringLiteral("result")).toObject();
-    const Stamp recorded = Stamp::fromText(entry.value(QStringLiteral("stamp")).toString());
+    const Stamp recorded = storedStamp(entry);
     const Stamp now{stamp ? *stamp : listedStamp(path),
                     recorded.registry.isEmpty()
                         ? QString()
@@ -344,11 +363,13 @@ bool ScanCache::lookup(const QString &path, const QString &format, bool anyScann
     return true;
 }
 
-QString ScanCache::recordedStamp(const QString &path, const QString &format) const
+bool ScanCache::recordedStamp(const QString &path, const QString &format, Stamp *stamp) const
 {
     const auto it = m_entries.constFind(resultKey(path, format));
-    return it == m_entries.constEnd() ? QString()
-                                      : it.value().value(QStringLiteral("stamp")).toString(QStringLiteral(""));
+    if (it == m_entries.constEnd())
+        return false;
+    *stamp = storedStamp(it.value());
+    return true;
 }
 
 QList<QPair<QString, QString>> ScanCache::recorded() const
@@ -380,9 +401,11 @@ bool ScanCache::insert(const ScanResult &result, const Stamp &stamp, QString *er
         const QJsonObject json = toJson(result);
         if (made)
             *made = json;
-        entry = QJsonObject{{QStringLiteral("stamp"), stamp.text()},
+        entry = QJsonObject{{QStringLiteral("stamp"), stamp.file},
                             {QStringLiteral("scanner"), identityOf(json)},
                             {QStringLiteral("result"), json}};
+        if (standsOnRoute(json))
+            entry.insert(QStringLiteral("registry"), stamp.registry);
     }
     return record(resultKey(result), entry, error);
 }

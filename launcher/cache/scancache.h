@@ -69,8 +69,9 @@ public:
 
     // The same whatever scanners made it: the recorded result while the
     // file (and a Windows plug-in's registry) is unchanged since its scan.
-    // What a host served from the list is told.
-    bool lookupStanding(const QString &path, const QString &format, ScanResult *result) const;
+    // What a host served from the list is told. `stamp` as lookupCurrent()'s.
+    bool lookupStanding(const QString &path, const QString &format, ScanResult *result,
+                        const QString *stamp = nullptr) const;
 
     // The results last recorded for the file, one per format it was
     // scanned as (VST 2 first), even if the file or the scanners changed
@@ -94,8 +95,8 @@ public:
     bool forget(const QString &path, QString *error, const QString &format = QString());
 
     // The stamp the file's result as that format was recorded under, even
-    // if it no longer stands; null when none was recorded.
-    QString recordedStamp(const QString &path, const QString &format) const;
+    // if it no longer stands; false when none was recorded.
+    bool recordedStamp(const QString &path, const QString &format, Stamp *stamp) const;
 
     // The paths and formats of every recorded result.
     QList<QPair<QString, QString>> recorded() const;

@@ -2,25 +2,13 @@
 
 namespace ombrel {
 
-namespace {
-
-// A file's stamp holds no such word: sizes, times, inodes, and paths
-// inside a bundle after a space and a slash.
-const QString kRegistryMark = QStringLiteral(" wine-registry ");
-
-} // namespace
-
-QString Stamp::text() const
+Stamp Stamp::fromCombined(const QString &recorded)
 {
-    return registry.isEmpty() || file.isEmpty() ? file : file + kRegistryMark + registry;
-}
-
-Stamp Stamp::fromText(const QString &recorded)
-{
-    const int at = recorded.indexOf(kRegistryMark);
+    static const QString mark = QStringLiteral(" wine-registry ");
+    const int at = recorded.indexOf(mark);
     if (at < 0)
         return Stamp{recorded, QString()};
-    return Stamp{recorded.left(at), recorded.mid(at + kRegistryMark.size())};
+    return Stamp{recorded.left(at), recorded.mid(at + mark.size())};
 }
 
 } // namespace ombrel

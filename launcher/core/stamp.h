@@ -14,11 +14,11 @@ struct Stamp
     QString file;     // fileStamp(); empty: the file did not exist
     QString registry; // empty: a result that stands on its file alone
 
-    // As the cache records it: the file's stamp, then, where there is one,
-    // " wine-registry " and the registry's part.
-    QString text() const;
-    // A recorded stamp read back; a null one (nothing recorded) reads as empty.
-    static Stamp fromText(const QString &recorded);
+    // As lists before the two were kept apart recorded both in one text:
+    // the file's stamp, " wine-registry " and the registry's part. Read
+    // only for a result that stands on a registry: a file's stamp may hold
+    // those words (a bundle's file names), and is then no such text.
+    static Stamp fromCombined(const QString &recorded);
 
     bool operator==(const Stamp &other) const { return file == other.file && registry == other.registry; }
     bool operator!=(const Stamp &other) const { return !(*this == other); }

@@ -2,6 +2,7 @@
 
 #include "launcher/cache/atomicfile.h"
 #include "launcher/cache/scancache.h"
+#include "launcher/core/systemerror.h"
 #include "launcher/hosts/ardour/ardourserve.h"
 #include "launcher/hosts/audacity/audacityserve.h"
 #include "launcher/hosts/qtractor/qtractorserve.h"
@@ -26,18 +27,29 @@ const QString kNone = QStringLiteral("none");
 const QByteArray kServeKey = "serve=";
 
 // Held while the choice is written or the hosts kept in step: a watch and
-// a run of the same user take turns.
+// a run of the same user take turns. One that cannot be taken says why,
+// and its holder then changes nothing: unlocked, two runs would each
+// record what they wrote over the other's.
 class ServeLock
 {
 public:
     ServeLock()
     {
         const QString folder = QFileInfo(defaultCacheFile()).absolutePath();
+        const QString file = folder + QStringLiteral("/served.lock");
         QDir().mkpath(folder);
-        m_fd = ::open(QFile::encodeName(folder + QStringLiteral("/served.lock")).constData(),
-                      O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (m_fd >= 0) {
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
+        do {
+            m_fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        } while (m_fd < 0 && errno == EINTR);
+        int locked = m_fd >= 0 ? -1 : 0;
+        while (m_fd >= 0 && (locked = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) { }
+        if (m_fd < 0 || locked != 0) {
+            const int reason = errno;
+            m_error = QStringLiteral("%1: cannot %2 the lock that keeps runs from serving hosts at once (%3)")
+                          .arg(file, m_fd < 0 ? QStringLiteral("open") : QStringLiteral("take"), systemError(reason));
+            if (m_fd >= 0)
+                ::close(m_fd);
+            m_fd = -1;
         }
     }
     ~ServeLock()
@@ -48,8 +60,12 @@ public:
     ServeLock(const ServeLock &) = delete;
     ServeLock &operator=(const ServeLock &) = delete;
 
+    // Empty once held.
+    const QString &error() const { return m_error; }
+
 private:
     int m_fd = -1;
+    QString m_error;
 };
 
 } // namespace
@@ -135,6 +151,10 @@ bool readServedHosts(QStringList *hosts, QString *error)
 bool writeServedHosts(const QStringList &hosts, QString *error)
 {
     const ServeLock lock;
+    if (!lock.error().isEmpty()) {
+        *error = lock.error() + QStringLiteral(": which hosts are served is not recorded");
+        return false;
+    }
     const QString file = servedHostsFile();
     QString reason;
     const QByteArray contents = kServeKey + (hosts.isEmpty() ? kNone : hosts.join(QLatin1Char(','))).toUtf8() + '\n';
@@ -146,7 +166,7 @@ bool writeServedHosts(const QStringList &hosts, QString *error)
     return true;
 }
 
-ServeReport keepHostsInStep(const QString &listFile)
+ServeReport keepHostsInStep(const QString &listFile, const QHash<QString, QString> &stamps)
 {
     ServeReport report;
     // No choice was ever made: nothing was written for any host either
@@ -154,6 +174,12 @@ ServeReport keepHostsInStep(const QString &listFile)
     if (!QFileInfo::exists(servedHostsFile()))
         return report;
     const ServeLock lock;
+    if (!lock.error().isEmpty()) {
+        report.problems << lock.error()
+                + QStringLiteral(": no host is served this run, and their files are left "
+                                 "as they were");
+        return report;
+    }
     QStringList served;
     QString error;
     if (!readServedHosts(&served, &error)) {
@@ -167,6 +193,7 @@ ServeReport keepHostsInStep(const QString &listFile)
             report.problems << QStringLiteral("%1; the hosts served are left as they were").arg(error);
             return report;
         }
+        list->takeStamps(stamps);
     }
     for (const ServedHost &host : servedHosts()) {
         if (host.keepInStep)

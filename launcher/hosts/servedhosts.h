@@ -2,6 +2,7 @@
 
 #include "launcher/hosts/servedlist.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,7 +43,7 @@ bool writeServedHosts(const QStringList &hosts, QString *error);
 // Reads the user's choice and brings every host in step with the list
 // `listFile` (the user's): those served get what the list holds, the
 // others lose what we wrote for them. One at a time per user (a lock in
-// our cache folder).
-ServeReport keepHostsInStep(const QString &listFile);
+// our cache folder). `stamps`: those the run just took (ServedList::takeStamps()).
+ServeReport keepHostsInStep(const QString &listFile, const QHash<QString, QString> &stamps = {});
 
 } // namespace ombrel

@@ -2,6 +2,8 @@
 
 #include "launcher/cache/scancache.h"
 
+#include <QFileInfo>
+
 namespace ombrel {
 
 ServedList::ServedList(const QString &file)
@@ -24,15 +26,57 @@ bool ServedList::load(QString *error)
     return true;
 }
 
+void ServedList::takeStamps(QHash<QString, QString> stamps)
+{
+    m_stamps = std::move(stamps);
+}
+
 QList<ScanResult> ServedList::standing(const QStringList &formats) const
 {
     QList<ScanResult> results;
     for (const auto &recorded : m_cache->recorded()) {
+        if (!formats.contains(recorded.second))
+            continue;
+        const auto taken = m_stamps.constFind(resultKey(recorded.first, recorded.second));
         ScanResult result;
-        if (formats.contains(recorded.second) && m_cache->lookupStanding(recorded.first, recorded.second, &result))
+        if (m_cache->lookupStanding(recorded.first, recorded.second, &result,
+                                    taken == m_stamps.constEnd() ? nullptr : &taken.value()))
             results << result;
     }
     return results;
+}
+
+bool failedByItself(const ScanResult &result)
+{
+    switch (result.outcome) {
+    case ScanOutcome::Crashed:
+    case ScanOutcome::TimedOut:
+    case ScanOutcome::MemoryLimit:
+    case ScanOutcome::Banned:
+        return true;
+    case ScanOutcome::Failed:
+        return result.failure.isEmpty() && !result.notStarted;
+    default:
+        return false;
+    }
+}
+
+bool fitsOnALine(const QString &path)
+{
+    return !path.contains(QLatin1Char('\n')) && !path.contains(QLatin1Char('\r'));
+}
+
+QHash<QString, const ScanResult *> standingByRealPath(const QList<ScanResult> &results, const QString &format)
+{
+    QHash<QString, const ScanResult *> index;
+    for (const ScanResult &result : results) {
+        if (result.format != format)
+            continue;
+        const QString real = QFileInfo(result.path).canonicalFilePath();
+        if (!real.isEmpty())
+            index.insert(real, &result);
+    }
+    return index;
 }
 
 } // namespace ombrel

@@ -287,11 +287,11 @@ private:
 // status-change times, matching in size and time, is no change).
 void noteChange(const Candidate &candidate, const QString &stamp, const ScanCache &cache, ListChanges *changes)
 {
-    const QString recorded = cache.recordedStamp(candidate.path, candidate.format);
+    Stamp recorded;
     const QString key = resultKey(candidate.path, candidate.format);
-    if (recorded.isNull())
+    if (!cache.recordedStamp(candidate.path, candidate.format, &recorded))
         changes->added.insert(key);
-    else if (Stamp::fromText(recorded).file != stamp && recorded != stampBeforeStatus(stamp))
+    else if (recorded.file != stamp && recorded.file != stampBeforeStatus(stamp))
         changes->changed.insert(key);
 }
 
@@ -484,10 +484,10 @@ QStringList resultKeys(const QList<Candidate> &candidates)
 void takeStamps(const ScanCache &cache, LibraryScanSummary *summary)
 {
     for (const ScanResult &result : summary->results) {
-        const QString stamp = cache.recordedStamp(result.path, result.format);
+        Stamp stamp;
         // The file's own: the watch compares it with the file's stamp now.
-        if (!stamp.isEmpty())
-            summary->stamps.insert(resultKey(result), Stamp::fromText(stamp).file);
+        if (cache.recordedStamp(result.path, result.format, &stamp) && !stamp.file.isEmpty())
+            summary->stamps.insert(resultKey(result), stamp.file);
     }
 }
 

@@ -13,12 +13,12 @@ bool isUsersList(const QString &listFile)
         || QFileInfo(listFile).absoluteFilePath() == QFileInfo(ombrel::defaultCacheFile()).absoluteFilePath();
 }
 
-void keepHostsInStepWith(const QString &listFile, bool quiet, bool onlyChanges)
+void keepHostsInStepWith(const QString &listFile, bool quiet, bool onlyChanges, const QHash<QString, QString> &stamps)
 {
     if (!isUsersList(listFile))
         return;
     const ombrel::ServeReport report
-        = ombrel::keepHostsInStep(listFile.isEmpty() ? ombrel::defaultCacheFile() : listFile);
+        = ombrel::keepHostsInStep(listFile.isEmpty() ? ombrel::defaultCacheFile() : listFile, stamps);
     for (const QString &problem : report.problems)
         printError(problem);
     if (quiet || (onlyChanges && !report.changed))

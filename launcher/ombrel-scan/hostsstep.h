@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 // The hosts served from the user's list (launcher/hosts, --serve) follow
@@ -13,4 +14,7 @@ bool isUsersList(const QString &listFile);
 // the user chose. Each problem goes to standard error; so does each host's
 // line (the folders served and what was written), unless `quiet`, and with
 // `onlyChanges` only when a host's files changed (a watch's steps).
-void keepHostsInStepWith(const QString &listFile, bool quiet, bool onlyChanges);
+// `stamps`: those of the files the run or the watch just took, by
+// resultKey(), which the hosts' step takes instead of stamping again.
+void keepHostsInStepWith(const QString &listFile, bool quiet, bool onlyChanges,
+                         const QHash<QString, QString> &stamps = {});

@@ -221,7 +221,7 @@ struct CommandLine
         QStringLiteral("hosts")};
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")};
     const QCommandLineOption version{QStringLiteral("version"), QStringLiteral("show the program's version")};
-    // For the build: the man page from its template (manpage.h); not in --help.
+    // For the build: the man page, or the shell completion, from its template (manpage.h); not in --help.
     const QCommandLineOption manPage{QStringLiteral("man-page"), QString(), QStringLiteral("template")};
 
     QList<QCommandLineOption> all() const
@@ -461,7 +461,7 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
     // the hosts served are brought in step with it.
     indexListInBackground(scanOptions.cacheFile);
     if (!interrupted)
-        keepHostsInStepWith(scanOptions.cacheFile, parser.isSet(options.quiet), false);
+        keepHostsInStepWith(scanOptions.cacheFile, parser.isSet(options.quiet), false, summary.stamps);
     if (!events.outputError().isEmpty()) {
         printError(events.outputError());
         return ExitOutput;

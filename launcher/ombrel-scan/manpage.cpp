@@ -4,6 +4,7 @@
 #include "usage.h"
 
 #include "launcher/files/formats.h"
+#include "launcher/hosts/servedhosts.h"
 
 #include <QStringList>
 
@@ -87,5 +88,6 @@ QString manPage(const QString &pageTemplate, const QString &version)
     page.replace(QStringLiteral("@WINDOWS@"), windows());
     page.replace(QStringLiteral("@ENVIRONMENT@\n"), environment());
     page.replace(QStringLiteral("@EXIT_STATUS@\n"), exitStatus());
+    page.replace(QStringLiteral("@SERVED_HOSTS@"), ombrel::servedHostNames().join(QLatin1Char(' ')));
     return page;
 }

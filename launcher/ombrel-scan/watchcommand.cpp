@@ -69,8 +69,8 @@ void WatchCommand::change(ChangeKind kind, const ScanResult &result)
         m_watch.stop();
 }
 
-void WatchCommand::listSaved()
+void WatchCommand::listSaved(const QHash<QString, QString> &stamps)
 {
     indexListInBackground(m_listFile);
-    keepHostsInStepWith(m_listFile, false, true);
+    keepHostsInStepWith(m_listFile, false, true, stamps);
 }

@@ -24,7 +24,7 @@ public:
 
     void problem(const QString &message) override;
     void change(ombrel::ChangeKind kind, const ombrel::ScanResult &result) override;
-    void listSaved() override;
+    void listSaved(const QHash<QString, QString> &stamps) override;
 
 private:
     // "Watching for changes (Ctrl-C ends it) in <roots>", broken between

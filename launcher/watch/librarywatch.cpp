@@ -427,8 +427,18 @@ void LibraryWatch::Private::rescan(const RescanScope &where)
                 events->change(change.kind, byKey.value(change.key));
         }
     }
-    if (summary.status == LibraryScanStatus::Completed || summary.status == LibraryScanStatus::Interrupted)
-        events->listSaved();
+    if (summary.status == LibraryScanStatus::Completed || summary.status == LibraryScanStatus::Interrupted) {
+        // The stamps the watch took, this look's and the earlier ones', so
+        // that what follows the save stamps no file again.
+        QHash<QString, QString> stamps
+            = summary.status == LibraryScanStatus::Completed ? QHash<QString, QString>() : summary.stamps;
+        if (summary.status == LibraryScanStatus::Completed) {
+            const ListSnapshot now = unpacked(list);
+            for (auto it = now.constBegin(); it != now.constEnd(); ++it)
+                stamps.insert(it.key(), it.value().stamp);
+        }
+        events->listSaved(stamps);
+    }
     // Folders made since were watched as they came; a whole look finds
     // again those that could not be watched.
     if (where.whole)

@@ -29,8 +29,10 @@ public:
     // file's (path, format, ScanOutcome::Missing); it has left the cache.
     virtual void change(ChangeKind kind, const ScanResult &result) = 0;
     // The list was saved again (after the scan of a change and what it
-    // dropped): what is made from it may follow. The watch knows no more of it.
-    virtual void listSaved() { }
+    // dropped): what is made from it may follow. `stamps`: the watch's of
+    // every file it lists, by resultKey(), as it took them. The watch knows
+    // no more of it.
+    virtual void listSaved(const QHash<QString, QString> &stamps) { Q_UNUSED(stamps); }
 };
 
 // Keeps a plug-in list fresh: watches every folder the scan's inputs reach

@@ -333,7 +333,7 @@ private Q_SLOTS:
         for (const QStringList &words : enums)
             QCOMPARE(sorted(words), sorted(names));
 
-        QFile completion(QStringLiteral(SCHEMA_DIR "/../ombrel-scan.bash"));
+        QFile completion(QStringLiteral(SCHEMA_DIR "/../ombrel-scan.bash.in"));
         QVERIFY(completion.open(QIODevice::ReadOnly));
         const QRegularExpressionMatch words
             = QRegularExpression(QStringLiteral("--format\\)\\s*\\n[^\\n]*compgen -W '([^']*)'"))

@@ -7,9 +7,11 @@
 
 #include "common/skips.h"
 #include "common/scannerrun.h"
+#include "launcher/cache/scancache.h"
 #include "launcher/files/binaryformat.h"
+#include "launcher/files/filestamp.h"
 #include "launcher/hosts/ardour/ardourentry.h"
-#include "launcher/hosts/ardour/ardourrecord.h"
+#include "launcher/hosts/hostrecord.h"
 #include "launcher/hosts/ardour/ardourserve.h"
 #include "launcher/hosts/ardour/ardourwalk.h"
 
@@ -502,6 +504,88 @@ private Q_SLOTS:
                  qPrintable(told));
         QCOMPARE(QDir(ardour7() + "/vst").entryList(QDir::Files), QStringList());
         QCOMPARE(readAll(ardour7() + "/" + kBuildList), QByteArray("/user.so\n"));
+    }
+
+    // What stands for a host: the list's results whose file is as scanned,
+    // by the stamps the run just took where it gives them (none taken
+    // again), else by each file's own.
+    void standingByTheRunsStamps_data()
+    {
+        QTest::addColumn<QString>("given"); // the run's stamp of the file: "", "recorded", "other"
+        QTest::addColumn<bool>("changed");  // the file rewritten since its scan
+        QTest::addColumn<bool>("standing");
+        QTest::newRow("none given, as scanned") << "" << false << true;
+        QTest::newRow("none given, changed since") << "" << true << false;
+        QTest::newRow("the run's, as recorded") << "recorded" << true << true;
+        QTest::newRow("the run's, another") << "other" << false << false;
+    }
+    void standingByTheRunsStamps()
+    {
+        QFETCH(QString, given);
+        QFETCH(bool, changed);
+        QFETCH(bool, standing);
+        const QString list = path(QStringLiteral("list.json"));
+        const QString recorded = fileStamp(plugin());
+        {
+            ScanCache cache(list, QStringLiteral("set"));
+            QString error;
+            cache.load(&error);
+            QVERIFY(cache.insert(okResult(plugin(), QStringLiteral("Effect")), Stamp{recorded, {}}, &error));
+            QVERIFY2(cache.save(&error), qPrintable(error));
+        }
+        if (changed) {
+            QVERIFY(write(plugin(), elfHeader(64) + "more"));
+            QVERIFY(fileStamp(plugin()) != recorded);
+        }
+        ServedList served(list);
+        QString error;
+        QVERIFY2(served.load(&error), qPrintable(error));
+        if (!given.isEmpty())
+            served.takeStamps({{resultKey(plugin(), QStringLiteral("vst2")),
+                                given == QLatin1String("recorded") ? recorded : QStringLiteral("1:2")}});
+        QCOMPARE(served.standing({QStringLiteral("vst2")}).size(), standing ? 1 : 0);
+    }
+
+    // What would block a run or let two runs write at once: said, and the
+    // run ends. A serve lock that cannot be taken serves nothing; a FIFO
+    // for Ardour's configuration is taken as none (its defaults).
+    void blockedRun_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("lock not a file") << "home/.cache/Kestrune/served.lock"
+                                         << "served.lock: cannot open the lock that keeps runs from serving hosts at "
+                                            "once (Is a directory): no host is served this run"
+                                         << false;
+        QTest::newRow("configuration a FIFO")
+            << "home/.config/ardour7/config"
+            << "cannot read Ardour's configuration HERE/home/.config/ardour7/config (not a file): its folders are "
+               "taken as Ardour's defaults"
+            << true;
+    }
+    void blockedRun()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, told);
+        QFETCH(bool, written);
+        if (!sameWordSize())
+            OMBREL_SKIP_NOT_APPLICABLE("the Ardour installed is of another word size than this build's test plug-ins");
+        QVERIFY(QDir().mkpath(vst()));
+        QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/../hosts/replacing_effect.so"), vst() + "/effect.so"));
+        QVERIFY(write(path("home/.config/Kestrune/ombrel-scan.conf"), "serve=ardour\n"));
+        QVERIFY(QDir().mkpath(QFileInfo(path(what)).absolutePath()));
+        if (what.endsWith(QLatin1String(".lock")))
+            QVERIFY(QDir().mkpath(path(what)));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(path(what)).constData(), 0644), 0);
+        QElapsedTimer clock;
+        clock.start();
+        const QString result = scan({});
+        QVERIFY2(clock.elapsed() < 100000, "the run ended only when it was killed");
+        QVERIFY2(result.contains(told.replace(QLatin1String("HERE"), m_dir.path())), qPrintable(result));
+        const QString entry = ardour7() + "/vst/" + sha1(vst() + "/effect.so") + "-" + kBuildBits + ".v2i";
+        QCOMPARE(QFileInfo::exists(entry), written);
     }
 
     // A folder of Ardour's that is a link elsewhere, not writable or full:

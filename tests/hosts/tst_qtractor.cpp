@@ -268,6 +268,12 @@ private Q_SLOTS:
             << error("qtractor_dssi_scan", kPlugins + QStringLiteral("/ladspa/ladspa_plugins.so")) << "not-a-plugin";
         QTest::newRow("relative path") << "VST2:plugin.so" << error("qtractor_vst2_scan", QStringLiteral("plugin.so"))
                                        << "plugin.so: not an absolute path";
+        // A line cannot name it: one naming "with bar" would name no file.
+        QTest::newRow("'|' in a folder's name")
+            << "DSSI:HERE/with|bar/plugin.so" << error("qtractor_dssi_scan", QStringLiteral("HERE/with bar/plugin.so"))
+            << "HERE/with|bar/plugin.so: its path holds '|'";
+        QTest::newRow("a line too long for a request")
+            << "LADSPA:/" + QString(20000, QLatin1Char('x')) << QStringList() << "a line longer than 16384 bytes";
         QTest::newRow("unknown hint") << "LV2:/usr/lib/lv2" << QStringList() << "\"LV2:/usr/lib/lv2\": not a request";
 #if defined(__x86_64__)
         const QString module = kPlugins + QStringLiteral("/vst3/vst3_good.vst3/Contents/x86_64-linux/vst3_good.so");
@@ -294,6 +300,9 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(
             QFile::copy(kPlugins + QStringLiteral("/dssi/dssi_plugins.so"), folder + QStringLiteral("/with:colon.so")));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/with|bar")));
+        QVERIFY(QFile::copy(kPlugins + QStringLiteral("/dssi/dssi_plugins.so"),
+                            folder + QStringLiteral("/with|bar/plugin.so")));
         QFile text(folder + QStringLiteral("/text.so"));
         QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a library\n") > 0);
         text.close();

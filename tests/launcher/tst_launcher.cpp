@@ -8,6 +8,7 @@
 #include "launcher/core/scanresult.h"
 #include "launcher/files/elfexports.h"
 #include "launcher/files/formats.h"
+#include "launcher/hosts/servedhosts.h"
 #include "launcher/report/failurelog.h"
 #include "launcher/report/nothingfound.h"
 #include "launcher/report/report.h"
@@ -1061,6 +1062,26 @@ private Q_SLOTS:
         for (const QString &text : inTable)
             QVERIFY2(table.contains(text), qPrintable(table));
         QVERIFY2(logText(result, true).contains(inLog), qPrintable(logText(result, true)));
+    }
+
+    // The shell completion offers --serve the names of the row of served
+    // hosts, as the build fills its template.
+    void completionOffersServedHosts()
+    {
+        const Run filled = launch({"--man-page", SCHEMA_DIR "/../ombrel-scan.bash.in"});
+        QCOMPARE(filled.exitCode, 0);
+        QFile completion(m_dir.path() + "/completion.bash");
+        QVERIFY(completion.open(QIODevice::WriteOnly) && completion.write(filled.out.toUtf8()) > 0);
+        completion.close();
+        QProcess bash;
+        bash.start("bash",
+                   {"-c",
+                    "source \"$1\"; COMP_WORDS=(ombrel-scan --serve ''); COMP_CWORD=2; _ombrel_scan; "
+                    "echo \"${COMPREPLY[*]}\"",
+                    "_", completion.fileName()});
+        QVERIFY(bash.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(bash.readAllStandardOutput()).trimmed(),
+                 (ombrel::servedHostNames() << "none").join(' '));
     }
 
     // --help and the man page (as groff lays it out) keep each Windows

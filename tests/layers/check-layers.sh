@@ -12,7 +12,8 @@
 # Inside launcher/: ombrel-scan -> watch -> library -> files, cache, run,
 # report -> core; files, run -> wine; cache -> files (file stamps); hosts (the
 # hosts served from the list, a folder each) -> library, files, cache, report,
-# core, used by watch and ombrel-scan, each host apart from the others; and the scan runner knows only the
+# core, used by watch and ombrel-scan, each host apart from the others and the
+# engines naming none; and the scan runner knows only the
 # slot interface, never a slot's implementation or a process API.
 # Qtractor's helper: qtractor-helper -> hosts/qtractor -> library, files, cache, report, core.
 set -uo pipefail
@@ -35,10 +36,8 @@ declare -A forbidden=(
     [launcher/library]="launcher/ombrel-scan launcher/watch launcher/hosts"
     [launcher/watch]="launcher/ombrel-scan launcher/run"
     [launcher/hosts]="launcher/ombrel-scan launcher/watch launcher/run launcher/wine"
-    [launcher/hosts/ardour]="launcher/hosts/qtractor launcher/hosts/audacity"
-    [launcher/hosts/audacity]="launcher/hosts/ardour launcher/hosts/qtractor launcher/run launcher/watch launcher/wine launcher/ombrel-scan launcher/qtractor-helper"
     [launcher/ombrel-scan]="launcher/run"
-    [launcher/hosts/qtractor]="launcher/run launcher/watch launcher/wine launcher/ombrel-scan launcher/qtractor-helper launcher/hosts/audacity"
+    [launcher/hosts/qtractor]="launcher/run launcher/watch launcher/wine launcher/ombrel-scan launcher/qtractor-helper"
     [launcher/qtractor-helper]="launcher/run launcher/watch launcher/wine launcher/ombrel-scan launcher/cache launcher/files"
     [scanserver]="launcher probe store embed"
     [winprobe]="scanner store launcher scanserver embed"
@@ -60,6 +59,24 @@ for folder in scanserver/*/; do
     if hits=$(grep -rnE "^#include \"(scanserver/)?$route/" scanserver --include='*.h' --include='*.cpp' \
         | grep -vE "^($folder/|scanserver/routes\.cpp:)"); then
         echo "scanserver/ includes $folder outside it and the route table (routes.cpp):"
+        echo "$hits"
+        status=1
+    fi
+done
+# The hosts' engines (launcher/hosts/*.h, *.cpp) name no host: only the row
+# of served hosts (servedhosts.cpp) reaches a host's folder; and a host's
+# folder reaches no other host's.
+if hits=$(grep -nE '^#include "launcher/hosts/[^/"]+/' launcher/hosts/*.h launcher/hosts/*.cpp \
+    | grep -v '^launcher/hosts/servedhosts\.cpp:'); then
+    echo "an engine of launcher/hosts/ includes a host's folder:"
+    echo "$hits"
+    status=1
+fi
+for folder in launcher/hosts/*/; do
+    folder=${folder%/}
+    if hits=$(grep -rnE '^#include "launcher/hosts/[^/"]+/' "$folder" --include='*.h' --include='*.cpp' \
+        | grep -vE "^$folder/[^:]*:[0-9]+:#include \"$folder/"); then
+        echo "$folder includes another host's folder:"
         echo "$hits"
         status=1
     fi

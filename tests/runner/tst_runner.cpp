@@ -193,6 +193,19 @@ ProcessEnd withDescription(ProcessEnd end, bool plugin = true)
     return end;
 }
 
+// A one-byte file at `path`, and the result of its scan that crashed.
+bool crashedPlugin(const QString &path, ScanResult *crashed)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
+        return false;
+    crashed->path = path;
+    crashed->format = "vst2";
+    crashed->outcome = ScanOutcome::Crashed;
+    crashed->signal = 11;
+    return true;
+}
+
 } // namespace
 
 class RunnerTest : public QObject
@@ -547,6 +560,49 @@ private Q_SLOTS:
         QCOMPARE(stampBeforeStatus(fileStamp(path)), QStringLiteral("4:%1").arg(old.toMSecsSinceEpoch()));
     }
 
+    // A file's stamp may hold the words older lists put between it and
+    // the registry's part (a bundle's file names): kept apart on disk, it
+    // stands; an entry of such a list is still read, split at those words.
+    void stampPartsKeptApart()
+    {
+        QTemporaryDir dir;
+        const QString plugin = dir.filePath("p.so");
+        ScanResult crashed;
+        QVERIFY(crashedPlugin(plugin, &crashed));
+        const QString stamp = fileStamp(plugin) + " /a wine-registry b.ttl";
+        QString warning;
+        QString error;
+        {
+            ScanCache cache(dir.filePath("list.json"), "set");
+            cache.load(&warning);
+            QVERIFY(cache.insert(crashed, Stamp{stamp, {}}, &warning));
+            QVERIFY2(cache.save(&error), qPrintable(error));
+        }
+        ScanCache again(dir.filePath("list.json"), "set");
+        again.load(&warning);
+        ScanResult result;
+        QVERIFY(again.lookupCurrent(plugin, "vst2", &result, &stamp));
+        Stamp recorded;
+        QVERIFY(again.recordedStamp(plugin, "vst2", &recorded));
+        QCOMPARE(recorded, (Stamp{stamp, {}}));
+
+        // A Windows plug-in's entry as an older list holds it.
+        crashed.binary = "win64";
+        const QJsonObject root{{"version", 3},
+                               {"entries",
+                                QJsonObject{{plugin,
+                                             QJsonObject{{"stamp", "1:2 wine-registry digests"},
+                                                         {"scanner", "set"},
+                                                         {"result", toJson(crashed)}}}}}};
+        QFile list(dir.filePath("old.json"));
+        QVERIFY(list.open(QIODevice::WriteOnly) && list.write(QJsonDocument(root).toJson()) > 0);
+        list.close();
+        ScanCache old(list.fileName(), "set");
+        old.load(&warning);
+        QVERIFY(old.recordedStamp(plugin, "vst2", &recorded));
+        QCOMPARE(recorded, (Stamp{"1:2", "digests"}));
+    }
+
     // A list of the format before (stamps without status-change times) is
     // taken without a word and each plug-in in it scanned once more; one of
     // a newer format is left alone.
@@ -564,14 +620,8 @@ private Q_SLOTS:
         QFETCH(bool, saved);
         QTemporaryDir dir;
         const QString plugin = dir.filePath("p.so");
-        QFile file(plugin);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
-        file.close();
         ScanResult crashed;
-        crashed.path = plugin;
-        crashed.format = "vst2";
-        crashed.outcome = ScanOutcome::Crashed;
-        crashed.signal = 11;
+        QVERIFY(crashedPlugin(plugin, &crashed));
         const QJsonObject root{{"version", version},
                                {"entries",
                                 QJsonObject{{plugin,

@@ -127,6 +127,7 @@ bool ardourVst2Entry(const QString &path, const QList<PluginDescription> &plugin
                           {"has_editor", flag(plugin.editor)}})
             + QStringLiteral("/>\n");
     }
+    entry->format = QStringLiteral("vst2");
     entry->name = sha1(path) + ardour.vst2CacheSuffix();
     entry->binary = path;
     entry->stamped = path;
@@ -174,6 +175,7 @@ ArdourEntry ardourVst3Entry(const QString &bundle, const QList<PluginDescription
     }
     ArdourEntry entry;
     const QString module = ardourVst3Module(bundle, ardour);
+    entry.format = QStringLiteral("vst3");
     entry.name = sha1(module) + QStringLiteral(".v3i");
     entry.binary = module;
     entry.stamped = module;
@@ -185,32 +187,32 @@ ArdourEntry ardourVst3Entry(const QString &bundle, const QList<PluginDescription
     return entry;
 }
 
-ArdourEntryState ardourEntryState(const QString &file, const ArdourEntry &expected, const ArdourPlaces &ardour,
-                                  QString *why)
+HostFileState ardourEntryState(const QString &file, const ArdourEntry &expected, const ArdourPlaces &ardour,
+                               QString *why)
 {
-    const bool vst2 = expected.name.endsWith(QLatin1String(".v2i"));
+    const bool vst2 = expected.format == QLatin1String("vst2");
     struct stat status = {};
     if (::lstat(QFile::encodeName(file).constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
         *why = QStringLiteral("not a file");
-        return ArdourEntryState::NotArdours;
+        return HostFileState::NotTheHosts;
     }
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
         *why = QStringLiteral("not readable (%1)").arg(in.errorString());
-        return ArdourEntryState::NotArdours;
+        return HostFileState::NotTheHosts;
     }
     QXmlStreamReader xml(&in);
     const QLatin1String root = vst2 ? QLatin1String("VST2Cache") : QLatin1String("VST3Cache");
     if (!xml.readNextStartElement() || xml.name() != root) {
         *why = xml.hasError() ? QStringLiteral("not XML (%1)").arg(xml.errorString())
                               : QStringLiteral("not a %1 entry").arg(root);
-        return ArdourEntryState::NotArdours;
+        return HostFileState::NotTheHosts;
     }
     const QXmlStreamAttributes attributes = xml.attributes();
     const QString binary = attributes.value(vst2 ? QLatin1String("binary") : QLatin1String("module")).toString();
     if (binary != expected.binary) {
         *why = QStringLiteral("an entry for %1").arg(binary.isEmpty() ? QStringLiteral("no plug-in") : binary);
-        return ArdourEntryState::NotArdours;
+        return HostFileState::NotTheHosts;
     }
     // Whether the rest is whole: a cut file is none of Ardour's to judge.
     int infos = 0;
@@ -220,18 +222,13 @@ ArdourEntryState ardourEntryState(const QString &file, const ArdourEntry &expect
     }
     if (xml.hasError() || infos == 0) {
         *why = xml.hasError() ? QStringLiteral("not whole (%1)").arg(xml.errorString()) : QStringLiteral("empty");
-        return ArdourEntryState::NotArdours;
+        return HostFileState::NotTheHosts;
     }
     const int version = attributes.value(QLatin1String("version")).toString().toInt();
     const int least = vst2 ? 1 : (ardour.major >= 9 ? 3 : 2);
     const bool current = version >= least && (!vst2 || attributes.value(QLatin1String("arch")) == ardour.archName())
         && qint64(status.st_mtime) > modifiedSeconds(expected.stamped);
-    return current ? ArdourEntryState::Accepted : ArdourEntryState::Stale;
-}
-
-qint64 ardourEntryTime(const ArdourEntry &entry, qint64 now)
-{
-    return qMax(now, modifiedSeconds(entry.stamped) + 1);
+    return current ? HostFileState::Accepted : HostFileState::Stale;
 }
 
 } // namespace ombrel

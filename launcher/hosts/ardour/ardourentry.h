@@ -2,6 +2,7 @@
 
 #include "contract/plugindescription.h"
 #include "launcher/hosts/ardour/ardourplaces.h"
+#include "launcher/hosts/hoststep.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,6 +16,7 @@ namespace ombrel {
 // write them (and Ardour 9 still reads them).
 struct ArdourEntry
 {
+    QString format; // the format of the plug-in it describes: "vst2", "vst3"
     QString name;   // the file's name in the vst folder
     QString binary; // what Ardour loads, as it spells it: the VST 2 .so, the VST 3 module
     QByteArray xml; // the file's contents
@@ -39,22 +41,11 @@ QString ardourVst3Module(const QString &bundle, const ArdourPlaces &ardour);
 // own number, as Ardour's helper writes it.
 QString ardourVst2Category(const QString &category);
 
-// What a file at an entry's name is to Ardour.
-enum class ArdourEntryState {
-    Accepted,   // an entry for that binary, which Ardour reads instead of scanning it
-    Stale,      // an entry for that binary, which Ardour no longer accepts (the binary is newer, an older
-                // version of the format): Ardour would scan the plug-in again and replace it
-    NotArdours, // anything else: not such XML, another binary's, not a file
-};
-
-// Judges the file at `file` for the entry `expected` (its name, binary and
-// stamped file), at Ardour's `major`; *why says what makes it NotArdours.
-ArdourEntryState ardourEntryState(const QString &file, const ArdourEntry &expected, const ArdourPlaces &ardour,
-                                  QString *why);
-
-// The modification time in whole seconds Ardour's rule needs for the entry:
-// now, or the stamped file's + 1 s where that is later (a plug-in
-// installed this very second, or with a time ahead of the clock).
-qint64 ardourEntryTime(const ArdourEntry &entry, qint64 now);
+// Judges the file at `file` for the entry `expected` (its format, binary
+// and stamped file), at Ardour's `major`: Accepted, Stale (Ardour would
+// scan the plug-in again and replace it: the binary is newer, an older
+// version of the format) or NotTheHosts; *why says what makes it that.
+HostFileState ardourEntryState(const QString &file, const ArdourEntry &expected, const ArdourPlaces &ardour,
+                               QString *why);
 
 } // namespace ombrel

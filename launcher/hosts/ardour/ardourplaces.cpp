@@ -140,7 +140,7 @@ QStringList ardourCacheFolders()
     return folders;
 }
 
-QList<ArdourPlaces> ardourPlaces()
+QList<ArdourPlaces> ardourPlaces(QStringList *problems)
 {
     const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     const QString home = QDir::homePath();
@@ -151,12 +151,14 @@ QList<ArdourPlaces> ardourPlaces()
         places.folder = folder;
         places.major = folder.mid(folder.lastIndexOf(QLatin1String("ardour")) + 6).toInt();
         places.bits = installedBits(places.major);
+        const QString file = configHome + QStringLiteral("/ardour%1/config").arg(places.major);
         QByteArray config;
         QString error;
         // A configuration that cannot be read is as none: Ardour's defaults.
-        if (readWholeFile(configHome + QStringLiteral("/ardour%1/config").arg(places.major), &config, &error)
-            != FileRead::Read)
-            config.clear();
+        if (readRegularFile(file, &config, &error) == FileRead::Failed)
+            *problems << QStringLiteral("cannot read Ardour's configuration %1 (%2): its folders are taken "
+                                        "as Ardour's defaults")
+                             .arg(file, error);
         ardourFolders(config, lxvstPath, home, &places);
         all << places;
     }

@@ -49,8 +49,10 @@ void ardourFolders(const QByteArray &config, const QString &lxvstPath, const QSt
 // missing, and each later major whose cache folder exists; each with the
 // folders of its own configuration (${XDG_CONFIG_HOME:-~/.config}/ardour<major>/config)
 // and the word size of its installed library (64-bit where none is found
-// on a 64-bit build of ours).
-QList<ArdourPlaces> ardourPlaces();
+// on a 64-bit build of ours). A configuration that is there and cannot be
+// read (not a file: a FIFO would block every run) is taken as none, and
+// *problems says so.
+QList<ArdourPlaces> ardourPlaces(QStringList *problems);
 
 // The cache folder of every Ardour major that has one (ardour<N> in the
 // user's cache folder), existing or not for 7.

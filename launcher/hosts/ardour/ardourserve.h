@@ -36,7 +36,7 @@ ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &r
 // takes out what we wrote that is no longer wanted, leaves every file
 // Ardour or the user wrote as it is (an entry of Ardour's own that Ardour
 // no longer accepts, which its next scan would replace, is replaced), and
-// records what we wrote (ardourrecord.h). With a null list, takes out all
+// records what we wrote (hoststep.h, hostrecord.h). With a null list, takes out all
 // we wrote and nothing else. One line says which folders were served and
 // what was written; each problem names the file or folder, why, and what
 // was left as it was.

@@ -1,22 +1,12 @@
 #pragma once
 
-#include "launcher/library/libraryscan.h"
-
-#include <QString>
+#include "launcher/hosts/hostanswer.h"
 
 namespace ombrel {
 
-// What the Qtractor helper is told at its start.
-struct QtractorHelperOptions
-{
-    // The longest any request waits for its answer. A scan gets this less
-    // a second for starting and recording; a request still unanswered then
-    // is answered with the error line.
-    int timeLimitMs = 30000;
-    QString listFile;   // our plug-in list; empty: the user's (library/pluginlist.h)
-    QString layoutBase; // the helper's own executable: the scanners are found beside it
-    SandboxMode sandbox = SandboxMode::Auto;
-};
+// What the Qtractor helper is told at its start: a request still
+// unanswered at the time limit is answered with the error line.
+using QtractorHelperOptions = HostAnswerOptions;
 
 // How a run of the helper ended; the exit code is its number.
 enum class QtractorHelperEnd {
@@ -33,8 +23,10 @@ enum class QtractorHelperEnd {
 // run. Never longer than the time limit per request; a plug-in that
 // crashes or hangs is answered with the error line. Each answer is
 // written whole before the next request is read. Why a file yields
-// nothing, and any request it cannot read, is said on `errors` (one line
-// each, "qtractor_plugin_scan: ...").
+// nothing, and any request it cannot read (a line longer than any request
+// is read to its end and dropped), is said on `errors` (one line each,
+// "qtractor_plugin_scan: ..."). Scans stopped at their time limit end
+// beside the next requests, two at most: a third waits for one to end.
 QtractorHelperEnd serveQtractor(int input, int output, int errors, const QtractorHelperOptions &options);
 
 } // namespace ombrel

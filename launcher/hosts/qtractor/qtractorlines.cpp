@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace ombrel {
 
 namespace {
@@ -18,10 +20,15 @@ QString pair(qint64 in, qint64 out)
     return QString::number(in) + QLatin1Char(':') + QString::number(out);
 }
 
+bool breaksLine(QChar c)
+{
+    return c == QLatin1Char('|') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
 QString field(QString text)
 {
     for (QChar &c : text) {
-        if (c == QLatin1Char('|') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+        if (breaksLine(c))
             c = QLatin1Char(' ');
     }
     return text;
@@ -100,12 +107,17 @@ QString qtractorErrorLine(const QtractorFormat &format, const QString &path)
     return QLatin1String(format.scanName) + QStringLiteral(": ") + field(path) + QStringLiteral(": plugin file error.");
 }
 
+bool qtractorCanName(const QString &path)
+{
+    return std::none_of(path.cbegin(), path.cend(), breaksLine);
+}
+
 QByteArray qtractorReply(const QtractorFormat &format, const QString &path, const ScanResult &result)
 {
     QByteArray reply;
     const bool fits = result.format == QLatin1String(format.format)
         || (format.alsoFrom && result.format == QLatin1String(format.alsoFrom));
-    if (fits && result.outcome == ScanOutcome::Ok && !cannotLoadHere(result)) {
+    if (fits && result.outcome == ScanOutcome::Ok && !cannotLoadHere(result) && qtractorCanName(path)) {
         for (qsizetype position = 0; position < result.descriptions.size(); ++position)
             reply += qtractorPluginLine(format, path, result.descriptions.at(position), position).toUtf8() + '\n';
     }

@@ -24,8 +24,15 @@ QString qtractorPluginLine(const QtractorFormat &format, const QString &path, co
                            qsizetype position);
 QString qtractorErrorLine(const QtractorFormat &format, const QString &path);
 
+// Whether a plug-in line can name the path as Qtractor sent it: one that
+// holds '|' or a line break cannot be a field, and a line naming it
+// otherwise would name a file that does not exist. Such a file is answered
+// with the error line.
+bool qtractorCanName(const QString &path);
+
 // Every line for the result, each ending in a newline: its plug-ins' lines
-// for an ok result that holds any, else the error line. A DSSI result
+// for an ok result that holds any and a path a line can name, else the
+// error line. A DSSI result
 // answers a LADSPA request with LADSPA's lines for the same plug-ins (a
 // library of both is listed as DSSI).
 QByteArray qtractorReply(const QtractorFormat &format, const QString &path, const ScanResult &result);

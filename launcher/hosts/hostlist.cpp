@@ -1,4 +1,4 @@
-#include "launcher/hosts/ardour/ardourblacklist.h"
+#include "launcher/hosts/hostlist.h"
 
 #include "launcher/cache/atomicfile.h"
 
@@ -9,16 +9,16 @@
 
 namespace ombrel {
 
-bool ArdourBlacklist::contains(const QString &path) const
+bool HostList::contains(const QString &path) const
 {
     return lines.contains(QFile::encodeName(path));
 }
 
-bool readArdourBlacklist(const QString &file, ArdourBlacklist *list, QString *error)
+bool readHostList(const QString &file, HostList *list, QString *error)
 {
-    *list = ArdourBlacklist();
+    *list = HostList();
     // Anything but a file (a FIFO would block the read for good) is no
-    // blacklist to change.
+    // list to change.
     struct stat status = {};
     if (::lstat(QFile::encodeName(file).constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
         *error = QStringLiteral("not a file");
@@ -42,7 +42,7 @@ bool readArdourBlacklist(const QString &file, ArdourBlacklist *list, QString *er
         if (line.contains('\0'))
             list->badReason = QStringLiteral("it holds a zero byte");
         else if (line.endsWith('\r'))
-            list->badReason = QStringLiteral("it ends with a carriage return, which no path Ardour compares has");
+            list->badReason = QStringLiteral("it ends with a carriage return, which no path the host compares has");
         else if (!line.startsWith('/'))
             list->badReason = QStringLiteral("it is not an absolute path");
         if (!list->badReason.isEmpty())
@@ -51,7 +51,7 @@ bool readArdourBlacklist(const QString &file, ArdourBlacklist *list, QString *er
     return true;
 }
 
-QByteArray ardourBlacklistWith(const ArdourBlacklist &list, const QStringList &add, const QSet<QString> &remove)
+QByteArray hostListWith(const HostList &list, const QStringList &add, const QSet<QString> &remove)
 {
     QSet<QByteArray> removed;
     for (const QString &path : remove)

@@ -1,4 +1,4 @@
-#include "launcher/hosts/ardour/ardourrecord.h"
+#include "launcher/hosts/hostrecord.h"
 
 #include "launcher/cache/atomicfile.h"
 #include "launcher/cache/scancache.h"
@@ -15,6 +15,8 @@ namespace ombrel {
 
 namespace {
 
+// Its keys ("binary" for the subject, "blacklisted" for the lines) are
+// those Ardour's record had on disk before the record served every host.
 constexpr int kRecordVersion = 1;
 
 QStringList texts(const QJsonValue &value)
@@ -27,35 +29,35 @@ QStringList texts(const QJsonValue &value)
 
 } // namespace
 
-bool ArdourRecord::Folder::isEmpty() const
+bool HostRecord::Folder::isEmpty() const
 {
-    for (const QStringList &lines : blacklisted) {
+    for (const QStringList &lines : listed) {
         if (!lines.isEmpty())
             return false;
     }
     return entries.isEmpty() && made.isEmpty();
 }
 
-QString ardourRecordFile()
+QString hostRecordFile(const char *host)
 {
-    return QFileInfo(defaultCacheFile()).absolutePath() + QStringLiteral("/served-ardour.json");
+    return QFileInfo(defaultCacheFile()).absolutePath() + QStringLiteral("/served-%1.json").arg(QLatin1String(host));
 }
 
-QString ardourDigest(const QByteArray &contents)
+QString hostDigest(const QByteArray &contents)
 {
     return QString::fromLatin1(QCryptographicHash::hash(contents, QCryptographicHash::Sha1).toHex());
 }
 
-bool readArdourRecord(const QString &file, ArdourRecord *record, QString *error)
+bool readHostRecord(const QString &file, const QString &hostName, HostRecord *record, QString *error)
 {
-    *record = ArdourRecord();
+    *record = HostRecord();
     QByteArray contents;
     QString reason;
     switch (readWholeFile(file, &contents, &reason)) {
     case FileRead::Missing:
         return true;
     case FileRead::Failed:
-        *error = QStringLiteral("%1: cannot read what was written for Ardour (%2)").arg(file, reason);
+        *error = QStringLiteral("%1: cannot read what was written for %2 (%3)").arg(file, hostName, reason);
         return false;
     case FileRead::Read:
         break;
@@ -63,15 +65,15 @@ bool readArdourRecord(const QString &file, ArdourRecord *record, QString *error)
     QJsonParseError parsed;
     const QJsonObject top = QJsonDocument::fromJson(contents, &parsed).object();
     if (parsed.error != QJsonParseError::NoError || top.value(QStringLiteral("version")).toInt() != kRecordVersion) {
-        *error = QStringLiteral("%1: not a record of what was written for Ardour (%2)")
-                     .arg(file,
+        *error = QStringLiteral("%1: not a record of what was written for %2 (%3)")
+                     .arg(file, hostName,
                           parsed.error != QJsonParseError::NoError ? parsed.errorString()
                                                                    : QStringLiteral("another version"));
         return false;
     }
     const QJsonObject folders = top.value(QStringLiteral("folders")).toObject();
     for (auto folder = folders.begin(); folder != folders.end(); ++folder) {
-        ArdourRecord::Folder &into = record->folders[folder.key()];
+        HostRecord::Folder &into = record->folders[folder.key()];
         const QJsonObject entries = folder.value().toObject().value(QStringLiteral("entries")).toObject();
         for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
             const QJsonObject object = entry.value().toObject();
@@ -81,13 +83,13 @@ bool readArdourRecord(const QString &file, ArdourRecord *record, QString *error)
         }
         const QJsonObject lists = folder.value().toObject().value(QStringLiteral("blacklisted")).toObject();
         for (auto list = lists.begin(); list != lists.end(); ++list)
-            into.blacklisted.insert(list.key(), texts(list.value()));
+            into.listed.insert(list.key(), texts(list.value()));
         into.made = texts(folder.value().toObject().value(QStringLiteral("made")));
     }
     return true;
 }
 
-bool writeArdourRecord(const QString &file, const ArdourRecord &record, QString *error)
+bool writeHostRecord(const QString &file, const QString &hostName, const HostRecord &record, QString *error)
 {
     QJsonObject folders;
     for (auto folder = record.folders.begin(); folder != record.folders.end(); ++folder) {
@@ -96,10 +98,10 @@ bool writeArdourRecord(const QString &file, const ArdourRecord &record, QString 
         QJsonObject entries;
         for (auto entry = folder.value().entries.begin(); entry != folder.value().entries.end(); ++entry)
             entries.insert(entry.key(),
-                           QJsonObject{{QStringLiteral("binary"), entry.value().binary},
+                           QJsonObject{{QStringLiteral("binary"), entry.value().subject},
                                        {QStringLiteral("digests"), QJsonArray::fromStringList(entry.value().digests)}});
         QJsonObject lists;
-        for (auto list = folder.value().blacklisted.begin(); list != folder.value().blacklisted.end(); ++list) {
+        for (auto list = folder.value().listed.begin(); list != folder.value().listed.end(); ++list) {
             if (!list.value().isEmpty())
                 lists.insert(list.key(), QJsonArray::fromStringList(list.value()));
         }
@@ -111,7 +113,7 @@ bool writeArdourRecord(const QString &file, const ArdourRecord &record, QString 
     QString reason;
     if (folders.isEmpty()) {
         if (QFileInfo::exists(file) && !QFile::remove(file)) {
-            *error = QStringLiteral("%1: cannot remove what was written for Ardour").arg(file);
+            *error = QStringLiteral("%1: cannot remove what was written for %2").arg(file, hostName);
             return false;
         }
         return true;
@@ -120,8 +122,8 @@ bool writeArdourRecord(const QString &file, const ArdourRecord &record, QString 
         = QJsonDocument(QJsonObject{{QStringLiteral("version"), kRecordVersion}, {QStringLiteral("folders"), folders}})
               .toJson(QJsonDocument::Indented);
     if (!QDir().mkpath(QFileInfo(file).absolutePath()) || !replaceFileContents(file, contents, &reason)) {
-        *error = QStringLiteral("%1: cannot record what is written for Ardour (%2)")
-                     .arg(file, reason.isEmpty() ? QStringLiteral("its folder cannot be made") : reason);
+        *error = QStringLiteral("%1: cannot record what is written for %2 (%3)")
+                     .arg(file, hostName, reason.isEmpty() ? QStringLiteral("its folder cannot be made") : reason);
         return false;
     }
     return true;
