@@ -1,18 +1,14 @@
 #include "launcher/hosts/audacity/audacityserve.h"
 
 #include "launcher/cache/atomicfile.h"
-#include "launcher/cache/scancache.h"
 #include "launcher/hosts/audacity/audacityentry.h"
 #include "launcher/hosts/audacity/audacityregistry.h"
 #include "launcher/hosts/hostfolder.h"
+#include "launcher/hosts/hostrecord.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSet>
 
 #include <sys/stat.h>
@@ -21,13 +17,14 @@ namespace ombrel {
 
 namespace {
 
-constexpr int kRecordVersion = 1;
+const char kHost[] = "audacity";
+const QString kHostName = QStringLiteral("Audacity");
 // What Audacity 3.2 writes first in a registry of its own.
 const QByteArray kRegistryVersion = "pluginregistryversion=1.2\n";
 
-// By registry file: the groups we wrote there, each with the digests of
-// what we wrote (two while a rewrite is under way).
-using Record = QMap<QString, QMap<QString, QStringList>>;
+// The record's folders are registry files, its entries their groups by
+// name, each with the plug-in it stands for.
+using Mine = QMap<QString, HostRecord::Entry>;
 
 // What we want in the registry: the groups by name, and for each the
 // plug-in it stands for as Audacity's own entries name it (a file, an LV2 URI).
@@ -38,23 +35,11 @@ struct Wanted
     int stubs = 0;
 };
 
-// Whether the file fails Audacity's validation as it failed our scan: it
-// crashed, hung, ran out of memory, ended the scan itself, or holds no
-// plug-in (a bundle of LV2 specifications is none of Audacity's business).
+// Whether the file fails Audacity's validation as it failed our scan (a
+// bundle of LV2 specifications is none of Audacity's business).
 bool failsValidation(const ScanResult &result)
 {
-    switch (result.outcome) {
-    case ScanOutcome::Crashed:
-    case ScanOutcome::TimedOut:
-    case ScanOutcome::MemoryLimit:
-        return true;
-    case ScanOutcome::NotAPlugin:
-        return !result.specifications;
-    case ScanOutcome::Failed:
-        return result.failure.isEmpty() && !result.notStarted;
-    default:
-        return false;
-    }
+    return failedByItself(result) || (result.outcome == ScanOutcome::NotAPlugin && !result.specifications);
 }
 
 Wanted wantedGroups(const AudacityPlaces &places, const QList<ScanResult> &results)
@@ -97,77 +82,12 @@ QString digest(const AudacityGroup &group)
         if (pair.first != audacityEnabledKey())
             text += pair.first.toUtf8() + '=' + pair.second.toUtf8() + '\n';
     }
-    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex());
-}
-
-bool readRecord(const QString &file, Record *record, QString *error)
-{
-    record->clear();
-    QByteArray contents;
-    QString reason;
-    switch (readWholeFile(file, &contents, &reason)) {
-    case FileRead::Missing:
-        return true;
-    case FileRead::Failed:
-        *error = QStringLiteral("%1: cannot read what was written for Audacity (%2)").arg(file, reason);
-        return false;
-    case FileRead::Read:
-        break;
-    }
-    QJsonParseError parsed;
-    const QJsonObject top = QJsonDocument::fromJson(contents, &parsed).object();
-    if (parsed.error != QJsonParseError::NoError || top.value(QStringLiteral("version")).toInt() != kRecordVersion) {
-        *error = QStringLiteral("%1: not a record of what was written for Audacity (%2)")
-                     .arg(file,
-                          parsed.error != QJsonParseError::NoError ? parsed.errorString()
-                                                                   : QStringLiteral("another version"));
-        return false;
-    }
-    const QJsonObject registries = top.value(QStringLiteral("registries")).toObject();
-    for (auto registry = registries.begin(); registry != registries.end(); ++registry) {
-        const QJsonObject groups = registry.value().toObject();
-        for (auto group = groups.begin(); group != groups.end(); ++group) {
-            QStringList digests;
-            for (const QJsonValue &value : group.value().toArray())
-                digests << value.toString();
-            (*record)[registry.key()].insert(group.key(), digests);
-        }
-    }
-    return true;
-}
-
-bool writeRecord(const QString &file, const Record &record, QString *error)
-{
-    QJsonObject registries;
-    for (auto registry = record.begin(); registry != record.end(); ++registry) {
-        QJsonObject groups;
-        for (auto group = registry.value().begin(); group != registry.value().end(); ++group)
-            groups.insert(group.key(), QJsonArray::fromStringList(group.value()));
-        if (!groups.isEmpty())
-            registries.insert(registry.key(), groups);
-    }
-    if (registries.isEmpty()) {
-        if (QFileInfo::exists(file) && !QFile::remove(file)) {
-            *error = QStringLiteral("%1: cannot remove what was written for Audacity").arg(file);
-            return false;
-        }
-        return true;
-    }
-    const QByteArray contents = QJsonDocument(QJsonObject{{QStringLiteral("version"), kRecordVersion},
-                                                          {QStringLiteral("registries"), registries}})
-                                    .toJson(QJsonDocument::Indented);
-    QString reason;
-    if (!QDir().mkpath(QFileInfo(file).absolutePath()) || !replaceFileContents(file, contents, &reason)) {
-        *error = QStringLiteral("%1: cannot record what is written for Audacity (%2)")
-                     .arg(file, reason.isEmpty() ? QStringLiteral("its folder cannot be made") : reason);
-        return false;
-    }
-    return true;
+    return hostDigest(text);
 }
 
 // The plug-ins Audacity's own entries stand for: each Path, and a file's
 // without its ";<index>".
-QSet<QString> theirSubjects(const AudacityRegistry &registry, const QMap<QString, QStringList> &mine)
+QSet<QString> theirSubjects(const AudacityRegistry &registry, const Mine &mine)
 {
     QSet<QString> subjects;
     for (const QString &name : registry.groupNames()) {
@@ -194,8 +114,8 @@ struct Counts
 
 // Brings one registry in step with `wanted`; *mine, the groups recorded
 // as ours there, follows. False when it was left as it was.
-bool bringInStep(const QString &file, const Wanted &wanted, QMap<QString, QStringList> *mine, Record *record,
-                 const QString &recordFile, qint64 now, Counts *counts, ServeReport *report)
+bool bringInStep(const QString &file, const Wanted &wanted, Mine *mine, HostRecord *record, const QString &recordFile,
+                 qint64 now, Counts *counts, ServeReport *report)
 {
     const QString folder = QFileInfo(file).absolutePath();
     const QString leftAsIs = QStringLiteral("; Audacity's registry is left as it is");
@@ -225,11 +145,11 @@ bool bringInStep(const QString &file, const Wanted &wanted, QMap<QString, QStrin
     }
 
     const QSet<QString> theirs = theirSubjects(registry, *mine);
-    QMap<QString, QStringList> next; // ours once written
+    Mine next; // ours once written
     for (auto want = wanted.groups.begin(); want != wanted.groups.end(); ++want) {
         AudacityGroup current;
         const bool present = registry.group(want.key(), &current);
-        if (present && !(mine->contains(want.key()) && mine->value(want.key()).contains(digest(current)))) {
+        if (present && !(mine->contains(want.key()) && mine->value(want.key()).digests.contains(digest(current)))) {
             ++counts->theirs; // Audacity's own, or rewritten by it since
             continue;
         }
@@ -253,14 +173,14 @@ bool bringInStep(const QString &file, const Wanted &wanted, QMap<QString, QStrin
             registry.setGroup(group);
             ++counts->written;
         }
-        next.insert(want.key(), {digest(read)});
+        next.insert(want.key(), {wanted.subjects.value(want.key()), {digest(read)}});
     }
     for (auto old = mine->begin(); old != mine->end(); ++old) {
         AudacityGroup current;
         if (wanted.groups.contains(old.key()) || !registry.group(old.key(), &current))
             continue;
         // One Audacity rewrote since is its own now.
-        if (old.value().contains(digest(current))) {
+        if (old.value().digests.contains(digest(current))) {
             registry.removeGroup(old.key());
             ++counts->removed;
         }
@@ -273,17 +193,18 @@ bool bringInStep(const QString &file, const Wanted &wanted, QMap<QString, QStrin
 
     // Recorded before it is written: a run that stops between the two
     // still knows every group that may be ours.
-    QMap<QString, QStringList> during = *mine;
+    Mine during = *mine;
     for (auto group = next.begin(); group != next.end(); ++group) {
-        QStringList &digests = during[group.key()];
-        for (const QString &one : group.value()) {
-            if (!digests.contains(one))
-                digests << one;
+        HostRecord::Entry &entry = during[group.key()];
+        entry.subject = group.value().subject;
+        for (const QString &one : group.value().digests) {
+            if (!entry.digests.contains(one))
+                entry.digests << one;
         }
     }
-    (*record)[file] = during;
+    record->folders[file].entries = during;
     QString error;
-    if (!writeRecord(recordFile, *record, &error)) {
+    if (!writeHostRecord(recordFile, kHostName, *record, &error)) {
         report->problems << error + leftAsIs;
         return false;
     }
@@ -305,30 +226,30 @@ bool bringInStep(const QString &file, const Wanted &wanted, QMap<QString, QStrin
 
 QString audacityRecordFile()
 {
-    return QFileInfo(defaultCacheFile()).absolutePath() + QStringLiteral("/served-audacity.json");
+    return hostRecordFile(kHost);
 }
 
 void keepAudacityInStep(const AudacityPlaces &places, const QList<ScanResult> &results, bool served,
                         const QString &recordFile, qint64 now, ServeReport *report)
 {
-    Record record;
+    HostRecord record;
     QString error;
-    if (!readRecord(recordFile, &record, &error)) {
+    if (!readHostRecord(recordFile, kHostName, &record, &error)) {
         report->problems << error + QStringLiteral(": Audacity's registry is left as it is");
         return;
     }
     const Wanted wanted = served ? wantedGroups(places, results) : Wanted();
-    QStringList registries = record.keys();
+    QStringList registries = record.folders.keys();
     if (served && !registries.contains(places.registry))
         registries << places.registry;
     Counts counts;
     for (const QString &file : registries) {
-        QMap<QString, QStringList> mine = record.value(file);
+        Mine mine = record.folders.value(file).entries;
         const bool current = file == places.registry;
         if (bringInStep(file, current ? wanted : Wanted(), &mine, &record, recordFile, now, &counts, report))
-            record[file] = mine;
+            record.folders[file].entries = mine;
     }
-    if (!writeRecord(recordFile, record, &error))
+    if (!writeHostRecord(recordFile, kHostName, record, &error))
         report->problems << error;
     if (!served) {
         if (counts.removed > 0)
