@@ -136,6 +136,9 @@ private:
     {
         QProcess start;
         start.setProcessEnvironment(environment(home));
+        // Audacity also looks in folders relative to where it starts, which
+        // in the test's own folder hold plug-ins that hang.
+        start.setWorkingDirectory(home);
         // The system's plug-in folders hidden behind empty ones.
         start.start(QStringLiteral("bwrap"),
                     {"--dev-bind", "/", "/", "--tmpfs", "/usr/lib/ladspa", "--tmpfs", "/usr/lib/lv2", "--tmpfs",
