@@ -10,46 +10,41 @@ bool keptInName(QChar c)
         || QStringLiteral("@_/-!.*%()").contains(c);
 }
 
-QByteArray trimmed(const QByteArray &line)
+// Where the first `c` not escaped by a backslash is, from `from`; -1 where none is.
+int firstUnescaped(const QByteArray &text, int from, char c)
 {
-    return line.trimmed();
-}
-
-// "[name]" on a line of its own: the escaped name; empty where the line is
-// no group header.
-bool headerName(const QByteArray &line, QByteArray *name)
-{
-    const QByteArray text = trimmed(line);
-    if (!text.startsWith('['))
-        return false;
-    // The closing bracket is the first one not escaped.
-    for (int i = 1; i < text.size(); ++i) {
+    for (int i = from; i < text.size(); ++i) {
         if (text.at(i) == '\\')
             ++i;
-        else if (text.at(i) == ']') {
-            *name = text.mid(1, i - 1);
-            return true;
-        }
+        else if (text.at(i) == c)
+            return i;
     }
-    return false;
+    return -1;
+}
+
+// "[name]" on a line of its own: false where the line is no group header.
+bool headerName(const QByteArray &line, QByteArray *name)
+{
+    const QByteArray text = line.trimmed();
+    const int end = text.startsWith('[') ? firstUnescaped(text, 1, ']') : -1;
+    if (end < 0)
+        return false;
+    *name = text.mid(1, end - 1);
+    return true;
 }
 
 // "key=value": false for a line that is none (blank, a comment).
 bool keyValue(const QByteArray &line, QByteArray *key, QByteArray *value)
 {
-    const QByteArray text = trimmed(line);
-    if (text.isEmpty() || text.startsWith(';') || text.startsWith('#'))
+    const QByteArray text = line.trimmed();
+    if (text.startsWith(';') || text.startsWith('#'))
         return false;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i) == '\\')
-            ++i;
-        else if (text.at(i) == '=') {
-            *key = text.left(i).trimmed();
-            *value = text.mid(i + 1).trimmed();
-            return true;
-        }
-    }
-    return false;
+    const int equals = firstUnescaped(text, 0, '=');
+    if (equals < 0)
+        return false;
+    *key = text.left(equals).trimmed();
+    *value = text.mid(equals + 1).trimmed();
+    return true;
 }
 
 QString parentOf(const QString &name)
@@ -157,7 +152,7 @@ bool AudacityRegistry::parse(const QByteArray &contents, QString *error)
         QByteArray value;
         if (headerName(line, &name))
             m_sections.append({unescapeAudacityName(name), {line}});
-        else if (trimmed(line).startsWith('[')) {
+        else if (line.trimmed().startsWith('[')) {
             *error = QStringLiteral("line %1 opens a group it does not close").arg(number);
             return false;
         } else
