@@ -211,6 +211,8 @@ private Q_SLOTS:
         QTest::newRow("a group not closed") << QByteArray("[pluginregistry\nPath=x\n") << false
                                             << QStringLiteral("not a registry Audacity wrote (line 1");
         QTest::newRow("a FIFO") << QByteArray() << true << QStringLiteral("not a regular file");
+        QTest::newRow("another version") << QByteArray("pluginregistryversion=1.3\n[pluginregistry]\n") << false
+                                         << QStringLiteral("a registry of version '1.3', whose entries are not known");
     }
     void leavesWhatItCannotRead()
     {

@@ -164,6 +164,17 @@ bool AudacityRegistry::parse(const QByteArray &contents, QString *error)
     return true;
 }
 
+QString AudacityRegistry::topValue(const QString &key) const
+{
+    for (const QByteArray &line : m_sections.constFirst().lines) {
+        QByteArray name;
+        QByteArray value;
+        if (keyValue(line, &name, &value) && unescapeAudacityName(name) == key)
+            return unescapeAudacityValue(value);
+    }
+    return QString();
+}
+
 int AudacityRegistry::find(const QString &name) const
 {
     for (int i = 1; i < m_sections.size(); ++i) {

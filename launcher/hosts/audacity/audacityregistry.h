@@ -29,6 +29,9 @@ public:
     // file (nothing may then be written over it).
     bool parse(const QByteArray &contents, QString *error);
 
+    // A key of the lines before the first group; empty where there is none.
+    QString topValue(const QString &key) const;
+
     // The group of that name, unescaped; false where there is none.
     bool group(const QString &name, AudacityGroup *group) const;
     QStringList groupNames() const;

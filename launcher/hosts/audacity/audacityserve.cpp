@@ -19,8 +19,10 @@ namespace {
 
 const char kHost[] = "audacity";
 const QString kHostName = QStringLiteral("Audacity");
-// What Audacity 3.2 writes first in a registry of its own.
-const QByteArray kRegistryVersion = "pluginregistryversion=1.2\n";
+// What Audacity 3.2 writes first in a registry of its own: the version of
+// the registry's layout, whose entries we spell.
+const QString kVersionKey = QStringLiteral("pluginregistryversion");
+const QString kVersion = QStringLiteral("1.2");
 
 // The record's folders are registry files, its entries their groups by
 // name, each with the plug-in it stands for.
@@ -136,11 +138,17 @@ bool bringInStep(const QString &file, const Wanted &wanted, Mine *mine, HostReco
             mine->clear();
             return true;
         }
-        contents = kRegistryVersion;
+        contents = (kVersionKey + QLatin1Char('=') + kVersion + QLatin1Char('\n')).toUtf8();
     }
     AudacityRegistry registry;
     if (!registry.parse(contents, &reason)) {
         report->problems << QStringLiteral("%1: not a registry Audacity wrote (%2)%3").arg(file, reason, leftAsIs);
+        return false;
+    }
+    // Another Audacity may spell its entries otherwise.
+    if (registry.topValue(kVersionKey) != kVersion) {
+        report->problems << QStringLiteral("%1: a registry of version '%2', whose entries are not known here (%3 is)%4")
+                                .arg(file, registry.topValue(kVersionKey), kVersion, leftAsIs);
         return false;
     }
 
