@@ -144,6 +144,19 @@ private Q_SLOTS:
                  QStringLiteral(" a\\b\n\"c\" "));
     }
 
+    // The registry where Audacity keeps it: its older versions' folder
+    // while that exists, else the configuration folder.
+    void findsTheRegistry()
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        QCOMPARE(audacityPlaces(env).registry, m_dir.filePath(QStringLiteral(".config/audacity/pluginregistry.cfg")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        QCOMPARE(audacityPlaces(env).registry, m_dir.filePath(QStringLiteral("config/audacity/pluginregistry.cfg")));
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral(".audacity-data"))));
+        QCOMPARE(audacityPlaces(env).registry, m_dir.filePath(QStringLiteral(".audacity-data/pluginregistry.cfg")));
+    }
+
     // A new registry, then Audacity's own groups kept byte for byte, the
     // user's choice kept through a rewrite, a plug-in gone taken out, and
     // --serve none taking out exactly ours.

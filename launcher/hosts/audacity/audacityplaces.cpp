@@ -1,6 +1,7 @@
 #include "launcher/hosts/audacity/audacityplaces.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace ombrel {
 
@@ -11,7 +12,10 @@ AudacityPlaces audacityPlaces(const QProcessEnvironment &environment)
     if (config.isEmpty())
         config = home + QStringLiteral("/.config");
     AudacityPlaces places;
-    places.registry = config + QStringLiteral("/audacity/pluginregistry.cfg");
+    // Audacity keeps using the folder of its older versions where it exists.
+    const QString older = home + QStringLiteral("/.audacity-data");
+    places.registry = (QFileInfo(older).isDir() ? older : config + QStringLiteral("/audacity"))
+        + QStringLiteral("/pluginregistry.cfg");
     int count = 0;
     const AudacityFormat *rows = audacityFormats(&count);
     for (int i = 0; i < count; ++i) {

@@ -12,7 +12,8 @@ namespace ombrel {
 // Where one Audacity keeps its plug-in registry and looks for plug-ins.
 struct AudacityPlaces
 {
-    QString registry; // ${XDG_CONFIG_HOME:-~/.config}/audacity/pluginregistry.cfg
+    QString registry; // ${XDG_CONFIG_HOME:-~/.config}/audacity/pluginregistry.cfg, or in
+                      // ~/.audacity-data where that folder exists
     struct Folders
     {
         const AudacityFormat *format;
