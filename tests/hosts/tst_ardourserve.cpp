@@ -3,7 +3,9 @@
 // byte for byte), what it takes out again, and each problem told; then
 // ombrel-scan --serve and its watch as a musician runs them, in folders
 // Ardour cannot write to, full, or a link elsewhere. What Ardour itself
-// makes of the files is tst_ardour's.
+// makes of the files is tst_ardour's. The hosts' step for a host with no
+// judge of its own, and what of the list stands for a host by the stamps a
+// run took, are here too.
 
 #include "common/skips.h"
 #include "common/scannerrun.h"
@@ -11,7 +13,7 @@
 #include "launcher/files/binaryformat.h"
 #include "launcher/files/filestamp.h"
 #include "launcher/hosts/ardour/ardourentry.h"
-#include "launcher/hosts/hostrecord.h"
+#include "launcher/hosts/hoststep.h"
 #include "launcher/hosts/ardour/ardourserve.h"
 #include "launcher/hosts/ardour/ardourwalk.h"
 
@@ -504,6 +506,47 @@ private Q_SLOTS:
                  qPrintable(told));
         QCOMPARE(QDir(ardour7() + "/vst").entryList(QDir::Files), QStringList());
         QCOMPARE(readAll(ardour7() + "/" + kBuildList), QByteArray("/user.so\n"));
+    }
+
+    // The hosts' step for a host that gives no judge of its own: a file of
+    // the very bytes wanted is taken for the host's, anything else is left
+    // and told; serving no more takes out ours alone, and the folders made
+    // for them.
+    void stepWithoutAJudge_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // at the entry's name; null: nothing
+        QTest::addColumn<bool>("ours");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("nothing") << QByteArray() << true << "test: served HERE/host: 1 entry written";
+        QTest::newRow("the host's, the same bytes") << QByteArray("wanted") << false << "1 of Test's own kept";
+        QTest::newRow("another file") << QByteArray("other") << false
+                                      << "HERE/host/sub/entry is not the entry we would write: no entry we wrote, so "
+                                         "it is left as it is, and Test scans /p.so itself";
+    }
+    void stepWithoutAJudge()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(bool, ours);
+        QFETCH(QString, told);
+        HostSpelling spelling;
+        spelling.host = "test";
+        spelling.hostName = "Test";
+        HostPlace place;
+        place.folder = path(QStringLiteral("host"));
+        place.wanted.files.insert(QStringLiteral("sub/entry"), HostFile{QStringLiteral("/p.so"), "wanted", {}, {}});
+        const QString entry = path(QStringLiteral("host/sub/entry"));
+        if (!before.isNull())
+            QVERIFY(write(entry, before));
+        ServeReport report;
+        keepHostInStep(spelling, {place}, true, record(), kNow, &report);
+        QCOMPARE(readAll(entry), before.isNull() ? QByteArray("wanted") : before);
+        const QString said = (report.lines + report.problems).join(QLatin1Char('\n'));
+        QVERIFY2(said.contains(told.replace(QLatin1String("HERE"), m_dir.path())), qPrintable(said));
+        ServeReport off;
+        keepHostInStep(spelling, {}, false, record(), kNow, &off);
+        QCOMPARE(QFileInfo::exists(entry), !ours);
+        QCOMPARE(QFileInfo::exists(place.folder), !ours);
+        QVERIFY(!QFileInfo::exists(record()));
     }
 
     // What stands for a host: the list's results whose file is as scanned,
