@@ -5,6 +5,7 @@
 #include "launcher/core/systemerror.h"
 #include "launcher/hosts/ardour/ardourserve.h"
 #include "launcher/hosts/muse/museserve.h"
+#include "launcher/hosts/audacity/audacityserve.h"
 #include "launcher/hosts/qtractor/qtractorserve.h"
 
 #include "contract/identity.h"
@@ -76,6 +77,7 @@ const QList<ServedHost> &servedHosts()
         {"ardour", keepArdourInStep},
         {"qtractor", keepQtractorInStep},
         {"muse", keepMuseInStep},
+        {"audacity", keepAudacityInStep},
     };
     return hosts;
 }
