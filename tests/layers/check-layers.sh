@@ -82,6 +82,10 @@ shared=(
     probe/vst2/effectscan.cpp probe/vst2/vst2details.h probe/vst2/vst2details.cpp
     probe/vst3/vst3abi.h probe/vst3/classinfo.h probe/vst3/classinfo.cpp probe/vst3/hostapplication.h
     probe/vst3/hostapplication.cpp probe/vst3/modulescan.h probe/vst3/modulescan.cpp
+    probe/check/checkresult.h probe/check/checkresult.cpp probe/check/checkedplugin.h probe/check/runcheck.cpp
+    probe/check/blocktimer.h probe/check/blocktimer.cpp probe/check/checkwatch.h probe/check/checkwatch.cpp
+    probe/check/floatmode.h probe/check/sampleclass.h probe/check/sampleclass.cpp probe/check/testsignal.h
+    probe/check/testsignal.cpp
 )
 declare -A isShared=() used=()
 for file in "${shared[@]}"; do isShared[$file]=1; done
