@@ -143,6 +143,16 @@ QString servedNow()
     return hosts.isEmpty() ? QStringLiteral("none") : hosts.join(QLatin1Char(','));
 }
 
+// --check takes a value only as --check=blacklist: bare, it is "on".
+QStringList checkArguments(QStringList arguments)
+{
+    for (int i = 1; i < arguments.size() && arguments.at(i) != QLatin1String("--"); ++i) {
+        if (arguments.at(i) == QLatin1String("--check"))
+            arguments[i] = QStringLiteral("--check=on");
+    }
+    return arguments;
+}
+
 // The options, each description naming the default in force, as --help
 // shows it.
 struct CommandLine
@@ -219,6 +229,14 @@ struct CommandLine
         QStringLiteral("from now on, keep these hosts' own plug-in lists in step with this one, at every run and "
                        "--watch: %1, separated by ','; none takes out what was written for them (now: %2)"),
         QStringLiteral("hosts")};
+    // Given bare, "--check" reads as "--check=on" (checkArguments()).
+    const QCommandLineOption check{
+        QStringLiteral("check"),
+        QStringLiteral("also check that each plug-in that scanned ok processes audio: crashes, hangs, NaN or "
+                       "infinite output, denormals on silence, a gain blow-up, state that does not load back, a "
+                       "per-block leak, more than a core's time; cached like the scans. =blacklist also puts a "
+                       "plug-in that crashed or hung while processing on Ardour's blacklist, where served"),
+        QStringLiteral("on|blacklist")};
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")};
     const QCommandLineOption version{QStringLiteral("version"), QStringLiteral("show the program's version")};
     // For the build: the man page from its template (manpage.h); not in --help.
@@ -228,7 +246,7 @@ struct CommandLine
     {
         return {jobs,   timeout, rescan,  retry,       json,      jsonLines, changes, cache,
                 format, scanner, sandbox, memoryLimit, allowRead, keepWine,  watch,   watchInterval,
-                serve,  quiet,   log,     help,        version,   manPage};
+                serve,  quiet,   log,     check,       help,      version,   manPage};
     }
 
     QList<QCommandLineOption> forHelp() const
@@ -337,6 +355,14 @@ int readScanOptions(const QCommandLineParser &parser, const CommandLine &options
     scanOptions->rescan = parser.isSet(options.rescan);
     scanOptions->keepBooted = parser.isSet(options.keepWine);
     scanOptions->retryFailed = parser.isSet(options.retry);
+    if (parser.isSet(options.check)) {
+        const QString mode = parser.value(options.check);
+        if (mode != QLatin1String("on") && mode != QLatin1String("blacklist")) {
+            printError(QStringLiteral("--check: expected nothing or =blacklist, not \"%1\"").arg(mode));
+            return ExitUsage;
+        }
+        scanOptions->check = true;
+    }
     scanOptions->cacheFile = parser.value(options.cache);
     scanOptions->scanner = parser.value(options.scanner);
     scanOptions->layoutBase = QCoreApplication::applicationFilePath();
@@ -493,7 +519,7 @@ int main(int argc, char *argv[])
     const CommandLine options;
     QCommandLineParser parser;
     parser.addOptions(options.all());
-    if (!parser.parse(QCoreApplication::arguments())) {
+    if (!parser.parse(checkArguments(QCoreApplication::arguments()))) {
         printError(parser.errorText());
         return ExitUsage;
     }

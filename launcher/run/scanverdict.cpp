@@ -1,5 +1,7 @@
 #include "launcher/run/scanverdict.h"
 
+#include "launcher/run/checkverdict.h"
+
 #include "contract/lines.h"
 #include "contract/outcome.h"
 #include "launcher/core/signalname.h"
@@ -69,6 +71,8 @@ QString howItEnded(const ProcessEnd &end)
 
 ScanResult scanVerdict(const ScanRequest &request, const ProcessEnd &ended)
 {
+    if (!request.check.isEmpty())
+        return checkVerdict(request, ended);
     // A route whose programs cannot die by a signal says so by an exit code.
     ProcessEnd end = ended;
     const int signal = request.route && request.route->signalOf && end.ending == ProcessEnd::Ending::Exited

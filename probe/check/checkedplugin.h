@@ -21,7 +21,8 @@ struct CheckNote
     float velocity = 0.8f;
 };
 
-// Saving state: the format has no state interface (nothing to check), it
+// Saving state: the format or the plug-in has no state to save (nothing to
+// check; `why`, where set, says why not, and the verdict tells it), it
 // saved, or it failed (a finding).
 enum class StateSaved { NoState, Saved, Failed };
 

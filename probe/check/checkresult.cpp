@@ -1,5 +1,8 @@
 #include "checkresult.h"
 
+#include "probe/plaindescription.h"
+
+#include <cmath>
 #include <iterator>
 
 namespace {
@@ -76,4 +79,29 @@ bool checkCallFromKey(const std::string &key, CheckCall *call)
         }
     }
     return false;
+}
+
+void putCheckCall(CheckCall call, PlainPlugin *plugin)
+{
+    *plugin = PlainPlugin{};
+    plugin->checkCall = checkCallKey(call);
+    plugin->checkRules = kCheckRulesVersion;
+}
+
+void putCheckResult(const CheckResult &result, bool finished, PlainPlugin *plugin)
+{
+    putCheckCall(result.call, plugin);
+    if (!finished)
+        return;
+    plugin->check = checkFindingKey(result.finding);
+    plugin->checkDetail = result.detail;
+    const auto microseconds = [](const std::optional<double> &value) -> std::optional<int64_t> {
+        if (!value)
+            return std::nullopt;
+        return int64_t(std::llround(*value));
+    };
+    plugin->checkMicrosecondsPerSecond = microseconds(
+        result.cost.realtimeShare ? std::optional<double>(*result.cost.realtimeShare * 1e6) : std::nullopt);
+    plugin->checkMedianBlockMicroseconds = microseconds(result.cost.medianBlockMicroseconds);
+    plugin->checkWorstBlockMicroseconds = microseconds(result.cost.worstBlockMicroseconds);
 }

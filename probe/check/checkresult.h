@@ -4,6 +4,8 @@
 // answers with this record; the launcher reads it back (checkrecord.h).
 #pragma once
 
+#include "contract/checkrules.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,16 +63,19 @@ struct CheckResult
     CheckCost cost;
 };
 
-// Raised whenever the rules below change what a check finds or measures:
-// cached checks of an older version are run again.
-constexpr int kCheckRulesVersion = 1;
-
-// The rules.
+// The rules; changing them raises kCheckRulesVersion.
 constexpr double kCheckSampleRate = 48000;
 constexpr int kCheckBlockFrames = 256;
 constexpr double kSignalDbfs = -12; // the test signal's peak
 constexpr double kMaxGainDb = 24;   // an effect's output peak over its input's peak
 constexpr int kSweptParameters = 4; // the first this many parameters go to each bound
+
+struct PlainPlugin;
+// The result as the check fields of a plain record (PlainPlugin::check...),
+// the rules version included; `call` alone while the check runs
+// (finished false), so that a crash or hang tells where it came.
+void putCheckResult(const CheckResult &result, bool finished, PlainPlugin *plugin);
+void putCheckCall(CheckCall call, PlainPlugin *plugin);
 
 // The words the record, the list and the table use.
 const char *checkFindingKey(CheckFinding finding);

@@ -87,6 +87,8 @@ CheckResult OutputWatch::verdict(const CheckCost &cost) const
         result.finding = CheckFinding::Overload;
         result.call = CheckCall::Process;
         result.detail = text;
+    } else {
+        result.detail = m_note;
     }
     return result;
 }

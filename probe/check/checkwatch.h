@@ -28,6 +28,8 @@ public:
     // A finding the conversation met itself (state, refused calls).
     void found(CheckFinding finding, CheckCall call, std::string detail);
     bool hasFinding() const { return m_result.finding != CheckFinding::Passed; }
+    // What a passed verdict did not cover, told as its detail.
+    void note(std::string text) { m_note = std::move(text); }
 
     // The verdict: the first finding in the order met, else memory that
     // grew with the blocks, else a cost over one core; Passed otherwise.
@@ -36,6 +38,7 @@ public:
 private:
     bool m_effect;
     CheckResult m_result;
+    std::string m_note;
     std::vector<int64_t> m_memory;
 };
 

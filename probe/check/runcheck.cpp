@@ -178,8 +178,11 @@ void CheckRun::state(CheckedInstance &first)
         const FloatModeGuard mode;
         saved = first.saveState(&why);
     }
-    if (saved == StateSaved::NoState)
+    if (saved == StateSaved::NoState) {
+        if (!why.empty())
+            m_watch.note("state not checked: " + why);
         return;
+    }
     if (saved == StateSaved::Failed)
         return m_watch.found(CheckFinding::State, CheckCall::SaveState, "saving state failed: " + why);
     auto second = instantiate();

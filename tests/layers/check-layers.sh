@@ -74,7 +74,7 @@ fi
 # includes or builds from outside winprobe/ is here, and everything here it
 # includes or builds.
 shared=(
-    contract/outcomecodes.h
+    contract/outcomecodes.h contract/checkrules.h
     probe/plaindescription.h probe/plainjson.h probe/plainjson.cpp probe/plaintext.h probe/plaintext.cpp
     probe/clap/clapabi.h probe/clap/claphost.h probe/clap/claphost.cpp probe/clap/entryscan.h
     probe/clap/entryscan.cpp
