@@ -143,14 +143,16 @@ QString servedNow()
     return hosts.isEmpty() ? QStringLiteral("none") : hosts.join(QLatin1Char(','));
 }
 
-// --check takes a value only as --check=blacklist: bare, it is "on".
-QStringList checkArguments(QStringList arguments)
+// --check=blacklist is to put what crashed or hung while processing on
+// Ardour's blacklist; no served host is told of findings yet, so it is
+// refused, not taken for --check. Empty: no such argument.
+QString refusedCheckArgument(const QStringList &arguments)
 {
     for (int i = 1; i < arguments.size() && arguments.at(i) != QLatin1String("--"); ++i) {
-        if (arguments.at(i) == QLatin1String("--check"))
-            arguments[i] = QStringLiteral("--check=on");
+        if (arguments.at(i).startsWith(QLatin1String("--check=")))
+            return QStringLiteral("%1: no served host is told of findings yet; use --check").arg(arguments.at(i));
     }
-    return arguments;
+    return QString();
 }
 
 // The options, each description naming the default in force, as --help
@@ -229,14 +231,11 @@ struct CommandLine
         QStringLiteral("from now on, keep these hosts' own plug-in lists in step with this one, at every run and "
                        "--watch: %1, separated by ','; none takes out what was written for them (now: %2)"),
         QStringLiteral("hosts")};
-    // Given bare, "--check" reads as "--check=on" (checkArguments()).
     const QCommandLineOption check{
         QStringLiteral("check"),
         QStringLiteral("also check that each plug-in that scanned ok processes audio: crashes, hangs, NaN or "
                        "infinite output, denormals on silence, a gain blow-up, state that does not load back, a "
-                       "per-block leak, more than a core's time; cached like the scans. =blacklist also puts a "
-                       "plug-in that crashed or hung while processing on Ardour's blacklist, where served"),
-        QStringLiteral("on|blacklist")};
+                       "per-block leak, more than a core's time; cached like the scans")};
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")};
     const QCommandLineOption version{QStringLiteral("version"), QStringLiteral("show the program's version")};
     // For the build: the man page from its template (manpage.h); not in --help.
@@ -355,14 +354,7 @@ int readScanOptions(const QCommandLineParser &parser, const CommandLine &options
     scanOptions->rescan = parser.isSet(options.rescan);
     scanOptions->keepBooted = parser.isSet(options.keepWine);
     scanOptions->retryFailed = parser.isSet(options.retry);
-    if (parser.isSet(options.check)) {
-        const QString mode = parser.value(options.check);
-        if (mode != QLatin1String("on") && mode != QLatin1String("blacklist")) {
-            printError(QStringLiteral("--check: expected nothing or =blacklist, not \"%1\"").arg(mode));
-            return ExitUsage;
-        }
-        scanOptions->check = true;
-    }
+    scanOptions->check = parser.isSet(options.check);
     scanOptions->cacheFile = parser.value(options.cache);
     scanOptions->scanner = parser.value(options.scanner);
     scanOptions->layoutBase = QCoreApplication::applicationFilePath();
@@ -519,7 +511,12 @@ int main(int argc, char *argv[])
     const CommandLine options;
     QCommandLineParser parser;
     parser.addOptions(options.all());
-    if (!parser.parse(checkArguments(QCoreApplication::arguments()))) {
+    const QString refused = refusedCheckArgument(QCoreApplication::arguments());
+    if (!refused.isEmpty()) {
+        printError(refused);
+        return ExitUsage;
+    }
+    if (!parser.parse(QCoreApplication::arguments())) {
         printError(parser.errorText());
         return ExitUsage;
     }

@@ -11,7 +11,7 @@ std::string sampleText(const char *what, float sample, int channel, int frame)
 {
     char bits[11];
     sampleBitsText(sample, bits);
-    char text[96];
+    char text[160];
     std::snprintf(text, sizeof text, "%s (%s) on output channel %d, frame %d of the block", what, bits, channel + 1,
                   frame);
     return text;
