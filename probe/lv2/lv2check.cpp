@@ -384,6 +384,10 @@ bool Lv2Instance::loadStateFrom(CheckedInstance &saved, std::string *why)
     const LV2_State_Status status
         = state->restore(lilv_instance_get_handle(m_instance), retrieveProperty,
                          const_cast<std::vector<SavedProperty> *>(&from.m_saved), 0, features.data());
+    // A state saved empty (a convolver with no response loaded) has
+    // nothing to load: a restore that misses its properties then is no fault.
+    if (status == LV2_STATE_ERR_NO_PROPERTY && from.m_saved.empty())
+        return true;
     if (status != LV2_STATE_SUCCESS) {
         *why = "its restore answered status " + std::to_string(int(status));
         return false;
