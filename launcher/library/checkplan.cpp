@@ -37,13 +37,17 @@ bool takeCheck(const ScanRequest &request, const ScanResult &checked, ScanResult
     for (PluginDescription &description : result->descriptions) {
         if (checkTarget(description) != request.check)
             continue;
-        description.check = check.check;
-        description.checkCall = check.checkCall;
-        description.checkDetail = check.checkDetail;
-        description.checkMicrosecondsPerSecond = check.checkMicrosecondsPerSecond;
-        description.checkMedianBlockMicroseconds = check.checkMedianBlockMicroseconds;
-        description.checkWorstBlockMicroseconds = check.checkWorstBlockMicroseconds;
-        description.checkRules = check.checkRules;
+        // The check's fields, walked: a field added to the check is copied too.
+        for (const DescriptionField &field : descriptionFields()) {
+            if (!QByteArray(field.key).startsWith("check"))
+                continue;
+            if (field.text)
+                description.*field.text = check.*field.text;
+            else if (field.number)
+                description.*field.number = check.*field.number;
+            else
+                description.*field.flag = check.*field.flag;
+        }
         return true;
     }
     return false;

@@ -15,15 +15,8 @@ QString inCall(const QString &call)
 
 } // namespace
 
-ScanResult checkVerdict(const ScanRequest &request, const ProcessEnd &end)
+ScanResult checkVerdict(const ScanRequest &request, const ProcessEnd &end, ScanResult result)
 {
-    ScanResult result;
-    result.path = request.path;
-    result.format = request.format;
-    result.milliseconds = end.milliseconds;
-    result.scannedAt = end.endedAt;
-    result.scanner = end.scanner;
-    result.protection = end.protection;
     result.outcome = ScanOutcome::Ok;
     PluginDescription check;
     if (end.described && !end.description.plugins.isEmpty())

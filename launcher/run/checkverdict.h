@@ -7,7 +7,9 @@ namespace ombrel {
 
 // Turns what a processing check's process did (request.check set) into a
 // result whose one description holds the plug-in's check fields
-// (PluginDescription::check...). Pure, like scanVerdict():
+// (PluginDescription::check...); `result` holds what every verdict takes
+// from the request and the end (scanVerdict(), which calls this once a
+// route has read its signal). Pure, like scanVerdict():
 //   exited 0 with the verdict written   the verdict, as written
 //   died by a signal                    crashed, in the call it had reached
 //   killed at the time limit            hung, in the call it had reached
@@ -16,6 +18,6 @@ namespace ombrel {
 //   not started                         unchecked, with the reason; no rules
 //                                       version, so that the next run tries again
 // An end at the memory limit says so in the detail.
-ScanResult checkVerdict(const ScanRequest &request, const ProcessEnd &end);
+ScanResult checkVerdict(const ScanRequest &request, const ProcessEnd &end, ScanResult result);
 
 } // namespace ombrel

@@ -71,8 +71,6 @@ QString howItEnded(const ProcessEnd &end)
 
 ScanResult scanVerdict(const ScanRequest &request, const ProcessEnd &ended)
 {
-    if (!request.check.isEmpty())
-        return checkVerdict(request, ended);
     // A route whose programs cannot die by a signal says so by an exit code.
     ProcessEnd end = ended;
     const int signal = request.route && request.route->signalOf && end.ending == ProcessEnd::Ending::Exited
@@ -91,6 +89,9 @@ ScanResult scanVerdict(const ScanRequest &request, const ProcessEnd &ended)
     result.scanner = end.scanner;
     result.protection = end.protection;
     result.binary = request.binary;
+    // A check's end, its signal read as the route reads it, is a check's verdict.
+    if (!request.check.isEmpty())
+        return checkVerdict(request, end, result);
     if (describedBeforeItsEnd(end)) {
         result.outcome = ScanOutcome::Ok;
         result.exitCode = end.exitCode;

@@ -5,7 +5,7 @@
 // from the cache. Beside it, the verdict a check's process end gives.
 
 #include "contract/checkrules.h"
-#include "launcher/run/checkverdict.h"
+#include "launcher/run/scanverdict.h"
 #include "probe/check/checkwatch.h"
 #include "probe/check/sampleclass.h"
 
@@ -200,7 +200,7 @@ private Q_SLOTS:
             progress.checkRules = kCheckRulesVersion; // as the process writes its verdict
         end.description.plugins = {progress};
         end.described = true;
-        const ScanResult result = checkVerdict(request, end);
+        const ScanResult result = scanVerdict(request, end);
         QCOMPARE(result.descriptions.size(), 1);
         const PluginDescription &d = result.descriptions.first();
         QCOMPARE(d.check, check);
