@@ -45,6 +45,16 @@ ScanResult checkVerdict(const ScanRequest &request, const ProcessEnd &end, ScanR
     case ProcessEnd::Ending::Exited:
         if (end.exitCode == OutcomeOk && !check.check.isEmpty())
             break;
+        // Its own end, no verdict and no call reached: a scanner that does
+        // not check (the Windows probe, for now) described the file instead.
+        // Kept until the rules change, so that it is not run again for nothing.
+        if (end.exitCode == OutcomeOk && call.isEmpty()) {
+            check = PluginDescription{};
+            check.check = QStringLiteral("unchecked");
+            check.checkDetail = QStringLiteral("the scanner that ran it does not check processing");
+            check.checkRules = kCheckRulesVersion;
+            break;
+        }
         check.check = QStringLiteral("crashed");
         check.checkDetail = QStringLiteral("the process ended with exit code %1%2%3 before the check was done")
                                 .arg(end.exitCode)

@@ -11,6 +11,8 @@ namespace ombrel {
 // from the request and the end (scanVerdict(), which calls this once a
 // route has read its signal). Pure, like scanVerdict():
 //   exited 0 with the verdict written   the verdict, as written
+//   exited 0 with no call written       unchecked: a scanner that does not
+//                                       check (it described the file instead)
 //   died by a signal                    crashed, in the call it had reached
 //   killed at the time limit            hung, in the call it had reached
 //   exited otherwise (the plug-in's     crashed: it ended the process

@@ -173,6 +173,8 @@ private Q_SLOTS:
                                                << "crashed" << true;
         QTest::newRow("exited 0 without a verdict") << int(ProcessEnd::Ending::Exited) << 0 << ""
                                                     << "crashed" << true;
+        QTest::newRow("a scanner that does not check") << int(ProcessEnd::Ending::Exited) << 0 << "-"
+                                                       << "unchecked" << true;
         QTest::newRow("not started: tried again") << int(ProcessEnd::Ending::NotStarted) << 0 << ""
                                                   << "unchecked" << false;
     }
@@ -193,10 +195,12 @@ private Q_SLOTS:
         end.exitCode = ending == int(ProcessEnd::Ending::Exited) ? code : 0;
         end.signal = ending == int(ProcessEnd::Ending::Crashed) ? code : 0;
         end.failure = "no such scanner";
+        // "-": a description written instead, no call in it.
+        const bool described = written == QLatin1String("-");
         PluginDescription progress;
-        progress.checkCall = "process";
-        progress.check = written;
-        if (!written.isEmpty())
+        progress.checkCall = described ? QString() : QStringLiteral("process");
+        progress.check = described ? QString() : written;
+        if (!progress.check.isEmpty())
             progress.checkRules = kCheckRulesVersion; // as the process writes its verdict
         end.description.plugins = {progress};
         end.described = true;
