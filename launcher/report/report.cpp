@@ -306,6 +306,27 @@ QString fileCount(qsizetype n)
     return counted(n, "file", "files");
 }
 
+// "; checked: 40 passed, 2 denormal, 1 crashed", verdicts by count, most
+// first; empty where nothing was checked.
+QString checkSummary(const QList<ScanResult> &results)
+{
+    QMap<QString, int> verdicts;
+    for (const ScanResult &r : results)
+        for (const PluginDescription &d : r.descriptions)
+            if (!d.check.isEmpty())
+                ++verdicts[d.check];
+    if (verdicts.isEmpty())
+        return QString();
+    QList<QPair<int, QString>> ordered;
+    for (auto it = verdicts.cbegin(); it != verdicts.cend(); ++it)
+        ordered << qMakePair(-it.value(), it.key());
+    std::sort(ordered.begin(), ordered.end());
+    QStringList parts;
+    for (const auto &verdict : ordered)
+        parts << QStringLiteral("%1 %2").arg(-verdict.first).arg(verdict.second);
+    return QStringLiteral("; checked: ") + parts.join(QStringLiteral(", "));
+}
+
 QString reportSummary(const QList<ScanResult> &results)
 {
     QStringList counts;
@@ -324,7 +345,7 @@ QString reportSummary(const QList<ScanResult> &results)
                           .arg(cached);
     if (!results.isEmpty())
         summary += QStringLiteral("; %1 found").arg(counted(describedCount(results), "plug-in", "plug-ins"));
-    return summary;
+    return summary + checkSummary(results);
 }
 
 QString changesCount(const ListChanges &changes)
