@@ -143,14 +143,19 @@ QString servedNow()
     return hosts.isEmpty() ? QStringLiteral("none") : hosts.join(QLatin1Char(','));
 }
 
-// --check=blacklist is to put what crashed or hung while processing on
-// Ardour's blacklist; no served host is told of findings yet, so it is
-// refused, not taken for --check. Empty: no such argument.
-QString refusedCheckArgument(const QStringList &arguments)
+// --check takes no value but "blacklist" (--check=blacklist: what crashed
+// or hung while processing also goes on Ardour's blacklist, where served):
+// that one is read as --check, and said in *blacklist. Empty, or the error.
+QString takeCheckBlacklist(QStringList *arguments, bool *blacklist)
 {
-    for (int i = 1; i < arguments.size() && arguments.at(i) != QLatin1String("--"); ++i) {
-        if (arguments.at(i).startsWith(QLatin1String("--check=")))
-            return QStringLiteral("%1: no served host is told of findings yet; use --check").arg(arguments.at(i));
+    *blacklist = false;
+    for (int i = 1; i < arguments->size() && arguments->at(i) != QLatin1String("--"); ++i) {
+        if (!arguments->at(i).startsWith(QLatin1String("--check=")))
+            continue;
+        if (arguments->at(i) != QLatin1String("--check=blacklist"))
+            return QStringLiteral("%1: --check takes nothing, or =blacklist").arg(arguments->at(i));
+        (*arguments)[i] = QStringLiteral("--check");
+        *blacklist = true;
     }
     return QString();
 }
@@ -235,7 +240,9 @@ struct CommandLine
         QStringLiteral("check"),
         QStringLiteral("also check that each plug-in that scanned ok processes audio: crashes, hangs, NaN or "
                        "infinite output, denormals on silence, a gain blow-up, state that does not load back, a "
-                       "per-block leak, more than a core's time; cached like the scans")};
+                       "per-block leak, more than a core's time; cached like the scans. --check=blacklist also "
+                       "puts what crashed or hung while processing on Ardour's blacklist, where served; --check "
+                       "alone takes that back")};
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")};
     const QCommandLineOption version{QStringLiteral("version"), QStringLiteral("show the program's version")};
     // For the build: the man page from its template (manpage.h); not in --help.
@@ -447,7 +454,8 @@ void writeReport(const QCommandLineParser &parser, const CommandLine &options, c
     }
 }
 
-int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
+// checkBlacklist: --check=blacklist was given (takeCheckBlacklist()).
+int scanLibrary(const QCommandLineParser &parser, const CommandLine &options, bool checkBlacklist)
 {
     LibraryScanOptions scanOptions;
     if (const int usage = readScanOptions(parser, options, &scanOptions))
@@ -460,6 +468,11 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
     }
     if (const int served = writeServedHostsOption(parser, options, scanOptions))
         return served;
+    // The last --check given decides whether Ardour's blacklist takes its findings.
+    if (scanOptions.check && isUsersList(scanOptions.cacheFile) && !writeCheckBlacklist(checkBlacklist, &message)) {
+        printError(message);
+        return ExitCache;
+    }
     const bool jsonLines = parser.isSet(options.jsonLines);
     std::unique_ptr<WatchCommand> watcher;
     if (parser.isSet(options.watch)) {
@@ -511,12 +524,14 @@ int main(int argc, char *argv[])
     const CommandLine options;
     QCommandLineParser parser;
     parser.addOptions(options.all());
-    const QString refused = refusedCheckArgument(QCoreApplication::arguments());
+    QStringList arguments = QCoreApplication::arguments();
+    bool checkBlacklist = false;
+    const QString refused = takeCheckBlacklist(&arguments, &checkBlacklist);
     if (!refused.isEmpty()) {
         printError(refused);
         return ExitUsage;
     }
-    if (!parser.parse(QCoreApplication::arguments())) {
+    if (!parser.parse(arguments)) {
         printError(parser.errorText());
         return ExitUsage;
     }
@@ -541,5 +556,5 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(options.log))
         return printLog(parser.value(options.log), parser.value(options.cache), parser.value(options.scanner));
-    return scanLibrary(parser, options);
+    return scanLibrary(parser, options, checkBlacklist);
 }

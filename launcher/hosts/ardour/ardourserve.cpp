@@ -6,6 +6,7 @@
 #include "launcher/hosts/ardour/ardourrecord.h"
 #include "launcher/hosts/ardour/ardourwalk.h"
 #include "launcher/hosts/hostfolder.h"
+#include "launcher/hosts/servedhosts.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -45,6 +46,15 @@ bool failedByItself(const ScanResult &result)
     default:
         return false;
     }
+}
+
+// Whether one of the file's plug-ins crashed or hung while its processing
+// was checked: Ardour would fare no better running it.
+bool failedItsCheck(const ScanResult &result)
+{
+    return std::any_of(result.descriptions.begin(), result.descriptions.end(), [](const PluginDescription &d) {
+        return d.check == QLatin1String("crashed") || d.check == QLatin1String("hung");
+    });
 }
 
 // Whether a path can be a line of a blacklist: one with a line end in it
@@ -531,7 +541,7 @@ void ArdourStep::finish(bool served)
 
 } // namespace
 
-ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &results)
+ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &results, bool checkBlacklist)
 {
     ArdourWanted wanted;
     const QHash<QString, const ScanResult *> vst2 = byRealPath(results, kVst2);
@@ -541,6 +551,8 @@ ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &r
         QString why;
         if (!result || !loadableBy(ardour, path))
             ++wanted.leftToArdour;
+        else if (checkBlacklist && failedItsCheck(*result) && fitsOnALine(path))
+            wanted.blacklists[ardour.blacklist(kVst2)] << path;
         else if (result->outcome == ScanOutcome::Ok && !cannotLoadHere(*result) && !result->descriptions.isEmpty()
                  && ardourVst2Entry(path, result->descriptions, ardour, &entry, &why))
             wanted.entries.insert(entry.name, entry);
@@ -557,6 +569,8 @@ ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &r
             continue; // no binary this Ardour would load: nothing of it to serve or leave
         if (!result || !loadableBy(ardour, module)) {
             ++wanted.leftToArdour;
+        } else if (checkBlacklist && failedItsCheck(*result) && fitsOnALine(module)) {
+            wanted.blacklists[ardour.blacklist(kVst3)] << module;
         } else if (result->outcome == ScanOutcome::Ok && !cannotLoadHere(*result) && !result->descriptions.isEmpty()) {
             const ArdourEntry entry = ardourVst3Entry(bundle, result->descriptions, ardour);
             wanted.entries.insert(entry.name, entry);
@@ -570,14 +584,14 @@ ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &r
 }
 
 void keepArdourInStep(const QList<ArdourPlaces> &ardours, const QList<ScanResult> &results, bool served,
-                      const QString &recordFile, qint64 now, ServeReport *report)
+                      const QString &recordFile, qint64 now, ServeReport *report, bool checkBlacklist)
 {
     ArdourStep step(recordFile, now, report);
     if (!step.loadRecord())
         return;
     QStringList visited;
     for (const ArdourPlaces &ardour : ardours) {
-        step.bringInStep(ardour, served, served ? ardourWanted(ardour, results) : ArdourWanted());
+        step.bringInStep(ardour, served, served ? ardourWanted(ardour, results, checkBlacklist) : ArdourWanted());
         visited << ardour.folder;
     }
     // Folders written before and not served now (a major removed, or
@@ -596,7 +610,8 @@ void keepArdourInStep(const ServedList *list, ServeReport *report)
 {
     const QList<ArdourPlaces> ardours = list ? ardourPlaces() : QList<ArdourPlaces>();
     const QList<ScanResult> results = list ? list->standing({kVst2, kVst3}) : QList<ScanResult>();
-    keepArdourInStep(ardours, results, list != nullptr, ardourRecordFile(), QDateTime::currentSecsSinceEpoch(), report);
+    keepArdourInStep(ardours, results, list != nullptr, ardourRecordFile(), QDateTime::currentSecsSinceEpoch(), report,
+                     list && readCheckBlacklist());
 }
 
 } // namespace ombrel
