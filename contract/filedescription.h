@@ -36,6 +36,16 @@ inline const char *scanFormatVariable()
     return "OMBREL_SCAN_FORMAT";
 }
 
+// Set for a processing check instead of a description: which plug-in of
+// the file, as "<index> <id>" (the index -1 where the format numbers none).
+// The scan writes the plug-in's check fields (PluginDescription::check...)
+// as the one plug-in of its description, first with only the call it is
+// in (so that a crash or hang tells where), then with the verdict.
+inline const char *checkPluginVariable()
+{
+    return "OMBREL_CHECK_PLUGIN";
+}
+
 QByteArray fileDescriptionToBytes(const FileDescription &description);
 // False when the bytes are not a description.
 bool fileDescriptionFromBytes(const QByteArray &bytes, FileDescription *description);

@@ -52,6 +52,21 @@ struct PluginDescription
     // Keeps a state of its own beside its parameters: VST 2 program chunks,
     // the CLAP state extension, DSSI configure keys.
     std::optional<bool> savesState;
+    // The processing check (ombrel-scan --check; contract/checkrules.h):
+    // `check` is "passed", a finding ("crashed", "hung", "non-finite",
+    // "denormal", "gain", "state", "leak", "overload") or "unchecked" (it
+    // could not run: no finding); `checkCall` the call it came in,
+    // `checkDetail` what exactly. The cost: processor time per second of
+    // the audio processed, in microseconds (1000000: one core's whole
+    // time), and the median and worst block of 256 frames. `checkRules`:
+    // the version of the rules it was checked by. Absent: not checked.
+    QString check;
+    QString checkCall;
+    QString checkDetail;
+    std::optional<qint64> checkMicrosecondsPerSecond;
+    std::optional<qint64> checkMedianBlockMicroseconds;
+    std::optional<qint64> checkWorstBlockMicroseconds;
+    std::optional<qint64> checkRules;
 };
 
 // The common kinds, whatever the format calls them.
@@ -139,6 +154,13 @@ inline constexpr DescriptionField kDescriptionFields[] = {
     descriptionfield::number("controlOutputs", &PluginDescription::controlOutputs),
     descriptionfield::flag("hardRealtime", &PluginDescription::hardRealtime),
     descriptionfield::flag("savesState", &PluginDescription::savesState),
+    descriptionfield::text("check", &PluginDescription::check),
+    descriptionfield::text("checkCall", &PluginDescription::checkCall),
+    descriptionfield::text("checkDetail", &PluginDescription::checkDetail),
+    descriptionfield::number("checkMicrosecondsPerSecond", &PluginDescription::checkMicrosecondsPerSecond),
+    descriptionfield::number("checkMedianBlockMicroseconds", &PluginDescription::checkMedianBlockMicroseconds),
+    descriptionfield::number("checkWorstBlockMicroseconds", &PluginDescription::checkWorstBlockMicroseconds),
+    descriptionfield::number("checkRules", &PluginDescription::checkRules),
 };
 inline constexpr int kDescriptionFieldCount = int(sizeof kDescriptionFields / sizeof kDescriptionFields[0]);
 

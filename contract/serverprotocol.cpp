@@ -45,11 +45,13 @@ bool isRouteName(const QByteArray &field)
 } // namespace
 
 // Fields: path, memory limit (decimal), format, the route's name (empty for
-// none), "1" to keep what the route booted else "0", then the command's words.
+// none), "1" to keep what the route booted else "0", the plug-in to check
+// (empty: a description), then the command's words.
 QByteArray encode(const ScanFrame &scan)
 {
-    QList<QByteArray> fields{QFile::encodeName(scan.path), QByteArray::number(scan.memoryLimit), scan.format.toUtf8(),
-                             scan.route.toUtf8(), QByteArray(scan.keepSession ? "1" : "0")};
+    QList<QByteArray> fields{
+        QFile::encodeName(scan.path), QByteArray::number(scan.memoryLimit),     scan.format.toUtf8(),
+        scan.route.toUtf8(),          QByteArray(scan.keepSession ? "1" : "0"), scan.check.toUtf8()};
     for (const QString &word : scan.command)
         fields << QFile::encodeName(word);
     return frame(Frame::Scan, joinFields(fields));
@@ -65,14 +67,15 @@ QByteArray encodeBoot(const ScanFrame &boot)
 bool decode(const QByteArray &payload, ScanFrame *scan)
 {
     const QList<QByteArray> fields = payload.split('\0');
-    if (fields.size() < 6 || !toNumber(fields.at(1), &scan->memoryLimit) || !isRouteName(fields.at(3))
+    if (fields.size() < 7 || !toNumber(fields.at(1), &scan->memoryLimit) || !isRouteName(fields.at(3))
         || !toFlag(fields.at(4), &scan->keepSession))
         return false;
     scan->path = QFile::decodeName(fields.at(0));
     scan->route = QString::fromLatin1(fields.at(3));
     scan->format = QString::fromUtf8(fields.at(2));
+    scan->check = QString::fromUtf8(fields.at(5));
     scan->command.clear();
-    for (int i = 5; i < fields.size(); ++i)
+    for (int i = 6; i < fields.size(); ++i)
         scan->command << QFile::decodeName(fields.at(i));
     return !scan->command.first().isEmpty();
 }

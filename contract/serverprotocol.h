@@ -51,6 +51,9 @@ struct ScanFrame
     // scan may be kept for the next ones of the server; else it ends with
     // the scan.
     bool keepSession = false;
+    // Set: a processing check of this plug-in of the file, not a
+    // description (filedescription.h's checkPluginVariable()).
+    QString check = QString();
 };
 
 // What the scan printed, on stdout or stderr, as it came.

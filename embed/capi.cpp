@@ -151,6 +151,14 @@ int ombrel_scan_set_retry_failed(ombrel_scan *scan, int retry)
     });
 }
 
+int ombrel_scan_set_check(ombrel_scan *scan, int check)
+{
+    return setOption(scan, "ombrel_scan_set_check", [&](EmbeddedScan &embedded) {
+        embedded.options.check = check != 0;
+        return OMBREL_SCAN_OK;
+    });
+}
+
 int ombrel_scan_set_cache_file(ombrel_scan *scan, const char *path)
 {
     return setPath(scan, "ombrel_scan_set_cache_file", path,

@@ -17,13 +17,13 @@ namespace {
 // Raised whenever a record below is laid out otherwise or its values are
 // made under other rules, so that an index of one version is never read
 // as another's.
-constexpr uint32_t kIndexFormat = 1;
+constexpr uint32_t kIndexFormat = 2;
 constexpr char kMagic[8] = {'o', 'm', 'b', 'r', 'e', 'l', 'i', 'x'};
 // Written in the host's byte order: a host of the other order reads
 // another number and parses the JSON.
 constexpr uint32_t kByteOrder = 0x01020304;
 
-static_assert(OMBREL_FIELD_COUNT <= 32, "a description's present fields fit one 32-bit mask");
+static_assert(OMBREL_FIELD_COUNT <= 64, "a description's present fields fit one 64-bit mask");
 
 struct Header
 {
@@ -139,10 +139,10 @@ private:
 
 void walkDescription(Writer &out, const ombrel_scan_description_values &d)
 {
-    uint32_t present = 0;
+    uint64_t present = 0;
     for (int i = 0; i < OMBREL_FIELD_COUNT; ++i)
-        present |= d.present[i] ? 1u << i : 0u;
-    out.u32(present);
+        present |= d.present[i] ? uint64_t(1) << i : 0u;
+    out.i64(int64_t(present));
     for (int i = 0; i < OMBREL_FIELD_COUNT; ++i) {
         if (!d.present[i])
             continue;
@@ -155,7 +155,7 @@ void walkDescription(Writer &out, const ombrel_scan_description_values &d)
 
 void walkDescription(Reader &in, ombrel_scan_description_values &d)
 {
-    const uint32_t present = in.u32();
+    const uint64_t present = uint64_t(in.i64());
     for (int i = 0; i < OMBREL_FIELD_COUNT && in.ok(); ++i) {
         d.present[i] = (present >> i) & 1u;
         if (!d.present[i])

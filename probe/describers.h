@@ -1,6 +1,7 @@
 #pragma once
 
 #include "probe/formatdescriber.h"
+#include "probe/check/checkedplugin.h"
 
 #include <QString>
 
@@ -12,6 +13,10 @@ FormatDescriber describerFor(const QString &format);
 // holds: no code of it is loaded or run (LV2's Turtle, dynamic manifests
 // never run). Such scans may share one process; false for unknown formats.
 bool describerRunsNoCode(const QString &format);
+
+// The processing check's opener of a format (probe/check/checkedplugin.h);
+// null for formats whose processing this scanner does not check yet.
+CheckOpener checkerFor(const QString &format);
 
 // For a process about to describe many files, one after the other: lets
 // the describers keep what every file needs, read once, in `folder` (a

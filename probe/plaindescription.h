@@ -43,6 +43,15 @@ struct PlainPlugin
     std::optional<int64_t> controlOutputs; // CLAP: read-only parameters
     std::optional<bool> hardRealtime;      // never set by these conversations (LADSPA's)
     std::optional<bool> savesState;        // VST 2 program chunks, the CLAP state extension
+    // The processing check's answer (probe/check/checkresult.h), as
+    // contract/plugindescription.h names it.
+    std::string check;
+    std::string checkCall;
+    std::string checkDetail;
+    std::optional<int64_t> checkMicrosecondsPerSecond;
+    std::optional<int64_t> checkMedianBlockMicroseconds;
+    std::optional<int64_t> checkWorstBlockMicroseconds;
+    std::optional<int64_t> checkRules;
 };
 
 struct PlainFileDescription
@@ -131,5 +140,12 @@ inline constexpr PlainField kPlainFields[] = {
     plainfield::number("controlOutputs", &PlainPlugin::controlOutputs),
     plainfield::flag("hardRealtime", &PlainPlugin::hardRealtime),
     plainfield::flag("savesState", &PlainPlugin::savesState),
+    plainfield::text("check", &PlainPlugin::check),
+    plainfield::text("checkCall", &PlainPlugin::checkCall),
+    plainfield::text("checkDetail", &PlainPlugin::checkDetail),
+    plainfield::number("checkMicrosecondsPerSecond", &PlainPlugin::checkMicrosecondsPerSecond),
+    plainfield::number("checkMedianBlockMicroseconds", &PlainPlugin::checkMedianBlockMicroseconds),
+    plainfield::number("checkWorstBlockMicroseconds", &PlainPlugin::checkWorstBlockMicroseconds),
+    plainfield::number("checkRules", &PlainPlugin::checkRules),
 };
 inline constexpr int kPlainFieldCount = int(sizeof kPlainFields / sizeof kPlainFields[0]);

@@ -9,5 +9,6 @@ DescribeRequest DescribeRequest::fromEnvironment()
     DescribeRequest request;
     request.file = QFile::decodeName(qgetenv(descriptionFileVariable()));
     request.format = QString::fromLatin1(qgetenv(scanFormatVariable()));
+    request.check = QString::fromUtf8(qgetenv(checkPluginVariable()));
     return request;
 }

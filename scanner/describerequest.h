@@ -9,6 +9,9 @@ struct DescribeRequest
 {
     QString file;
     QString format; // PluginDescription::format
+    // Set: check this plug-in's processing instead ("<index> <id>",
+    // contract/filedescription.h's checkPluginVariable()).
+    QString check = QString();
 
     // As a launching side asks an exec'd scanner: through its environment.
     static DescribeRequest fromEnvironment();

@@ -1,5 +1,6 @@
 #include "scansession.h"
 
+#include "checkfile.h"
 #include "descriptionwriter.h"
 #include "pluginexitguard.h"
 #include "pluginscanner.h"
@@ -60,6 +61,8 @@ int scanIntoStore(const QStringList &arguments, const QString &storeFile, const 
 {
     // Who asks chooses the path, never the format: the launching side
     // names a description file, a host does not.
+    if (!describe.file.isEmpty() && arguments.size() >= 2 && !describe.check.isEmpty())
+        return checkFile(arguments.at(1), describe);
     if (!describe.file.isEmpty() && arguments.size() >= 2)
         return describeFile(arguments.at(1), describe);
     // Emptied whether or not a path was given, but written out at once

@@ -246,7 +246,8 @@ private:
         // A scan of the pass that ended with its child may have left
         // something too; one that its child answered ran only our describer.
         m_reaper.spare(m_routes.kept());
-        if (job.builtIn && describesWithoutCode(job.scan.format))
+        // A check runs a plug-in's code: in a process of its own, never the pass.
+        if (job.builtIn && job.scan.check.isEmpty() && describesWithoutCode(job.scan.format))
             return m_pass.run(job, STDIN_FILENO, STDOUT_FILENO, m_childSignals, leftSomething);
         ServerRoute *route = m_routes.find(job.scan.route);
         if (route && route->bootedAhead())

@@ -39,6 +39,10 @@ namespace {
     // An exec'd scanner is asked to describe through its environment.
     ::setenv(descriptionFileVariable(), descriptionFile.constData(), 1);
     ::setenv(scanFormatVariable(), job.scan.format.toUtf8().constData(), 1);
+    if (job.scan.check.isEmpty())
+        ::unsetenv(checkPluginVariable());
+    else
+        ::setenv(checkPluginVariable(), job.scan.check.toUtf8().constData(), 1);
     ChildSetup setup;
     setup.dumpable = true; // the plug-in's own process
     setup.input = input;
@@ -58,7 +62,7 @@ namespace {
                 ::close(fd);
         }
         // As the scanner's main() returns: the same exit handlers run.
-        const DescribeRequest describe{QFile::decodeName(descriptionFile), job.scan.format};
+        const DescribeRequest describe{QFile::decodeName(descriptionFile), job.scan.format, job.scan.check};
         std::exit(
             runScanner(int(arguments.size() - 1), arguments.data(), storeFileIn(QFile::decodeName(store)), describe));
     }

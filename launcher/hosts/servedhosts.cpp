@@ -26,6 +26,7 @@ namespace {
 
 const QString kNone = QStringLiteral("none");
 const QByteArray kServeKey = "serve=";
+const QByteArray kCheckBlacklistKey = "check-blacklist=";
 
 // Held while the choice is written or the hosts kept in step: a watch and
 // a run of the same user take turns. One that cannot be taken says why,
@@ -150,7 +151,11 @@ bool readServedHosts(QStringList *hosts, QString *error)
     return true;
 }
 
-bool writeServedHosts(const QStringList &hosts, QString *error)
+namespace {
+
+// Writes the line of `key`, keeping every other line of the file: each
+// choice is kept as the other is written.
+bool writeChoice(const QByteArray &key, const QByteArray &value, const QString &what, QString *error)
 {
     const ServeLock lock;
     if (!lock.error().isEmpty()) {
@@ -159,13 +164,51 @@ bool writeServedHosts(const QStringList &hosts, QString *error)
     }
     const QString file = servedHostsFile();
     QString reason;
-    const QByteArray contents = kServeKey + (hosts.isEmpty() ? kNone : hosts.join(QLatin1Char(','))).toUtf8() + '\n';
+    QByteArray before;
+    if (readWholeFile(file, &before, &reason) == FileRead::Failed) {
+        *error = QStringLiteral("%1: cannot record %2 (%3)").arg(file, what, reason);
+        return false;
+    }
+    QByteArray contents;
+    for (const QByteArray &line : before.split('\n')) {
+        if (!line.isEmpty() && !line.startsWith(key))
+            contents += line + '\n';
+    }
+    contents += key + value + '\n';
     if (!QDir().mkpath(QFileInfo(file).absolutePath()) || !replaceFileContents(file, contents, &reason)) {
-        *error = QStringLiteral("%1: cannot record which hosts are served (%2)")
-                     .arg(file, reason.isEmpty() ? QStringLiteral("its folder cannot be made") : reason);
+        *error = QStringLiteral("%1: cannot record %2 (%3)")
+                     .arg(file, what, reason.isEmpty() ? QStringLiteral("its folder cannot be made") : reason);
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool writeServedHosts(const QStringList &hosts, QString *error)
+{
+    return writeChoice(kServeKey, (hosts.isEmpty() ? kNone : hosts.join(QLatin1Char(','))).toUtf8(),
+                       QStringLiteral("which hosts are served"), error);
+}
+
+bool readCheckBlacklist()
+{
+    QByteArray contents;
+    QString reason;
+    if (readWholeFile(servedHostsFile(), &contents, &reason) != FileRead::Read)
+        return false;
+    bool ardour = false;
+    for (const QByteArray &line : contents.split('\n')) {
+        if (line.startsWith(kCheckBlacklistKey))
+            ardour = line.mid(kCheckBlacklistKey.size()).trimmed() == "ardour";
+    }
+    return ardour;
+}
+
+bool writeCheckBlacklist(bool ardour, QString *error)
+{
+    return writeChoice(kCheckBlacklistKey, ardour ? QByteArray("ardour") : kNone.toUtf8(),
+                       QStringLiteral("whether Ardour's blacklist takes what the check found"), error);
 }
 
 ServeReport keepHostsInStep(const QString &listFile, const QHash<QString, QString> &stamps)

@@ -40,6 +40,14 @@ bool readServedHosts(QStringList *hosts, QString *error);
 // watch running meanwhile follows it at its next step.
 bool writeServedHosts(const QStringList &hosts, QString *error);
 
+// Whether a plug-in that crashed or hung while its processing was checked
+// goes on Ardour's blacklist (ombrel-scan --check=blacklist), kept in the
+// same file as a line "check-blacklist=ardour" (or "none", which --check
+// alone writes: the last --check given decides). False where nothing was
+// chosen or the file cannot be read.
+bool readCheckBlacklist();
+bool writeCheckBlacklist(bool ardour, QString *error);
+
 // Reads the user's choice and brings every host in step with the list
 // `listFile` (the user's): those served get what the list holds, the
 // others lose what we wrote for them. One at a time per user (a lock in

@@ -1,5 +1,7 @@
 #include "launcher/library/libraryscan.h"
 
+#include "launcher/library/checkplan.h"
+
 #include "launcher/cache/scancache.h"
 #include "launcher/files/bridges.h"
 #include "launcher/files/candidates.h"
@@ -366,6 +368,51 @@ void takeScanned(const ScanRequest &request, ScanResult result, Plan *plan, Reco
     events->result(result, true);
 }
 
+// The checks the ok results the cache holds still need, each request made
+// as planScans() makes a scan's.
+QList<ScanRequest> cachedCheckRequests(const Plan &plan, const ScannerSet &scanners, const ScanCache &cache,
+                                       const LibraryScanOptions &options)
+{
+    QStringList paths;
+    QList<ScanResult> waiting;
+    for (const ScanResult &result : plan.known) {
+        if (!checkRequests(result, ScanRequest{}).isEmpty()) {
+            waiting << result;
+            paths << (result.bridgeTarget.isEmpty() ? result.path : result.bridgeTarget);
+        }
+    }
+    QList<ScanResult> unstarted;
+    const QHash<QString, InstalledScanner> scannerOf = assignScanners(scanners, &paths, &unstarted);
+    QList<ScanRequest> requests;
+    for (const ScanResult &result : waiting) {
+        const QString scanned = result.bridgeTarget.isEmpty() ? result.path : result.bridgeTarget;
+        if (!scannerOf.contains(scanned))
+            continue;
+        const InstalledScanner scanner = scannerOf.value(scanned);
+        const Stamp stamp{plan.stamps.value(result.path), cache.routeStanding(scanner.route)};
+        ScanRequest scan{scanned,       scanner.path,     stamp,         options.timeLimitMs,
+                         result.format, scanner.launcher, scanner.route, scanner.binary};
+        if (scanned != result.path)
+            scan.bridge = result.path;
+        requests << checkRequests(result, scan);
+    }
+    return requests;
+}
+
+// A check's verdict onto its plug-in's result, recorded and kept for the report.
+void takeChecked(const ScanRequest &request, const ScanResult &checked, Plan *plan, Recorder *recorder,
+                 QHash<QString, QJsonObject> *made)
+{
+    const QString key = resultKey(request.bridge.isEmpty() ? request.path : request.bridge, request.format);
+    auto known = plan->known.find(key);
+    if (known == plan->known.end() || !takeCheck(request, checked, &*known))
+        return;
+    QJsonObject json;
+    recorder->record(*known, request.stamp, &json);
+    if (!json.isEmpty())
+        made->insert(key, json);
+}
+
 // What the next run will not scan again.
 qsizetype countInCache(const QList<Candidate> &candidates, const ScanCache &cache)
 {
@@ -509,9 +556,11 @@ LibraryScanSummary LibraryScan::run()
         = forgetGone(searchedPlaces(m_options, formats), formats, candidates, problems, cache, &recorder);
     if (changes)
         changes->removed = gone;
+    QList<ScanRequest> checks
+        = m_options.check ? cachedCheckRequests(plan, scanners, cache, m_options) : QList<ScanRequest>();
     std::unique_ptr<ScanSlotFactory> ownSlots;
     if (!m_slots) {
-        ownSlots = makeSlots(m_options, scanners, plan.requests, m_events, &summary);
+        ownSlots = makeSlots(m_options, scanners, plan.requests + checks, m_events, &summary);
         if (!ownSlots)
             return done(summary.status, summary.error);
     }
@@ -527,10 +576,22 @@ LibraryScanSummary LibraryScan::run()
             [&](const ScanRequest &request, const ScanResult &result) {
                 ++(result.notStarted ? summary.notStarted : summary.started);
                 takeScanned(request, result, &plan, &recorder, m_events, &summary.resultJson);
+                if (m_options.check) {
+                    const QString key
+                        = resultKey(request.bridge.isEmpty() ? request.path : request.bridge, request.format);
+                    checks << checkRequests(plan.known.value(key), request);
+                }
             },
             [this](const ScanRequest &request) {
                 m_events->scanStarted(request.bridge.isEmpty() ? request.path : request.bridge);
             });
+    }
+    // The checks, once every scan is in: a finding stops nothing.
+    if (!checks.isEmpty() && !cancelRequested() && !runner.wasCancelled()) {
+        runner.run(checks, [&](const ScanRequest &request, const ScanResult &checked) {
+            ++summary.checked;
+            takeChecked(request, checked, &plan, &recorder, &summary.resultJson);
+        });
     }
     setRunner(nullptr);
     const bool interrupted = cancelRequested() || runner.wasCancelled();

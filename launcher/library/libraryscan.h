@@ -51,6 +51,10 @@ struct LibraryScanOptions
     // change), judged as a run over the inputs judges it; only their gone
     // entries leave the cache, and the cache is saved once, at the end.
     QStringList within;
+    // Check the processing of every plug-in that scanned ok (check.h's
+    // order of work), each in a process of its own, sandboxed, timed and
+    // limited as its scan; cached with the results (library/checkplan.h).
+    bool check = false;
 };
 
 // What went wrong with an input or the cache, without ending the run.
@@ -87,6 +91,7 @@ struct LibraryScanSummary
     qsizetype inCache = 0;      // when interrupted: how many of them the cache holds a current result for
     qsizetype started = 0;      // scans of this run that started
     qsizetype notStarted = 0;   // scans of this run that could not start (ScanResult::notStarted)
+    qsizetype checked = 0;      // processing checks this run made (LibraryScanOptions::check)
     ListChanges changes;        // since the list's last run
     // The JSON (toJson()) of each result scanned in this run, by
     // resultKey(), as the cache made it: the report takes it as it is.

@@ -143,6 +143,23 @@ QString servedNow()
     return hosts.isEmpty() ? QStringLiteral("none") : hosts.join(QLatin1Char(','));
 }
 
+// --check takes no value but "blacklist" (--check=blacklist: what crashed
+// or hung while processing also goes on Ardour's blacklist, where served):
+// that one is read as --check, and said in *blacklist. Empty, or the error.
+QString takeCheckBlacklist(QStringList *arguments, bool *blacklist)
+{
+    *blacklist = false;
+    for (int i = 1; i < arguments->size() && arguments->at(i) != QLatin1String("--"); ++i) {
+        if (!arguments->at(i).startsWith(QLatin1String("--check=")))
+            continue;
+        if (arguments->at(i) != QLatin1String("--check=blacklist"))
+            return QStringLiteral("%1: --check takes nothing, or =blacklist").arg(arguments->at(i));
+        (*arguments)[i] = QStringLiteral("--check");
+        *blacklist = true;
+    }
+    return QString();
+}
+
 // The options, each description naming the default in force, as --help
 // shows it.
 struct CommandLine
@@ -222,6 +239,13 @@ struct CommandLine
     const QCommandLineOption table{QStringLiteral("table"),
                                    QStringLiteral("with --serve, print the table even where nothing was scanned "
                                                   "(default: only what was served, unless the run scanned)")};
+    const QCommandLineOption check{
+        QStringLiteral("check"),
+        QStringLiteral("also check that each plug-in that scanned ok processes audio: crashes, hangs, NaN or "
+                       "infinite output, denormals on silence, a gain blow-up, state that does not load back, a "
+                       "per-block leak, more than a core's time; cached like the scans. --check=blacklist also "
+                       "puts what crashed or hung while processing on Ardour's blacklist, where served; --check "
+                       "alone takes that back")};
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")};
     const QCommandLineOption version{QStringLiteral("version"), QStringLiteral("show the program's version")};
     // For the build: the man page, or the shell completion, from its template (manpage.h); not in --help.
@@ -231,7 +255,7 @@ struct CommandLine
     {
         return {jobs,   timeout, rescan,  retry,       json,      jsonLines, changes, cache,
                 format, scanner, sandbox, memoryLimit, allowRead, keepWine,  watch,   watchInterval,
-                serve,  table,   quiet,   log,         help,      version,   manPage};
+                serve,  table,   quiet,   log,         check,     help,      version,   manPage};
     }
 
     QList<QCommandLineOption> forHelp() const
@@ -340,6 +364,7 @@ int readScanOptions(const QCommandLineParser &parser, const CommandLine &options
     scanOptions->rescan = parser.isSet(options.rescan);
     scanOptions->keepBooted = parser.isSet(options.keepWine);
     scanOptions->retryFailed = parser.isSet(options.retry);
+    scanOptions->check = parser.isSet(options.check);
     scanOptions->cacheFile = parser.value(options.cache);
     scanOptions->scanner = parser.value(options.scanner);
     scanOptions->layoutBase = QCoreApplication::applicationFilePath();
@@ -436,7 +461,8 @@ void writeReport(const QCommandLineParser &parser, const CommandLine &options, c
     }
 }
 
-int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
+// checkBlacklist: --check=blacklist was given (takeCheckBlacklist()).
+int scanLibrary(const QCommandLineParser &parser, const CommandLine &options, bool checkBlacklist)
 {
     LibraryScanOptions scanOptions;
     if (const int usage = readScanOptions(parser, options, &scanOptions))
@@ -449,6 +475,11 @@ int scanLibrary(const QCommandLineParser &parser, const CommandLine &options)
     }
     if (const int served = writeServedHostsOption(parser, options, scanOptions))
         return served;
+    // The last --check given decides whether Ardour's blacklist takes its findings.
+    if (scanOptions.check && isUsersList(scanOptions.cacheFile) && !writeCheckBlacklist(checkBlacklist, &message)) {
+        printError(message);
+        return ExitCache;
+    }
     const bool jsonLines = parser.isSet(options.jsonLines);
     std::unique_ptr<WatchCommand> watcher;
     if (parser.isSet(options.watch)) {
@@ -500,7 +531,14 @@ int main(int argc, char *argv[])
     const CommandLine options;
     QCommandLineParser parser;
     parser.addOptions(options.all());
-    if (!parser.parse(QCoreApplication::arguments())) {
+    QStringList arguments = QCoreApplication::arguments();
+    bool checkBlacklist = false;
+    const QString refused = takeCheckBlacklist(&arguments, &checkBlacklist);
+    if (!refused.isEmpty()) {
+        printError(refused);
+        return ExitUsage;
+    }
+    if (!parser.parse(arguments)) {
         printError(parser.errorText());
         return ExitUsage;
     }
@@ -525,5 +563,5 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(options.log))
         return printLog(parser.value(options.log), parser.value(options.cache), parser.value(options.scanner));
-    return scanLibrary(parser, options);
+    return scanLibrary(parser, options, checkBlacklist);
 }

@@ -7,13 +7,41 @@
 
 namespace ombrel {
 
+namespace {
+
+// The processing check of one plug-in, whole: verdict, call, detail, cost.
+QString checkText(const PluginDescription &d)
+{
+    if (d.check.isEmpty())
+        return QString();
+    QString text = QStringLiteral("\n    check: ") + d.check;
+    if (!d.checkCall.isEmpty())
+        text += QStringLiteral(" in ") + d.checkCall;
+    if (!d.checkDetail.isEmpty())
+        text += QStringLiteral(": ") + escapedForTerminal(d.checkDetail);
+    const auto microseconds = [](const std::optional<qint64> &n) {
+        return n ? QStringLiteral("%1 us").arg(*n) : QStringLiteral("unknown");
+    };
+    if (d.checkMicrosecondsPerSecond)
+        text += QStringLiteral("\n    cost: %1 of processor time per second of audio (%2% of a core), "
+                               "median block %3, worst %4")
+                    .arg(microseconds(d.checkMicrosecondsPerSecond))
+                    .arg(double(*d.checkMicrosecondsPerSecond) / 1e4, 0, 'f', 2)
+                    .arg(microseconds(d.checkMedianBlockMicroseconds), microseconds(d.checkWorstBlockMicroseconds));
+    return text;
+}
+
+} // namespace
+
 QString logText(const ScanResult &result, bool current)
 {
     QString outcome = outcomeLine(result);
-    for (const PluginDescription &description : result.descriptions)
+    for (const PluginDescription &description : result.descriptions) {
         outcome += QStringLiteral("\n  \"%1\" by \"%2\" (%3 %4)")
                        .arg(escapedForTerminal(description.name), escapedForTerminal(description.vendor),
                             description.format, escapedForTerminal(description.id));
+        outcome += checkText(description);
+    }
     if (!result.note.isEmpty())
         outcome += QStringLiteral("\n  ") + escapedForTerminal(result.note);
 

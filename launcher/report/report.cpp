@@ -80,6 +80,23 @@ struct TableRow
     QString detail;
 };
 
+// Under a plug-in whose check found something or could not run: what,
+// where, and what processing cost.
+QString checkLine(const PluginDescription &d)
+{
+    if (d.check.isEmpty() || d.check == QLatin1String("passed"))
+        return QString();
+    QString line = QStringLiteral("check: ") + d.check;
+    if (!d.checkCall.isEmpty())
+        line += QStringLiteral(" in ") + d.checkCall;
+    if (!d.checkDetail.isEmpty())
+        line += QStringLiteral(": ") + escapedForTerminal(d.checkDetail);
+    if (d.checkMicrosecondsPerSecond)
+        line += QStringLiteral(" (%1% of a core in real time)")
+                    .arg(double(*d.checkMicrosecondsPerSecond) / 1e4, 0, 'f', 2);
+    return line;
+}
+
 // One row per plug-in the file holds; one for a file that holds none or
 // did not end ok. The outcome cell holds the outcome's name alone, so that
 // one long cause widens no column.
@@ -101,11 +118,13 @@ QList<TableRow> resultRows(const ScanResult &r)
     QList<TableRow> rows;
     for (const PluginDescription &d : r.descriptions) {
         const auto count = [&none](const std::optional<qint64> &n) { return n ? QString::number(*n) : none; };
+        // A checked plug-in's outcome names the check's verdict too.
+        const QString outcome = d.check.isEmpty() ? word : word + QStringLiteral(", ") + d.check;
         rows << TableRow{{d.name.isEmpty() ? none : escapedForTerminal(d.name),
                           d.vendor.isEmpty() ? none : escapedForTerminal(d.vendor), format,
                           d.kind.isEmpty() ? none : d.kind,
-                          count(d.audioInputs) + QLatin1Char('/') + count(d.audioOutputs), word, path},
-                         QString()};
+                          count(d.audioInputs) + QLatin1Char('/') + count(d.audioOutputs), outcome, path},
+                         checkLine(d)};
     }
     return rows;
 }
@@ -293,6 +312,27 @@ QString fileCount(qsizetype n)
     return counted(n, "file", "files");
 }
 
+// "; checked: 40 passed, 2 denormal, 1 crashed", verdicts by count, most
+// first; empty where nothing was checked.
+QString checkSummary(const QList<ScanResult> &results)
+{
+    QMap<QString, int> verdicts;
+    for (const ScanResult &r : results)
+        for (const PluginDescription &d : r.descriptions)
+            if (!d.check.isEmpty())
+                ++verdicts[d.check];
+    if (verdicts.isEmpty())
+        return QString();
+    QList<QPair<int, QString>> ordered;
+    for (auto it = verdicts.cbegin(); it != verdicts.cend(); ++it)
+        ordered << qMakePair(-it.value(), it.key());
+    std::sort(ordered.begin(), ordered.end());
+    QStringList parts;
+    for (const auto &verdict : ordered)
+        parts << QStringLiteral("%1 %2").arg(-verdict.first).arg(verdict.second);
+    return QStringLiteral("; checked: ") + parts.join(QStringLiteral(", "));
+}
+
 QString reportSummary(const QList<ScanResult> &results)
 {
     QStringList counts;
@@ -311,7 +351,7 @@ QString reportSummary(const QList<ScanResult> &results)
                           .arg(cached);
     if (!results.isEmpty())
         summary += QStringLiteral("; %1 found").arg(counted(describedCount(results), "plug-in", "plug-ins"));
-    return summary;
+    return summary + checkSummary(results);
 }
 
 QString changesCount(const ListChanges &changes)

@@ -76,6 +76,8 @@ void ProcessSlot::start(const ScanRequest &request, EndHandler ended)
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_configHome);
     environment.insert(QString::fromLatin1(descriptionFileVariable()), descriptionFile());
     environment.insert(QString::fromLatin1(scanFormatVariable()), request.format);
+    if (!request.check.isEmpty())
+        environment.insert(QString::fromLatin1(checkPluginVariable()), request.check);
     if (request.route && !request.route->sandboxOnly.isEmpty())
         failure = request.route->sandboxOnly;
     if (!failure.isEmpty()) {

@@ -34,6 +34,9 @@ struct ScanRequest
     // Where the file is a Linux bridge's Windows file (files/bridges.h):
     // the bridge, which the result is listed under. Empty: none.
     QString bridge = QString();
+    // Set: a processing check of one plug-in of the file ("<index> <id>",
+    // contract/filedescription.h's checkPluginVariable()), not a scan.
+    QString check = QString();
 
     // The route's name, as the scan server knows it; empty: none.
     QString routeName() const { return route ? route->name : QString(); }

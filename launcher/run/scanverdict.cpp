@@ -1,5 +1,7 @@
 #include "launcher/run/scanverdict.h"
 
+#include "launcher/run/checkverdict.h"
+
 #include "contract/lines.h"
 #include "contract/outcome.h"
 #include "launcher/core/signalname.h"
@@ -87,6 +89,9 @@ ScanResult scanVerdict(const ScanRequest &request, const ProcessEnd &ended)
     result.scanner = end.scanner;
     result.protection = end.protection;
     result.binary = request.binary;
+    // A check's end, its signal read as the route reads it, is a check's verdict.
+    if (!request.check.isEmpty())
+        return checkVerdict(request, end, result);
     if (describedBeforeItsEnd(end)) {
         result.outcome = ScanOutcome::Ok;
         result.exitCode = end.exitCode;

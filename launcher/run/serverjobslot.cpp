@@ -128,7 +128,7 @@ void ServerJobSlot::sendScan()
 {
     const ScanRequest &request = m_scan.request();
     m_server.write(encode(ScanFrame{request.command(), request.path, m_settings.memoryLimit, request.format,
-                                    request.routeName(), m_settings.keepBooted}));
+                                    request.routeName(), m_settings.keepBooted, request.check}));
 }
 
 bool ServerJobSlot::readFrame(Frame type, const QByteArray &payload)

@@ -69,8 +69,8 @@ void ServerStandby::sendScan()
 {
     const ScanRequest &request = m_scan.request();
     // Its scan runs against the Wine it booted: kept for it alone.
-    m_server.write(encode(
-        ScanFrame{request.command(), request.path, m_settings.memoryLimit, request.format, request.routeName(), true}));
+    m_server.write(encode(ScanFrame{request.command(), request.path, m_settings.memoryLimit, request.format,
+                                    request.routeName(), true, request.check}));
     m_scan.restartClock(); // its time is the scan's, not the wait for the boot
 }
 

@@ -38,9 +38,11 @@ void takeMainThread()
 }
 #endif
 
-bool isAudioThread(const Clap::Host *)
+thread_local bool audioThread = false;
+
+bool isAudioThread(const Clap::Host *host)
 {
-    return false;
+    return host->hostData && audioThread;
 }
 
 void log(const Clap::Host *, int32_t severity, const char *message)
@@ -51,10 +53,51 @@ void log(const Clap::Host *, int32_t severity, const char *message)
         std::fprintf(stderr, "plug-in log %d: %.*s\n", int(severity), kMaxMessage, message);
 }
 
+void ignoreRequest(const Clap::Host *) { }
+void ignoreParameters(const Clap::Host *, uint32_t) { }
+void ignoreClear(const Clap::Host *, uint32_t, uint32_t) { }
+bool noRescanFlags(const Clap::Host *, uint32_t)
+{
+    return false;
+}
+uint32_t clapAndMidi(const Clap::Host *)
+{
+    return Clap::kNoteDialectClap | Clap::kNoteDialectMidi;
+}
+
 const Clap::HostThreadCheck threadCheck = {isMainThread, isAudioThread};
 const Clap::HostLog hostLog = {log};
 
-const void *extension(const Clap::Host *, const char *id)
+// What a processing host adds, each a record of no-ops in the format's
+// layout: parameters (rescan, clear, request flush), state, latency and
+// tail (one "changed" each), audio ports (rescan flags, rescan) and note
+// ports (dialects, rescan).
+struct HostParams
+{
+    void (*rescan)(const Clap::Host *, uint32_t);
+    void (*clear)(const Clap::Host *, uint32_t, uint32_t);
+    void (*requestFlush)(const Clap::Host *);
+};
+struct HostChanged
+{
+    void (*changed)(const Clap::Host *);
+};
+struct HostAudioPorts
+{
+    bool (*isRescanFlagSupported)(const Clap::Host *, uint32_t);
+    void (*rescan)(const Clap::Host *, uint32_t);
+};
+struct HostNotePorts
+{
+    uint32_t (*supportedDialects)(const Clap::Host *);
+    void (*rescan)(const Clap::Host *, uint32_t);
+};
+const HostParams hostParams = {ignoreParameters, ignoreClear, ignoreRequest};
+const HostChanged hostChanged = {ignoreRequest};
+const HostAudioPorts hostAudioPorts = {noRescanFlags, ignoreParameters};
+const HostNotePorts hostNotePorts = {clapAndMidi, ignoreParameters};
+
+const void *extension(const Clap::Host *host, const char *id)
 {
     if (!id)
         return nullptr;
@@ -62,16 +105,39 @@ const void *extension(const Clap::Host *, const char *id)
         return &threadCheck;
     if (std::strcmp(id, Clap::kLogId) == 0)
         return &hostLog;
+    if (!host->hostData) // a scan's host: nothing more
+        return nullptr;
+    if (std::strcmp(id, Clap::kParamsId) == 0)
+        return &hostParams;
+    if (std::strcmp(id, Clap::kStateId) == 0 || std::strcmp(id, "clap.latency") == 0
+        || std::strcmp(id, "clap.tail") == 0)
+        return &hostChanged;
+    if (std::strcmp(id, Clap::kAudioPortsId) == 0)
+        return &hostAudioPorts;
+    if (std::strcmp(id, Clap::kNotePortsId) == 0)
+        return &hostNotePorts;
     return nullptr;
 }
 
-void ignoreRequest(const Clap::Host *) { }
-
 } // namespace
 
-ClapHost::ClapHost()
+ClapHost::ClapHost(Purpose purpose)
 {
     takeMainThread();
-    m_host = {{1, 2, 10}, nullptr,   "Ombrel Plugin Scanner", "Kestrune",    "",
-              "1.0.0",    extension, ignoreRequest,           ignoreRequest, ignoreRequest};
+    // The host data marks a processing host; the callbacks read nothing else of it.
+    m_host = {{1, 2, 10},
+              purpose == Purpose::Processing ? this : nullptr,
+              "Ombrel Plugin Scanner",
+              "Kestrune",
+              "",
+              "1.0.0",
+              extension,
+              ignoreRequest,
+              ignoreRequest,
+              ignoreRequest};
+}
+
+void setClapAudioThread(bool audio)
+{
+    audioThread = audio;
 }

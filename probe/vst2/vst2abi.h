@@ -33,8 +33,8 @@ struct AEffect
     int32_t magic;
     DispatcherProc dispatcher;
     void *process;      // deprecated accumulating process, unused
-    void *setParameter; // unused by the probe
-    void *getParameter; // unused by the probe
+    void *setParameter; // SetParameterProc
+    void *getParameter; // GetParameterProc
     int32_t numPrograms;
     int32_t numParams;
     int32_t numInputs;
@@ -50,7 +50,7 @@ struct AEffect
     void *user;
     int32_t uniqueID;
     int32_t version;
-    void *processReplacing;
+    void *processReplacing; // ProcessProc
     void *processDoubleReplacing;
     char future[56];
 };
@@ -73,10 +73,51 @@ struct VstTimeInfo
     int32_t flags;
 };
 
+// The process calls a check makes: replacing (outputs overwritten) and
+// the parameter accessors, values 0 to 1.
+using ProcessProc = void(VST2_CALL *)(AEffect *effect, float **inputs, float **outputs, int32_t frames);
+using SetParameterProc = void(VST2_CALL *)(AEffect *effect, int32_t index, float value);
+using GetParameterProc = float(VST2_CALL *)(AEffect *effect, int32_t index);
+
+// One MIDI message of a block, at a frame offset into it.
+struct VstMidiEvent
+{
+    int32_t type; // kVstMidiType
+    int32_t byteSize;
+    int32_t deltaFrames;
+    int32_t flags; // 1: played live
+    int32_t noteLength;
+    int32_t noteOffset;
+    char midiData[4]; // three bytes and a zero
+    int8_t detune;
+    uint8_t noteOffVelocity;
+    uint8_t reserved[2];
+};
+constexpr int32_t kVstMidiType = 1;
+
+// The events of one block: a count, then as many pointers (the record
+// declares two; a host allocates what it needs past them).
+struct VstEvents
+{
+    int32_t numEvents;
+    intptr_t reserved;
+    VstMidiEvent *events[2];
+};
+
 // Dispatcher opcodes (host to plug-in).
 enum : int32_t {
     effOpen = 0,
     effClose = 1,
+    effSetProgram = 2,
+    effGetProgram = 3,
+    effSetSampleRate = 10,
+    effSetBlockSize = 11,
+    effMainsChanged = 12,
+    effGetChunk = 23,
+    effSetChunk = 24,
+    effProcessEvents = 25,
+    effStartProcess = 71,
+    effStopProcess = 72,
     effGetEffectName = 45,
     effGetVendorString = 47,
     effGetProductString = 48,
@@ -117,6 +158,7 @@ constexpr int32_t effFlagsHasEditor = 1 << 0;
 constexpr int32_t effFlagsCanReplacing = 1 << 4;
 constexpr int32_t effFlagsProgramChunks = 1 << 5;
 constexpr int32_t effFlagsIsSynth = 1 << 8;
+constexpr int32_t effFlagsCanDoubleReplacing = 1 << 12;
 constexpr intptr_t kHostVersion = 2400;
 constexpr intptr_t kVstProcessLevelUser = 1;
 
@@ -134,14 +176,18 @@ static_assert(sizeof(float) == 4 && sizeof(double) == 8, "IEEE single and double
 static_assert(sizeof(VstTimeInfo) == 88, "VstTimeInfo is 88 bytes on every platform");
 static_assert(offsetof(VstTimeInfo, timeSigNumerator) == 64, "eight doubles lead the time block");
 static_assert(offsetof(AEffect, dispatcher) == sizeof(void *), "dispatcher follows the magic");
+static_assert(sizeof(VstMidiEvent) == 32 && offsetof(VstMidiEvent, midiData) == 24, "VstMidiEvent is 32 bytes");
+static_assert(offsetof(VstEvents, events) == 2 * sizeof(void *), "event pointers follow count and reserved word");
 #if INTPTR_MAX == INT64_MAX
-static_assert(offsetof(AEffect, numInputs) == 48 && offsetof(AEffect, numOutputs) == 52
+static_assert(offsetof(AEffect, setParameter) == 24 && offsetof(AEffect, getParameter) == 32
+                  && offsetof(AEffect, numInputs) == 48 && offsetof(AEffect, numOutputs) == 52
                   && offsetof(AEffect, flags) == 56 && offsetof(AEffect, resvd1) == 64
                   && offsetof(AEffect, uniqueID) == 112 && offsetof(AEffect, version) == 116
                   && offsetof(AEffect, processReplacing) == 120 && sizeof(AEffect) == 192,
               "64-bit AEffect layout");
 #else
-static_assert(offsetof(AEffect, numInputs) == 28 && offsetof(AEffect, numOutputs) == 32
+static_assert(offsetof(AEffect, setParameter) == 12 && offsetof(AEffect, getParameter) == 16
+                  && offsetof(AEffect, numInputs) == 28 && offsetof(AEffect, numOutputs) == 32
                   && offsetof(AEffect, flags) == 36 && offsetof(AEffect, resvd1) == 40
                   && offsetof(AEffect, uniqueID) == 72 && offsetof(AEffect, version) == 76
                   && offsetof(AEffect, processReplacing) == 80 && sizeof(AEffect) == 144,

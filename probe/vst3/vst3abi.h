@@ -93,6 +93,13 @@ constexpr Iid kComponentIid = platformIid(0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x
 constexpr Iid kEditControllerIid = platformIid(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E);
 constexpr Iid kHostApplicationIid = platformIid(0x58E595CC, 0xDB2D4969, 0x8B6AAF8C, 0x36A664E5);
 constexpr Iid kRunLoopIid = platformIid(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
+constexpr Iid kAudioProcessorIid = platformIid(0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D);
+constexpr Iid kEventListIid = platformIid(0x3A2C4214, 0x346349FE, 0xB2C4F397, 0xB9695A44);
+constexpr Iid kParameterChangesIid = platformIid(0xA4779663, 0x0BB64A56, 0xB44384A8, 0x466FEB9D);
+constexpr Iid kParamValueQueueIid = platformIid(0x01263A18, 0xED074F6F, 0x98C9D356, 0x4686F9BA);
+constexpr Iid kBStreamIid = platformIid(0xC3BF6EA2, 0x30994752, 0x9B6BF990, 0x1EE33E9B);
+constexpr Iid kComponentHandlerIid = platformIid(0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6);
+constexpr Iid kConnectionPointIid = platformIid(0x70A4156F, 0x6E6E4026, 0x989148BF, 0xAA60D8D1);
 
 // Factory, class and bus records. Every member aligns to 4 at most, so the
 // layouts are the same for both word sizes (pinned below).
@@ -195,7 +202,21 @@ struct ComponentVtbl
     tresult(VST3_CALL *getState)(void *self, void *stream);
 };
 
-// Up to the parameter count, which is all a scan asks.
+struct ParameterInfo
+{
+    uint32_t id;
+    char16 title[128];
+    char16 shortTitle[128];
+    char16 units[128];
+    int32_t stepCount; // 0: continuous
+    double defaultNormalizedValue;
+    int32_t unitId;
+    int32_t flags;
+};
+constexpr int32_t kParameterIsReadOnly = 2;
+
+// A scan asks up to the parameter count; a check also reads each
+// parameter and hands the controller a handler for edits.
 struct EditControllerVtbl
 {
     FUnknownVtbl unknown;
@@ -205,7 +226,183 @@ struct EditControllerVtbl
     tresult(VST3_CALL *setState)(void *self, void *stream);
     tresult(VST3_CALL *getState)(void *self, void *stream);
     int32_t(VST3_CALL *getParameterCount)(void *self);
+    tresult(VST3_CALL *getParameterInfo)(void *self, int32_t index, ParameterInfo *info);
+    tresult(VST3_CALL *getParamStringByValue)(void *self, uint32_t id, double value, char16 *text);
+    tresult(VST3_CALL *getParamValueByString)(void *self, uint32_t id, char16 *text, double *value);
+    double(VST3_CALL *normalizedParamToPlain)(void *self, uint32_t id, double value);
+    double(VST3_CALL *plainParamToNormalized)(void *self, uint32_t id, double value);
+    double(VST3_CALL *getParamNormalized)(void *self, uint32_t id);
+    tresult(VST3_CALL *setParamNormalized)(void *self, uint32_t id, double value);
+    tresult(VST3_CALL *setComponentHandler)(void *self, void *handler);
+    void *(VST3_CALL *createView)(void *self, const char *name);
 };
+
+// Processing. Records under the format's packing: on i386, doubles and
+// 64-bit integers sit on 4-byte boundaries, as the compiler lays them out
+// there anyway; pinned below for both word sizes.
+struct ProcessSetup
+{
+    int32_t processMode;        // kRealtime
+    int32_t symbolicSampleSize; // kSample32
+    int32_t maxSamplesPerBlock;
+    double sampleRate;
+};
+enum : int32_t { kRealtime = 0, kSample32 = 0, kSample64 = 1 };
+
+struct AudioBusBuffers
+{
+    int32_t numChannels;
+    uint64_t silenceFlags;    // bit n: channel n is all zero
+    float **channelBuffers32; // the same slot holds double** for 64-bit samples
+};
+
+struct ProcessData
+{
+    int32_t processMode;
+    int32_t symbolicSampleSize;
+    int32_t numSamples;
+    int32_t numInputs; // buses
+    int32_t numOutputs;
+    AudioBusBuffers *inputs;
+    AudioBusBuffers *outputs;
+    void *inputParameterChanges; // IParameterChanges
+    void *outputParameterChanges;
+    void *inputEvents; // IEventList
+    void *outputEvents;
+    void *processContext;
+};
+
+struct ProcessContext
+{
+    uint32_t state;
+    double sampleRate;
+    int64_t projectTimeSamples;
+    int64_t systemTime;
+    int64_t continousTimeSamples;
+    double projectTimeMusic;
+    double barPositionMusic;
+    double cycleStartMusic;
+    double cycleEndMusic;
+    double tempo;
+    int32_t timeSigNumerator;
+    int32_t timeSigDenominator;
+    int32_t chord;
+    int32_t smpteOffsetSubframes;
+    int32_t frameRate[2];
+    int32_t samplesToNextClock;
+};
+
+struct NoteOnEvent
+{
+    int16_t channel;
+    int16_t pitch;
+    float tuning;
+    float velocity;
+    int32_t length;
+    int32_t noteId; // -1: none
+};
+
+struct NoteOffEvent
+{
+    int16_t channel;
+    int16_t pitch;
+    float velocity;
+    int32_t noteId;
+    float tuning;
+};
+
+struct DataEvent
+{
+    uint32_t size;
+    uint32_t type; // 0: SysEx
+    const uint8_t *bytes;
+};
+
+struct Event
+{
+    int32_t busIndex;
+    int32_t sampleOffset;
+    double ppqPosition;
+    uint16_t flags; // 1: live
+    uint16_t type;
+    union {
+        NoteOnEvent noteOn;
+        NoteOffEvent noteOff;
+        DataEvent data; // its pointer aligns the union on 64-bit
+    };
+};
+enum : uint16_t { kNoteOnEvent = 0, kNoteOffEvent = 1 };
+
+struct AudioProcessorVtbl
+{
+    FUnknownVtbl unknown;
+    tresult(VST3_CALL *setBusArrangements)(void *self, uint64_t *inputs, int32_t numIns, uint64_t *outputs,
+                                           int32_t numOuts);
+    tresult(VST3_CALL *getBusArrangement)(void *self, int32_t direction, int32_t index, uint64_t *arrangement);
+    tresult(VST3_CALL *canProcessSampleSize)(void *self, int32_t symbolicSampleSize);
+    uint32_t(VST3_CALL *getLatencySamples)(void *self);
+    tresult(VST3_CALL *setupProcessing)(void *self, ProcessSetup *setup);
+    tresult(VST3_CALL *setProcessing)(void *self, uint8_t state);
+    tresult(VST3_CALL *process)(void *self, ProcessData *data);
+    uint32_t(VST3_CALL *getTailSamples)(void *self);
+};
+
+// The host's side of a block: events, parameter changes (a queue of points
+// per parameter), a byte stream for the state, and the edit handler.
+struct EventListVtbl
+{
+    FUnknownVtbl unknown;
+    int32_t(VST3_CALL *getEventCount)(void *self);
+    tresult(VST3_CALL *getEvent)(void *self, int32_t index, Event *event);
+    tresult(VST3_CALL *addEvent)(void *self, Event *event);
+};
+
+struct ParameterChangesVtbl
+{
+    FUnknownVtbl unknown;
+    int32_t(VST3_CALL *getParameterCount)(void *self);
+    void *(VST3_CALL *getParameterData)(void *self, int32_t index);
+    void *(VST3_CALL *addParameterData)(void *self, const uint32_t *id, int32_t *index);
+};
+
+struct ParamValueQueueVtbl
+{
+    FUnknownVtbl unknown;
+    uint32_t(VST3_CALL *getParameterId)(void *self);
+    int32_t(VST3_CALL *getPointCount)(void *self);
+    tresult(VST3_CALL *getPoint)(void *self, int32_t index, int32_t *sampleOffset, double *value);
+    tresult(VST3_CALL *addPoint)(void *self, int32_t sampleOffset, double value, int32_t *index);
+};
+
+struct BStreamVtbl
+{
+    FUnknownVtbl unknown;
+    tresult(VST3_CALL *read)(void *self, void *buffer, int32_t bytes, int32_t *done);
+    tresult(VST3_CALL *write)(void *self, void *buffer, int32_t bytes, int32_t *done);
+    tresult(VST3_CALL *seek)(void *self, int64_t position, int32_t mode, int64_t *result);
+    tresult(VST3_CALL *tell)(void *self, int64_t *position);
+};
+enum : int32_t { kSeekSet = 0, kSeekCur = 1, kSeekEnd = 2 };
+
+struct ComponentHandlerVtbl
+{
+    FUnknownVtbl unknown;
+    tresult(VST3_CALL *beginEdit)(void *self, uint32_t id);
+    tresult(VST3_CALL *performEdit)(void *self, uint32_t id, double value);
+    tresult(VST3_CALL *endEdit)(void *self, uint32_t id);
+    tresult(VST3_CALL *restartComponent)(void *self, int32_t flags);
+};
+// Connection points pass messages between a component and its controller.
+struct ConnectionPointVtbl
+{
+    FUnknownVtbl unknown;
+    tresult(VST3_CALL *connect)(void *self, void *other);
+    tresult(VST3_CALL *disconnect)(void *self, void *other);
+    tresult(VST3_CALL *notify)(void *self, void *message);
+};
+
+constexpr uint64_t kSpeakerMono = 0x80000;
+constexpr uint64_t kSpeakerStereo = 3;
 
 struct HostApplicationVtbl
 {
@@ -251,5 +448,36 @@ static_assert(offsetof(ComponentVtbl, getBusInfo) == 8 * sizeof(void *), "compon
 static_assert(offsetof(ComponentVtbl, getState) == 13 * sizeof(void *), "component slot 13");
 static_assert(offsetof(EditControllerVtbl, getParameterCount) == 8 * sizeof(void *), "controller slot 8");
 static_assert(offsetof(HostApplicationVtbl, createInstance) == 4 * sizeof(void *), "host slot 4");
+static_assert(offsetof(EditControllerVtbl, setComponentHandler) == 16 * sizeof(void *), "controller slot 16");
+static_assert(offsetof(AudioProcessorVtbl, process) == 9 * sizeof(void *), "processor slot 9");
+static_assert(offsetof(BStreamVtbl, tell) == 6 * sizeof(void *), "stream slot 6");
+static_assert(offsetof(ParamValueQueueVtbl, addPoint) == 6 * sizeof(void *), "queue slot 6");
+static_assert(sizeof(ParameterInfo) == 792 && offsetof(ParameterInfo, defaultNormalizedValue) == 776, "ParameterInfo");
+static_assert(sizeof(NoteOnEvent) == 20 && sizeof(NoteOffEvent) == 16, "note events");
+#if INTPTR_MAX == INT64_MAX
+static_assert(sizeof(ProcessSetup) == 24 && offsetof(ProcessSetup, sampleRate) == 16, "64-bit ProcessSetup");
+static_assert(sizeof(AudioBusBuffers) == 24 && offsetof(AudioBusBuffers, channelBuffers32) == 16,
+              "64-bit AudioBusBuffers");
+static_assert(sizeof(ProcessData) == 80 && offsetof(ProcessData, inputs) == 24
+                  && offsetof(ProcessData, processContext) == 72,
+              "64-bit ProcessData");
+static_assert(sizeof(ProcessContext) == 112 && offsetof(ProcessContext, timeSigNumerator) == 80,
+              "64-bit ProcessContext");
+static_assert(sizeof(Event) == 48 && offsetof(Event, noteOn) == 24, "64-bit Event");
+#else
+#if !defined(_WIN32)
+// Linux i386 puts doubles and 64-bit integers on 4-byte boundaries;
+// 32-bit Windows on 8, as on 64-bit.
+static_assert(sizeof(ProcessSetup) == 20 && offsetof(ProcessSetup, sampleRate) == 12, "32-bit ProcessSetup");
+static_assert(sizeof(AudioBusBuffers) == 16 && offsetof(AudioBusBuffers, channelBuffers32) == 12,
+              "32-bit AudioBusBuffers");
+static_assert(sizeof(ProcessData) == 48 && offsetof(ProcessData, inputs) == 20
+                  && offsetof(ProcessData, processContext) == 44,
+              "32-bit ProcessData");
+static_assert(sizeof(ProcessContext) == 104 && offsetof(ProcessContext, timeSigNumerator) == 76,
+              "32-bit ProcessContext");
+static_assert(sizeof(Event) == 40 && offsetof(Event, noteOn) == 20, "32-bit Event");
+#endif
+#endif
 
 } // namespace Vst3

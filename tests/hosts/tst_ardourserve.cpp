@@ -371,6 +371,39 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(entry()));
     }
 
+    // With --check=blacklist, a plug-in that crashed or hung while its
+    // processing was checked goes on the blacklist instead of getting an
+    // entry; any other verdict, or without it, gets its entry.
+    void checkFindings_data()
+    {
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("blacklisted");
+        QTest::newRow("crashed, asked") << "crashed" << true << true;
+        QTest::newRow("hung, asked") << "hung" << true << true;
+        QTest::newRow("crashed, not asked") << "crashed" << false << false;
+        QTest::newRow("another finding, asked") << "denormal" << true << false;
+        QTest::newRow("passed, asked") << "passed" << true << false;
+    }
+
+    void checkFindings()
+    {
+        QFETCH(QString, check);
+        QFETCH(bool, asked);
+        QFETCH(bool, blacklisted);
+        ScanResult result = okResult(plugin(), QStringLiteral("Effect"));
+        result.descriptions.first().check = check;
+        ServeReport report;
+        keepArdourInStep({ardour()}, {result}, true, record(), kNow, &report, asked);
+        QVERIFY2(report.problems.isEmpty(), qPrintable(report.problems.join('\n')));
+        QCOMPARE(readAll(blacklistFile()), blacklisted ? QFile::encodeName(plugin()) + '\n' : QByteArray("<none>"));
+        QCOMPARE(QFileInfo::exists(entry()), !blacklisted);
+        // Asked no more: ours leave the blacklist, and the entry comes.
+        QVERIFY(step({result}).problems.isEmpty());
+        QCOMPARE(readAll(blacklistFile()), QByteArray("<none>"));
+        QVERIFY(QFileInfo::exists(entry()));
+    }
+
     // A path with a line end would be two lines: the second any path the
     // plug-in's name chose. Ardour gets no line of it.
     void noLineEndsInBlacklists()

@@ -101,14 +101,20 @@ fi
 # includes or builds from outside winprobe/ is here, and everything here it
 # includes or builds.
 shared=(
-    contract/outcomecodes.h
+    contract/outcomecodes.h contract/checkrules.h
     probe/plaindescription.h probe/plainjson.h probe/plainjson.cpp probe/plaintext.h probe/plaintext.cpp
     probe/clap/clapabi.h probe/clap/claphost.h probe/clap/claphost.cpp probe/clap/entryscan.h
-    probe/clap/entryscan.cpp
+    probe/clap/entryscan.cpp probe/clap/clapcheck.h probe/clap/clapcheck.cpp
     probe/vst2/vst2abi.h probe/vst2/hostcallback.h probe/vst2/hostcallback.cpp probe/vst2/effectscan.h
-    probe/vst2/effectscan.cpp probe/vst2/vst2details.h probe/vst2/vst2details.cpp
+    probe/vst2/effectscan.cpp probe/vst2/vst2details.h probe/vst2/vst2details.cpp probe/vst2/vst2check.h
+    probe/vst2/vst2check.cpp probe/vst2/vst2processhost.h probe/vst2/vst2processhost.cpp
     probe/vst3/vst3abi.h probe/vst3/classinfo.h probe/vst3/classinfo.cpp probe/vst3/hostapplication.h
-    probe/vst3/hostapplication.cpp probe/vst3/modulescan.h probe/vst3/modulescan.cpp
+    probe/vst3/hostapplication.cpp probe/vst3/modulescan.h probe/vst3/modulescan.cpp probe/vst3/vst3check.h
+    probe/vst3/vst3check.cpp
+    probe/check/checkresult.h probe/check/checkresult.cpp probe/check/checkedplugin.h probe/check/runcheck.cpp
+    probe/check/blocktimer.h probe/check/blocktimer.cpp probe/check/checkwatch.h probe/check/checkwatch.cpp
+    probe/check/floatmode.h probe/check/sampleclass.h probe/check/sampleclass.cpp probe/check/testsignal.h
+    probe/check/testsignal.cpp
 )
 declare -A isShared=() used=()
 for file in "${shared[@]}"; do isShared[$file]=1; done

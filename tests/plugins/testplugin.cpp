@@ -9,10 +9,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -119,6 +121,124 @@ struct Texts
 Texts texts;
 [[maybe_unused]] int32_t flags = 0;
 
+// ---------------------------------------------------------------------------
+// The sound every format's processing makes: an effect multiplies its
+// input by a gain (parameter 0; 0 to 1, 0.5 is unity), an instrument plays
+// a sine for the key last held. A check_* variant adds one fault of those a
+// check must find (TP_FINDING_*); the others sound alike and pass.
+constexpr int kParameters = 4;
+
+struct Sound
+{
+    float parameters[kParameters] = {0.5f, 0.5f, 0.5f, 0.5f};
+    bool instrument = false;
+    double rate = 48000;
+    int key = -1; // the key held, or -1
+    double phase = 0;
+    bool heard = false; // the input was not silent once
+
+    void noteOn(int pressed) { key = pressed; }
+    void noteOff(int released)
+    {
+        if (released == key)
+            key = -1;
+    }
+
+    void process(const float *const *in, int ins, float *const *out, int outs, int frames);
+
+    // The state is the parameters, as bytes.
+    std::string save() const { return std::string(reinterpret_cast<const char *>(parameters), sizeof parameters); }
+    bool load(const void *bytes, size_t size)
+    {
+#if defined(TP_FINDING_CRASH_ON_STATE_LOAD)
+        TP_CRASH();
+#endif
+        if (size != sizeof parameters)
+            return false;
+        std::memcpy(parameters, bytes, size);
+        return true;
+    }
+};
+
+// Samples written by their bits, so that neither a flush-to-zero mode nor
+// the compiler turns them into others.
+[[maybe_unused]] void fillBits(float *const *out, int outs, int frames, uint32_t bits)
+{
+    for (int c = 0; c < outs; ++c) {
+        for (int i = 0; i < frames; ++i)
+            std::memcpy(&out[c][i], &bits, sizeof bits);
+    }
+}
+
+// Spins until the block took as much processor time as it plays, and
+// more: a plug-in that needs a whole core.
+[[maybe_unused]] void spinFor(int frames, double rate)
+{
+    const auto wanted = std::chrono::duration<double>(1.5 * frames / rate);
+#if defined(_WIN32)
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < wanted) { }
+#else
+    auto used = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto start = used();
+    while (used() - start < wanted) { }
+#endif
+}
+
+[[maybe_unused]] std::vector<void *> leaked; // reachable, so that leak checkers stay quiet
+
+void Sound::process(const float *const *in, int ins, float *const *out, int outs, int frames)
+{
+#if defined(TP_FINDING_CRASH_IN_PROCESS)
+    TP_CRASH();
+#elif defined(TP_FINDING_HANG_IN_PROCESS)
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+#elif defined(TP_FINDING_LEAK_PER_BLOCK)
+    void *block = std::malloc(64 << 10);
+    if (block)
+        std::memset(block, 1, 64 << 10);
+    leaked.push_back(block);
+#elif defined(TP_FINDING_BUSY_PROCESS)
+    spinFor(frames, rate);
+#endif
+    bool silent = true;
+    const float gain = 2 * parameters[0];
+    const double step = key < 0 ? 0 : 2 * 3.141592653589793 * 440 * std::pow(2.0, (key - 69) / 12.0) / rate;
+    for (int i = 0; i < frames; ++i) {
+        const float tone = key < 0 ? 0.0f : float(0.25 * std::sin(phase));
+        phase = std::fmod(phase + step, 2 * 3.141592653589793);
+        for (int c = 0; c < outs; ++c) {
+            const float input = ins > 0 ? in[c % ins][i] : 0.0f;
+            if (input != 0.0f)
+                silent = false;
+            out[c][i] = (instrument ? tone : input) * gain;
+        }
+    }
+    if (instrument)
+        silent = key < 0;
+    if (!silent)
+        heard = true;
+#if defined(TP_FINDING_NAN_OUTPUT)
+    fillBits(out, outs, frames, 0x7FC00000);
+#elif defined(TP_FINDING_INFINITE_OUTPUT)
+    fillBits(out, outs, frames, 0x7F800000);
+#elif defined(TP_FINDING_DENORMAL_ON_SILENCE)
+    // A tail that decays into the subnormal range once the input stops.
+    if (heard && silent)
+        fillBits(out, outs, frames, 0x00000200);
+#elif defined(TP_FINDING_GAIN_BLOWUP)
+    for (int c = 0; c < outs; ++c) {
+        for (int i = 0; i < frames; ++i)
+            out[c][i] *= 100.0f; // +40 dB
+    }
+#endif
+}
+
 #if defined(TP_INSTRUMENT)
 // Like real instruments that run a worker from the moment the instance
 // exists until effClose: unloading the code under it would crash, so the
@@ -130,8 +250,10 @@ void startWorker()
 {
     workerRunning = true;
     worker = std::thread([] {
+        // Sleeps between looks: a worker that spun would read as a plug-in
+        // taking a whole core.
         while (workerRunning)
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
 }
 
@@ -165,10 +287,54 @@ void fill(void *buffer, const std::string &text)
 LONG WINAPI reportCrash(EXCEPTION_POINTERS *exception);
 #endif
 
-[[maybe_unused]] intptr_t VST2_CALL dispatcher(Vst2::AEffect *effect, int32_t opcode, int32_t, intptr_t, void *ptr,
-                                               float)
+// The instance behind an effect record: the record first, then its sound
+// and the last state it handed out.
+struct Effect
+{
+    Vst2::AEffect effect;
+    Sound sound;
+    std::string chunk;
+};
+
+Sound &soundOf(Vst2::AEffect *effect)
+{
+    return static_cast<Effect *>(effect->object)->sound;
+}
+
+// Notes from the block's MIDI events; everything else is ignored.
+void takeEvents(Sound &sound, const Vst2::VstEvents *events)
+{
+    for (int32_t i = 0; events && i < events->numEvents; ++i) {
+        const Vst2::VstMidiEvent *event = events->events[i];
+        if (!event || event->type != Vst2::kVstMidiType)
+            continue;
+        const int status = event->midiData[0] & 0xF0;
+        const int key = event->midiData[1] & 0x7F;
+        if (status == 0x90 && event->midiData[2] != 0)
+            sound.noteOn(key);
+        else if (status == 0x80 || status == 0x90)
+            sound.noteOff(key);
+    }
+}
+
+[[maybe_unused]] intptr_t VST2_CALL dispatcher(Vst2::AEffect *effect, int32_t opcode, int32_t, intptr_t value,
+                                               void *ptr, float opt)
 {
     switch (opcode) {
+    case Vst2::effSetSampleRate:
+        soundOf(effect).rate = opt > 0 ? opt : 48000;
+        return 0;
+    case Vst2::effProcessEvents:
+        takeEvents(soundOf(effect), static_cast<const Vst2::VstEvents *>(ptr));
+        return 1;
+    case Vst2::effGetChunk: {
+        auto *instance = static_cast<Effect *>(effect->object);
+        instance->chunk = instance->sound.save();
+        *static_cast<void **>(ptr) = &instance->chunk[0];
+        return intptr_t(instance->chunk.size());
+    }
+    case Vst2::effSetChunk:
+        return soundOf(effect).load(ptr, size_t(value)) ? 1 : 0;
     case Vst2::effOpen:
         trace("open");
 #if defined(TP_CRASH_IN_OPEN)
@@ -192,13 +358,21 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS *exception);
         qWarning("a warning from the plug-in");
 #endif
         // Channel counts are settled only once the effect is open.
+#if defined(TP_CHECK)
+        effect->numInputs = (effect->flags & Vst2::effFlagsIsSynth) ? 0 : 2;
+        effect->numOutputs = 2;
+#else
         effect->numInputs = 3;
         effect->numOutputs = 5;
+#endif
         return 0;
     case Vst2::effClose:
         trace("close");
 #if defined(TP_INSTRUMENT)
         stopWorker();
+#endif
+#if defined(TP_CHECK)
+        delete static_cast<Effect *>(effect->object);
 #endif
         return 0;
     case Vst2::effGetEffectName:
@@ -660,9 +834,21 @@ void windowsAtEntry()
 }
 #endif
 
-#if defined(TP_REPLACING_EFFECT)
-void VST2_CALL processInPlace(Vst2::AEffect *, float **, float **, int32_t) { }
-#endif
+[[maybe_unused]] void VST2_CALL processReplacing(Vst2::AEffect *effect, float **in, float **out, int32_t frames)
+{
+    soundOf(effect).process(in, effect->numInputs, out, effect->numOutputs, frames);
+}
+
+[[maybe_unused]] void VST2_CALL setParameter(Vst2::AEffect *effect, int32_t index, float value)
+{
+    if (index >= 0 && index < kParameters)
+        soundOf(effect).parameters[index] = value;
+}
+
+[[maybe_unused]] float VST2_CALL getParameter(Vst2::AEffect *effect, int32_t index)
+{
+    return index >= 0 && index < kParameters ? soundOf(effect).parameters[index] : 0.0f;
+}
 
 [[maybe_unused]] Vst2::AEffect *createEffect([[maybe_unused]] Vst2::HostCallback host)
 {
@@ -730,8 +916,25 @@ void VST2_CALL processInPlace(Vst2::AEffect *, float **, float **, int32_t) { }
     // Hosts that process only in place (Ardour) list no other.
     flags |= Vst2::effFlagsCanReplacing;
     texts.name = "Test Replacing Effect";
+#elif defined(TP_CHECK_INSTRUMENT)
+    flags |= Vst2::effFlagsIsSynth;
+    texts = {"Test Synth", "Kestrune Synths", "Synth Product"};
 #endif
-    static Vst2::AEffect effect{};
+#if defined(TP_CHECK)
+    // An instance per call, as a check makes two; its state is a chunk.
+    flags |= Vst2::effFlagsCanReplacing | Vst2::effFlagsProgramChunks;
+    auto *instance = new Effect{};
+#else
+    static Effect single{};
+    Effect *instance = &single;
+    instance->sound = Sound{};
+#endif
+    instance->sound.instrument = (flags & Vst2::effFlagsIsSynth) != 0;
+    Vst2::AEffect &effect = instance->effect;
+    effect.object = instance;
+    effect.processReplacing = reinterpret_cast<void *>(&processReplacing);
+    effect.setParameter = reinterpret_cast<void *>(&setParameter);
+    effect.getParameter = reinterpret_cast<void *>(&getParameter);
     effect.magic = 0x56737450; // 'VstP'
     effect.dispatcher = dispatcher;
     effect.numInputs = -1; // only valid after effOpen
@@ -748,7 +951,6 @@ void VST2_CALL processInPlace(Vst2::AEffect *, float **, float **, int32_t) { }
     effect.uniqueID = 0x4B735469; // 'KsTi'
 #elif defined(TP_REPLACING_EFFECT)
     effect.uniqueID = 0x4B735472; // 'KsTr'
-    effect.processReplacing = reinterpret_cast<void *>(&processInPlace);
 #endif
     return &effect;
 #endif
@@ -789,10 +991,13 @@ TP_EXPORT Vst2::AEffect *VST2_CALL VSTPluginMain(Vst2::HostCallback host)
 // ladspa_descriptor or dssi_descriptor (and stay VST 2 plug-ins as well,
 // as a library may carry several formats). Each descriptor call is traced
 // as "descriptor <index>".
+#if defined(TP_DSSI_PLUGINS) || defined(TP_CHECK_DSSI)
+#define TP_DSSI
+#endif
 #if defined(TP_LADSPA_PLUGINS) || defined(TP_LADSPA_CRASH) || defined(TP_LADSPA_HANG) || defined(TP_LADSPA_ENDLESS)    \
-    || defined(TP_LADSPA_NO_PLUGINS) || defined(TP_LADSPA_NEEDS_MISSING_SYMBOL) || defined(TP_DSSI_PLUGINS)
+    || defined(TP_LADSPA_NO_PLUGINS) || defined(TP_LADSPA_NEEDS_MISSING_SYMBOL) || defined(TP_CHECK_LADSPA) || defined(TP_DSSI)
 #include <ladspa.h>
-#if defined(TP_DSSI_PLUGINS)
+#if defined(TP_DSSI)
 #include <dssi.h>
 #endif
 
@@ -813,11 +1018,79 @@ const LADSPA_PortDescriptor kStereoPorts[] = {
 };
 const LADSPA_PortDescriptor kSynthPorts[]
     = {LADSPA_PORT_AUDIO | LADSPA_PORT_OUTPUT, LADSPA_PORT_CONTROL | LADSPA_PORT_INPUT};
+const char *const kStereoNames[] = {"In L", "In R", "Out L", "Out R", "Gain", "Unused", "Level"};
+const char *const kSynthNames[] = {"Out", "Gain"};
+// Controls from 0 to 1, starting in the middle (unity gain).
+constexpr LADSPA_PortRangeHint kControl
+    = {LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE | LADSPA_HINT_DEFAULT_MIDDLE, 0.0f, 1.0f};
+const LADSPA_PortRangeHint kStereoHints[] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, kControl, kControl, kControl};
+const LADSPA_PortRangeHint kSynthHints[] = {{0, 0, 0}, kControl};
+
+// An instance: the sound and the buffers its ports were connected to.
+struct LadspaInstance
+{
+    Sound sound;
+    const LADSPA_Descriptor *descriptor;
+    std::vector<LADSPA_Data *> ports;
+    bool playsNotes = false; // run as DSSI's synth
+};
+
+LADSPA_Handle instantiateLadspa(const LADSPA_Descriptor *descriptor, unsigned long rate)
+{
+    auto *instance = new LadspaInstance{Sound{}, descriptor, std::vector<LADSPA_Data *>(descriptor->PortCount)};
+    instance->sound.rate = double(rate);
+    // A generator: its tone plays while it runs (DSSI's synth plays notes).
+    instance->sound.instrument = descriptor->PortDescriptors == kSynthPorts;
+    if (instance->sound.instrument)
+        instance->sound.noteOn(69);
+    return instance;
+}
+
+void connectLadspaPort(LADSPA_Handle handle, unsigned long port, LADSPA_Data *data)
+{
+    auto *instance = static_cast<LadspaInstance *>(handle);
+    if (port < instance->ports.size())
+        instance->ports[port] = data;
+}
+
+void runLadspa(LADSPA_Handle handle, unsigned long frames)
+{
+    auto *instance = static_cast<LadspaInstance *>(handle);
+    std::vector<const float *> in;
+    std::vector<float *> out;
+    bool gainSet = false;
+    for (size_t port = 0; port < instance->ports.size(); ++port) {
+        const LADSPA_PortDescriptor kind = instance->descriptor->PortDescriptors[port];
+        LADSPA_Data *data = instance->ports[port];
+        if (LADSPA_IS_PORT_AUDIO(kind))
+            (LADSPA_IS_PORT_INPUT(kind) ? in.push_back(data) : out.push_back(data));
+        else if (LADSPA_IS_PORT_INPUT(kind) && data && !gainSet) {
+            instance->sound.parameters[0] = *data;
+            gainSet = true;
+        } else if (data) {
+            *data = instance->sound.parameters[0]; // the level output
+        }
+    }
+    instance->sound.process(in.data(), int(in.size()), out.data(), int(out.size()), int(frames));
+}
+
+void cleanupLadspa(LADSPA_Handle handle)
+{
+    delete static_cast<LadspaInstance *>(handle);
+}
 
 LADSPA_Descriptor ladspaPlugin(unsigned long id, const char *label, const char *name,
                                const LADSPA_PortDescriptor *ports, unsigned long portCount)
 {
     LADSPA_Descriptor descriptor{};
+    if (ports) {
+        descriptor.PortNames = ports == kSynthPorts ? kSynthNames : kStereoNames;
+        descriptor.PortRangeHints = ports == kSynthPorts ? kSynthHints : kStereoHints;
+        descriptor.instantiate = instantiateLadspa;
+        descriptor.connect_port = connectLadspaPort;
+        descriptor.run = runLadspa;
+        descriptor.cleanup = cleanupLadspa;
+    }
     descriptor.UniqueID = id;
     descriptor.Label = label;
     descriptor.Name = name;
@@ -859,15 +1132,42 @@ const LADSPA_Descriptor *testLadspaDescriptor(unsigned long index)
         ladspaPlugin(4003, "odd", longName(), nullptr, 3),
     };
     plugins[2].Maker = nullptr;
-#if defined(TP_LADSPA_ENDLESS)
+#if defined(TP_CHECK)
+    // A check's plug-ins: the two that process.
+    return index < 2 ? &plugins[index] : nullptr;
+#elif defined(TP_LADSPA_ENDLESS)
     return &plugins[index % 3];
 #else
     return index < 3 ? &plugins[index] : nullptr;
 #endif
 }
 
-#if defined(TP_DSSI_PLUGINS)
-void runSynth(LADSPA_Handle, unsigned long, snd_seq_event_t *, unsigned long) { }
+#if defined(TP_DSSI)
+// The synth plays the notes of its events, each at its frame.
+void runSynth(LADSPA_Handle handle, unsigned long frames, snd_seq_event_t *events, unsigned long count)
+{
+    auto *instance = static_cast<LadspaInstance *>(handle);
+    if (!instance->playsNotes) {
+        instance->playsNotes = true;
+        instance->sound.noteOff(instance->sound.key); // the LADSPA generator's own tone
+    }
+    unsigned long done = 0;
+    for (unsigned long i = 0; i <= count; ++i) {
+        const unsigned long at = i < count ? std::min<unsigned long>(events[i].time.tick, frames) : frames;
+        if (at > done) {
+            float *out = instance->ports[0];
+            const unsigned long part = at - done;
+            float *shifted = out + done;
+            instance->sound.parameters[0] = instance->ports[1] ? *instance->ports[1] : 0.5f;
+            instance->sound.process(nullptr, 0, &shifted, 1, int(part));
+            done = at;
+        }
+        if (i < count && events[i].type == SND_SEQ_EVENT_NOTEON && events[i].data.note.velocity > 0)
+            instance->sound.noteOn(events[i].data.note.note);
+        else if (i < count && (events[i].type == SND_SEQ_EVENT_NOTEOFF || events[i].type == SND_SEQ_EVENT_NOTEON))
+            instance->sound.noteOff(events[i].data.note.note);
+    }
+}
 
 const DSSI_Descriptor *testDssiDescriptor(unsigned long index)
 {
@@ -889,7 +1189,7 @@ TP_EXPORT const LADSPA_Descriptor *ladspa_descriptor(unsigned long index)
     return testLadspaDescriptor(index);
 }
 
-#if defined(TP_DSSI_PLUGINS)
+#if defined(TP_DSSI)
 TP_EXPORT const DSSI_Descriptor *dssi_descriptor(unsigned long index)
 {
     return testDssiDescriptor(index);
@@ -1123,7 +1423,12 @@ struct Controller
     const EditControllerVtbl *vtbl;
     std::atomic<uint32_t> refs{1};
     Component *owner = nullptr; // the component this is a face of, if any
+#if defined(TP_CHECK)
+    int32_t parameters = kParameters;
+#else
     int32_t parameters = 3;
+#endif
+    double values[kParameters] = {0.5, 0.5, 0.5, 0.5};
     bool initialized = false;
 
     Controller();
@@ -1173,6 +1478,49 @@ struct Controller
             trace("uninitialized");
         return controller->parameters;
     }
+    // Every parameter from 0 to 1, starting at 0.5, as the sound has them.
+    static tresult VST3_CALL parameterInfo(void *self, int32_t index, ParameterInfo *info)
+    {
+        if (index < 0 || index >= static_cast<Controller *>(self)->parameters)
+            return kInvalidArgument;
+        *info = ParameterInfo{};
+        info->id = uint32_t(index);
+        fillText16(info->title, 128, "Parameter");
+        info->defaultNormalizedValue = 0.5;
+        info->flags = 1; // automatable
+        return kResultOk;
+    }
+    static tresult VST3_CALL noText(void *, uint32_t, double, char16 *)
+    {
+        return kNotImplemented;
+    }
+    static tresult VST3_CALL noValue(void *, uint32_t, char16 *, double *)
+    {
+        return kNotImplemented;
+    }
+    static double VST3_CALL same(void *, uint32_t, double value)
+    {
+        return value;
+    }
+    static double VST3_CALL normalized(void *self, uint32_t id)
+    {
+        return id < uint32_t(kParameters) ? static_cast<Controller *>(self)->values[id] : 0.0;
+    }
+    static tresult VST3_CALL setNormalized(void *self, uint32_t id, double value)
+    {
+        if (id >= uint32_t(kParameters))
+            return kInvalidArgument;
+        static_cast<Controller *>(self)->values[id] = value;
+        return kResultOk;
+    }
+    static tresult VST3_CALL setHandler(void *, void *)
+    {
+        return kResultOk;
+    }
+    static void *VST3_CALL noView(void *, const char *)
+    {
+        return nullptr;
+    }
 };
 
 const EditControllerVtbl controllerVtbl = {{Controller::queryInterface, Controller::addRefOf, Controller::releaseOf},
@@ -1181,7 +1529,16 @@ const EditControllerVtbl controllerVtbl = {{Controller::queryInterface, Controll
                                            notImplemented1,
                                            notImplemented1,
                                            notImplemented1,
-                                           Controller::parameterCount};
+                                           Controller::parameterCount,
+                                           Controller::parameterInfo,
+                                           Controller::noText,
+                                           Controller::noValue,
+                                           Controller::same,
+                                           Controller::same,
+                                           Controller::normalized,
+                                           Controller::setNormalized,
+                                           Controller::setHandler,
+                                           Controller::noView};
 
 Controller::Controller()
     : vtbl(&controllerVtbl)
@@ -1201,6 +1558,13 @@ struct Component
     int32_t index;
     bool initialized = false;
     Controller ownController; // the instrument is its own controller
+    // The audio processor face, counted with the component.
+    struct Processor
+    {
+        const AudioProcessorVtbl *vtbl;
+        Component *owner;
+    } processor;
+    Sound sound;
 
     explicit Component(int32_t classIndex);
 
@@ -1227,6 +1591,11 @@ struct Component
         if (sameIid(iid, kEditControllerIid) && roleOf(component->index) == InstrumentClass) {
             ++component->refs;
             *object = &component->ownController;
+            return kResultOk;
+        }
+        if (sameIid(iid, kAudioProcessorIid)) {
+            ++component->refs;
+            *object = &component->processor;
             return kResultOk;
         }
         *object = nullptr;
@@ -1276,9 +1645,138 @@ struct Component
         return kResultOk;
     }
     static tresult VST3_CALL routingInfo(void *, void *, void *) { return kNotImplemented; }
-    static tresult VST3_CALL activateBus(void *, int32_t, int32_t, int32_t, uint8_t) { return kNotImplemented; }
-    static tresult VST3_CALL setActive(void *, uint8_t) { return kNotImplemented; }
+    static tresult VST3_CALL activateBus(void *, int32_t, int32_t, int32_t, uint8_t) { return kResultOk; }
+    static tresult VST3_CALL setActive(void *, uint8_t) { return kResultOk; }
+    // The state is the sound's parameters, through the host's stream.
+    static tresult VST3_CALL setState(void *self, void *stream)
+    {
+        auto *bytes = static_cast<Object<BStreamVtbl> *>(stream);
+        char buffer[64] = {};
+        int32_t done = 0;
+        if (!bytes || bytes->vtbl->read(bytes, buffer, sizeof buffer, &done) != kResultOk || done < 0)
+            return kResultFalse;
+        return static_cast<Component *>(self)->sound.load(buffer, size_t(done)) ? kResultOk : kResultFalse;
+    }
+    static tresult VST3_CALL getState(void *self, void *stream)
+    {
+        auto *bytes = static_cast<Object<BStreamVtbl> *>(stream);
+        std::string state = static_cast<Component *>(self)->sound.save();
+        int32_t done = 0;
+        if (!bytes || bytes->vtbl->write(bytes, &state[0], int32_t(state.size()), &done) != kResultOk
+            || done != int32_t(state.size()))
+            return kResultFalse;
+        return kResultOk;
+    }
 };
+
+Component *ownerOf(void *processor)
+{
+    return static_cast<Component::Processor *>(processor)->owner;
+}
+
+tresult VST3_CALL processorQuery(void *self, const char *iid, void **object)
+{
+    return Component::queryInterface(ownerOf(self), iid, object);
+}
+
+uint32_t VST3_CALL processorAddRef(void *self)
+{
+    return addRefComponent(ownerOf(self));
+}
+
+uint32_t VST3_CALL processorRelease(void *self)
+{
+    return releaseComponent(ownerOf(self));
+}
+
+tresult VST3_CALL setArrangements(void *, uint64_t *, int32_t, uint64_t *, int32_t)
+{
+    return kResultOk;
+}
+
+tresult VST3_CALL arrangement(void *self, int32_t direction, int32_t index, uint64_t *speakers)
+{
+    const std::vector<Bus> buses = ownerOf(self)->buses(kAudio, direction);
+    if (index < 0 || size_t(index) >= buses.size())
+        return kInvalidArgument;
+    *speakers = buses[size_t(index)].channels == 1 ? kSpeakerMono : kSpeakerStereo;
+    return kResultOk;
+}
+
+tresult VST3_CALL sampleSize(void *, int32_t size)
+{
+    return size == kSample32 ? kResultOk : kResultFalse;
+}
+
+uint32_t VST3_CALL noSamples(void *)
+{
+    return 0;
+}
+
+tresult VST3_CALL setupProcessing(void *self, ProcessSetup *setup)
+{
+    ownerOf(self)->sound.rate = setup->sampleRate;
+    return kResultOk;
+}
+
+tresult VST3_CALL setProcessing(void *, uint8_t)
+{
+    return kResultOk;
+}
+
+// Notes from the event list, and each changed parameter's last point.
+void takeChanges(Sound &sound, ProcessData *data)
+{
+    if (auto *events = static_cast<Object<EventListVtbl> *>(data->inputEvents)) {
+        const int32_t count = events->vtbl->getEventCount(events);
+        for (int32_t i = 0; i < count; ++i) {
+            Event event{};
+            if (events->vtbl->getEvent(events, i, &event) != kResultOk)
+                continue;
+            if (event.type == kNoteOnEvent && event.noteOn.velocity > 0)
+                sound.noteOn(event.noteOn.pitch);
+            else if (event.type == kNoteOnEvent || event.type == kNoteOffEvent)
+                sound.noteOff(event.noteOff.pitch);
+        }
+    }
+    if (auto *changes = static_cast<Object<ParameterChangesVtbl> *>(data->inputParameterChanges)) {
+        const int32_t count = changes->vtbl->getParameterCount(changes);
+        for (int32_t i = 0; i < count; ++i) {
+            auto *queue = static_cast<Object<ParamValueQueueVtbl> *>(changes->vtbl->getParameterData(changes, i));
+            const int32_t points = queue ? queue->vtbl->getPointCount(queue) : 0;
+            int32_t offset = 0;
+            double value = 0;
+            if (points > 0 && queue->vtbl->getPoint(queue, points - 1, &offset, &value) == kResultOk) {
+                const uint32_t id = queue->vtbl->getParameterId(queue);
+                if (id < uint32_t(kParameters))
+                    sound.parameters[id] = float(value);
+            }
+        }
+    }
+}
+
+tresult VST3_CALL processBlock(void *self, ProcessData *data)
+{
+    Sound &sound = ownerOf(self)->sound;
+    takeChanges(sound, data);
+    if (data->numOutputs < 1 || data->numSamples <= 0)
+        return kResultOk; // a flush: parameters only
+    const AudioBusBuffers &out = data->outputs[0];
+    const bool input = data->numInputs > 0 && !sound.instrument;
+    sound.process(input ? data->inputs[0].channelBuffers32 : nullptr, input ? data->inputs[0].numChannels : 0,
+                  out.channelBuffers32, out.numChannels, data->numSamples);
+    return kResultOk;
+}
+
+const AudioProcessorVtbl processorVtbl = {{processorQuery, processorAddRef, processorRelease},
+                                          setArrangements,
+                                          arrangement,
+                                          sampleSize,
+                                          noSamples,
+                                          setupProcessing,
+                                          setProcessing,
+                                          processBlock,
+                                          noSamples};
 
 uint32_t addRefComponent(Component *component)
 {
@@ -1315,17 +1813,22 @@ const ComponentVtbl componentVtbl = {{Component::queryInterface, addRefComponent
                                      Component::routingInfo,
                                      Component::activateBus,
                                      Component::setActive,
-                                     notImplemented1,
-                                     notImplemented1};
+                                     Component::setState,
+                                     Component::getState};
 
 Component::Component(int32_t classIndex)
     : vtbl(&componentVtbl)
     , index(classIndex)
+    , processor{&processorVtbl, this}
 {
     ++liveObjects;
     // A face of this component, counted with it.
     ownController.owner = this;
+#if !defined(TP_CHECK)
     ownController.parameters = 5;
+#endif
+    processor.owner = this;
+    sound.instrument = roleOf(index) == InstrumentClass;
     ownController.initialized = true;
 }
 
@@ -1522,6 +2025,7 @@ struct Instance
     const Clap::Host *host;
     bool instrument;
     bool initialized = false;
+    Sound sound;
 };
 
 Instance *instanceOf(const Clap::Plugin *plugin)
@@ -1590,14 +2094,119 @@ bool notePort(const Clap::Plugin *plugin, uint32_t index, bool isInput, Clap::No
     return true;
 }
 
-uint32_t parameterCount(const Clap::Plugin *plugin)
+[[maybe_unused]] uint32_t parameterCount(const Clap::Plugin *plugin)
 {
     return instanceOf(plugin)->instrument ? 7 : 4;
 }
 
+#if defined(TP_CHECK)
+// A check's plug-ins: the sound's parameters, from 0 to 1, and its state.
+uint32_t checkParameterCount(const Clap::Plugin *)
+{
+    return kParameters;
+}
+
+bool parameterInfo(const Clap::Plugin *, uint32_t index, Clap::ParamInfo *info)
+{
+    if (index >= uint32_t(kParameters))
+        return false;
+    *info = Clap::ParamInfo{};
+    info->id = index;
+    info->flags = 32; // automatable
+    std::snprintf(info->name, sizeof info->name, "Parameter %u", unsigned(index));
+    info->maxValue = 1;
+    info->defaultValue = 0.5;
+    return true;
+}
+
+bool parameterValue(const Clap::Plugin *plugin, uint32_t id, double *value)
+{
+    if (id >= uint32_t(kParameters))
+        return false;
+    *value = instanceOf(plugin)->sound.parameters[id];
+    return true;
+}
+
+bool valueToText(const Clap::Plugin *, uint32_t, double value, char *text, uint32_t size)
+{
+    return std::snprintf(text, size, "%.3f", value) > 0;
+}
+
+bool textToValue(const Clap::Plugin *, uint32_t, const char *text, double *value)
+{
+    *value = std::atof(text);
+    return true;
+}
+
+void takeEvents(Sound &sound, const Clap::InputEvents *events)
+{
+    const uint32_t count = events ? events->size(events) : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Clap::EventHeader *event = events->get(events, i);
+        if (!event || event->spaceId != Clap::kCoreEventSpace)
+            continue;
+        if (event->type == Clap::kEventNoteOn)
+            sound.noteOn(reinterpret_cast<const Clap::EventNote *>(event)->key);
+        else if (event->type == Clap::kEventNoteOff)
+            sound.noteOff(reinterpret_cast<const Clap::EventNote *>(event)->key);
+        else if (event->type == Clap::kEventParamValue) {
+            const auto *change = reinterpret_cast<const Clap::EventParamValue *>(event);
+            if (change->paramId < uint32_t(kParameters))
+                sound.parameters[change->paramId] = float(change->value);
+        }
+    }
+}
+
+void flushParameters(const Clap::Plugin *plugin, const Clap::InputEvents *in, const Clap::OutputEvents *)
+{
+    takeEvents(instanceOf(plugin)->sound, in);
+}
+
+bool saveState(const Clap::Plugin *plugin, const Clap::OStream *stream)
+{
+    const std::string bytes = instanceOf(plugin)->sound.save();
+    for (size_t done = 0; done < bytes.size();) {
+        const int64_t written = stream->write(stream, bytes.data() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += size_t(written);
+    }
+    return true;
+}
+
+bool loadState(const Clap::Plugin *plugin, const Clap::IStream *stream)
+{
+    std::string bytes;
+    char buffer[64];
+    for (int64_t got; (got = stream->read(stream, buffer, sizeof buffer)) != 0;) {
+        if (got < 0)
+            return false;
+        bytes.append(buffer, size_t(got));
+    }
+    return instanceOf(plugin)->sound.load(bytes.data(), bytes.size());
+}
+
+const Clap::PluginParams params
+    = {checkParameterCount, parameterInfo, parameterValue, valueToText, textToValue, flushParameters};
+const Clap::PluginState state = {saveState, loadState};
+#else
+void takeEvents(Sound &sound, const Clap::InputEvents *events)
+{
+    const uint32_t count = events ? events->size(events) : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Clap::EventHeader *event = events->get(events, i);
+        if (event && event->spaceId == Clap::kCoreEventSpace && event->type == Clap::kEventNoteOn)
+            sound.noteOn(reinterpret_cast<const Clap::EventNote *>(event)->key);
+        else if (event && event->spaceId == Clap::kCoreEventSpace && event->type == Clap::kEventNoteOff)
+            sound.noteOff(reinterpret_cast<const Clap::EventNote *>(event)->key);
+    }
+}
+
+const Clap::PluginParams params = {parameterCount, nullptr, nullptr, nullptr, nullptr, nullptr};
+#endif
+
 const Clap::PluginAudioPorts audioPorts = {audioPortCount, audioPort};
 const Clap::PluginNotePorts notePorts = {notePortCount, notePort};
-const Clap::PluginParams params = {parameterCount, nullptr};
 const int guiMarker = 0; // never called: its presence is what a scan reads
 
 const void *pluginExtension(const Clap::Plugin *plugin, const char *id)
@@ -1615,22 +2224,38 @@ const void *pluginExtension(const Clap::Plugin *plugin, const char *id)
         return &params;
     if (std::strcmp(id, Clap::kGuiId) == 0)
         return instance->instrument ? nullptr : &guiMarker;
+#if defined(TP_CHECK)
+    if (std::strcmp(id, Clap::kStateId) == 0)
+        return &state;
+#endif
     return nullptr;
 }
 
-bool activate(const Clap::Plugin *, double, uint32_t, uint32_t)
+bool activate(const Clap::Plugin *plugin, double rate, uint32_t, uint32_t)
 {
     trace("activate");
-    return false;
+    instanceOf(plugin)->sound.rate = rate;
+    return true;
 }
 void noop(const Clap::Plugin *) { }
-bool refuse(const Clap::Plugin *)
+bool startProcessing(const Clap::Plugin *)
 {
-    return false;
+    return true;
 }
-int32_t process(const Clap::Plugin *, const void *)
+
+// The main ports' first channels; the effect's side-chain is not heard.
+int32_t process(const Clap::Plugin *plugin, const void *data)
 {
-    return 0;
+    const auto *block = static_cast<const Clap::Process *>(data);
+    Sound &sound = instanceOf(plugin)->sound;
+    takeEvents(sound, block->inEvents);
+    if (block->audioOutputsCount == 0)
+        return Clap::kProcessContinue;
+    const Clap::AudioBuffer &out = block->audioOutputs[0];
+    const bool input = block->audioInputsCount > 0 && !sound.instrument;
+    sound.process(input ? block->audioInputs[0].data32 : nullptr, input ? int(block->audioInputs[0].channelCount) : 0,
+                  out.data32, int(out.channelCount), int(block->framesCount));
+    return Clap::kProcessContinue;
 }
 
 uint32_t pluginCount(const Clap::PluginFactory *)
@@ -1653,10 +2278,11 @@ const Clap::Plugin *createPlugin(const Clap::PluginFactory *, const Clap::Host *
     }
     if (!descriptor || !host)
         return nullptr;
-    auto *instance = new Instance{{}, host, descriptor == &instrumentDescriptor};
+    auto *instance = new Instance{{}, host, descriptor == &instrumentDescriptor, false, Sound{}};
+    instance->sound.instrument = instance->instrument;
     ++liveObjects;
-    instance->plugin = {descriptor, instance, initPlugin, destroyPlugin, activate,        noop,
-                        refuse,     noop,     noop,       process,       pluginExtension, noop};
+    instance->plugin = {descriptor,      instance, initPlugin, destroyPlugin, activate,        noop,
+                        startProcessing, noop,     noop,       process,       pluginExtension, noop};
     return &instance->plugin;
 }
 

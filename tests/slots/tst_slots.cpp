@@ -373,6 +373,7 @@ private Q_SLOTS:
         QTest::newRow("scan through a launcher program") << encode(wine) << true << "/usr/bin/loader,/opt/probe.exe|/p/ä b.so|1073741824|vst2|wine";
         QTest::newRow("scan through a route, kept") << encode(kept) << true << "/l,/p.exe|/p.dll|0|vst2|wine kept";
         QTest::newRow("scan by one scanner") << encode(ScanFrame{{"/s"}, "/p.so", 0, "clap"}) << true << "/s|/p.so|0|clap|";
+        QTest::newRow("a processing check") << encode(ScanFrame{{"/s"}, "/p.so", 0, "ladspa", {}, false, "3 1048 x"}) << true << "/s|/p.so|0|ladspa||3 1048 x";
         QTest::newRow("scan without a command") << frame(Frame::Scan, QByteArray("/p.so\0" "0\0vst2\0" "\0" "0\0", 16)) << false << "";
         QTest::newRow("scan without the route fields") << frame(Frame::Scan, QByteArray("/p.so\0" "0\0vst2\0/s", 15)) << false << "";
         QTest::newRow("scan by a route that is no word") << frame(Frame::Scan, QByteArray("/p.so\0" "0\0vst2\0../x\0" "0\0/s", 21)) << false << "";
@@ -403,6 +404,8 @@ private Q_SLOTS:
             decoded = decode(payload, &scan);
             fields << scan.command.join(QLatin1Char(',')) << scan.path << QString::number(scan.memoryLimit)
                    << scan.format << (scan.route + QLatin1String(scan.keepSession ? " kept" : "")).trimmed();
+            if (!scan.check.isEmpty())
+                fields << scan.check;
         } else {
             EndedFrame ended;
             decoded = decode(payload, &ended);

@@ -149,7 +149,16 @@ extern "C" {
 #define OMBREL_FIELD_CONTROL_OUTPUTS 26 /* number: LADSPA, DSSI control outputs; CLAP read-only parameters */
 #define OMBREL_FIELD_HARD_REALTIME 27   /* flag: LADSPA and DSSI */
 #define OMBREL_FIELD_SAVES_STATE 28     /* flag: VST 2 chunks, CLAP state, DSSI configure */
-#define OMBREL_FIELD_COUNT 29
+/* The processing check (since 1.5; ombrel_options_set_check()): */
+#define OMBREL_FIELD_CHECK 29        /* text: "passed", the finding, or "unchecked" */
+#define OMBREL_FIELD_CHECK_CALL 30   /* text: the call the finding came in */
+#define OMBREL_FIELD_CHECK_DETAIL 31 /* text: what exactly */
+/* number: processor time per second of audio, in microseconds (1000000: a core) */
+#define OMBREL_FIELD_CHECK_MICROSECONDS_PER_SECOND 32
+#define OMBREL_FIELD_CHECK_MEDIAN_BLOCK_MICROSECONDS 33 /* number: of 256 frames */
+#define OMBREL_FIELD_CHECK_WORST_BLOCK_MICROSECONDS 34  /* number */
+#define OMBREL_FIELD_CHECK_RULES 35                     /* number: the version of the check's rules */
+#define OMBREL_FIELD_COUNT 36
 
 /* A field's type. */
 #define OMBREL_FIELD_TEXT 0
@@ -193,6 +202,10 @@ OMBREL_SCAN_API int ombrel_scan_set_jobs(ombrel_scan *scan, int jobs);          
 OMBREL_SCAN_API int ombrel_scan_set_time_limit_ms(ombrel_scan *scan, long ms);  /* 100 to 86400000 */
 OMBREL_SCAN_API int ombrel_scan_set_rescan(ombrel_scan *scan, int rescan);      /* scan every file again */
 OMBREL_SCAN_API int ombrel_scan_set_retry_failed(ombrel_scan *scan, int retry); /* crashed, timed-out again */
+/* Since 1.5: nonzero also checks that each plug-in that scanned ok processes
+ * audio, each in a process of its own as its scan; the verdict and cost are
+ * the OMBREL_FIELD_CHECK... fields of its description. Cached like scans. */
+OMBREL_SCAN_API int ombrel_scan_set_check(ombrel_scan *scan, int check);
 OMBREL_SCAN_API int ombrel_scan_set_cache_file(ombrel_scan *scan, const char *path);
 /* The native scanner to run; the 32-bit one is looked for in i386/ beside it. */
 OMBREL_SCAN_API int ombrel_scan_set_scanner(ombrel_scan *scan, const char *path);

@@ -5,12 +5,15 @@
 #include "launcher/hosts/ardour/ardourwalk.h"
 #include "launcher/hosts/hostrecord.h"
 #include "launcher/hosts/hoststep.h"
+#include "launcher/hosts/servedhosts.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 namespace ombrel {
 
@@ -19,6 +22,15 @@ namespace {
 const QString kVst2 = QStringLiteral("vst2");
 const QString kVst3 = QStringLiteral("vst3");
 const QString kEntries = QStringLiteral("vst/"); // the subfolder of its cache folder its entries are in
+
+// Whether one of the file's plug-ins crashed or hung while its processing
+// was checked: Ardour would fare no better running it.
+bool failedItsCheck(const ScanResult &result)
+{
+    return std::any_of(result.descriptions.begin(), result.descriptions.end(), [](const PluginDescription &d) {
+        return d.check == QLatin1String("crashed") || d.check == QLatin1String("hung");
+    });
+}
 
 // Whether this Ardour can load the binary: a Linux x86 library of its word size.
 bool loadableBy(const ArdourPlaces &ardour, const QString &binary)
@@ -63,7 +75,7 @@ QString unsearchedNote(const QMap<QString, int> &unsearched)
 
 } // namespace
 
-ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &results)
+ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &results, bool checkBlacklist)
 {
     ArdourWanted wanted;
     const QHash<QString, const ScanResult *> vst2 = standingByRealPath(results, kVst2);
@@ -75,6 +87,8 @@ ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &r
         QString why;
         if (!result || !loadableBy(ardour, path))
             ++wanted.leftToArdour;
+        else if (checkBlacklist && failedItsCheck(*result) && fitsOnALine(path))
+            wanted.blacklists[ardour.blacklist(kVst2)] << path;
         else if (result->outcome == ScanOutcome::Ok && !cannotLoadHere(*result) && !result->descriptions.isEmpty()
                  && ardourVst2Entry(path, result->descriptions, ardour, &entry, &why))
             wanted.entries.insert(entry.name, entry);
@@ -98,6 +112,8 @@ ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &r
             continue; // no binary this Ardour would load: nothing of it to serve or leave
         if (!result || !loadableBy(ardour, module)) {
             ++wanted.leftToArdour;
+        } else if (checkBlacklist && failedItsCheck(*result) && fitsOnALine(module)) {
+            wanted.blacklists[ardour.blacklist(kVst3)] << module;
         } else if (result->outcome == ScanOutcome::Ok && !cannotLoadHere(*result) && !result->descriptions.isEmpty()) {
             const ArdourEntry entry = ardourVst3Entry(bundle, result->descriptions, ardour);
             wanted.entries.insert(entry.name, entry);
@@ -111,7 +127,7 @@ ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &r
 }
 
 void keepArdourInStep(const QList<ArdourPlaces> &ardours, const QList<ScanResult> &results, bool served,
-                      const QString &recordFile, qint64 now, ServeReport *report)
+                      const QString &recordFile, qint64 now, ServeReport *report, bool checkBlacklist)
 {
     // Each Ardour's entries by their name in its vst folder, which its
     // judge looks up.
@@ -120,7 +136,7 @@ void keepArdourInStep(const QList<ArdourPlaces> &ardours, const QList<ScanResult
     QList<HostPlace> places;
     QMap<QString, int> unsearched; // of every Ardour served
     for (const ArdourPlaces &ardour : ardours) {
-        const ArdourWanted wanted = served ? ardourWanted(ardour, results) : ArdourWanted();
+        const ArdourWanted wanted = served ? ardourWanted(ardour, results, checkBlacklist) : ArdourWanted();
         for (auto it = wanted.unsearched.cbegin(); it != wanted.unsearched.cend(); ++it)
             unsearched[it.key()] = qMax(unsearched.value(it.key()), it.value());
         HostPlace place;
@@ -154,7 +170,7 @@ void keepArdourInStep(const ServedList *list, ServeReport *report)
     const QList<ArdourPlaces> ardours = list ? ardourPlaces(&report->problems) : QList<ArdourPlaces>();
     const QList<ScanResult> results = list ? list->standing({kVst2, kVst3}) : QList<ScanResult>();
     keepArdourInStep(ardours, results, list != nullptr, hostRecordFile("ardour"), QDateTime::currentSecsSinceEpoch(),
-                     report);
+                     report, list && readCheckBlacklist());
 }
 
 } // namespace ombrel

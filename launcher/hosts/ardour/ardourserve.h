@@ -33,7 +33,10 @@ struct ArdourWanted
 // that stand for their files (ServedList::standing()): each path Ardour
 // finds in its folders (ardourwalk.h) is matched with the list's result
 // for the same file, links resolved.
-ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &results);
+// With `checkBlacklist` (--check=blacklist), a file one of whose plug-ins
+// crashed or hung while its processing was checked goes on the blacklist
+// instead of getting its entries.
+ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &results, bool checkBlacklist = false);
 
 // Keeps Ardour's caches and blacklists in step with `list`: for each
 // Ardour (ardourplaces.h), writes what is wanted and is not there yet,
@@ -49,6 +52,6 @@ void keepArdourInStep(const ServedList *list, ServeReport *report);
 // The same for the given Ardours and record file, at the time `now`
 // (seconds since the epoch): what the tests drive.
 void keepArdourInStep(const QList<ArdourPlaces> &ardours, const QList<ScanResult> &results, bool served,
-                      const QString &recordFile, qint64 now, ServeReport *report);
+                      const QString &recordFile, qint64 now, ServeReport *report, bool checkBlacklist = false);
 
 } // namespace ombrel

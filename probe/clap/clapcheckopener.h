@@ -1,0 +1,7 @@
+#pragma once
+
+#include "probe/check/checkedplugin.h"
+
+// The CLAP plug-in of a file for a processing check, loaded the way every
+// describer loads a library (loadedlibrary.h); a CheckOpener.
+std::unique_ptr<CheckedPlugin> openClapCheck(const CheckTarget &target, std::string *why);
