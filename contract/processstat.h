@@ -2,10 +2,14 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <vector>
+
 namespace ombrel {
 
 // A process as /proc/<pid>/stat shows it now: what the launcher and the
-// scan server both read when they wait for a scan's processes to end.
+// scan server (its reaper and Wine's kept session) all read when they wait
+// for a scan's processes to end or ask whether one still runs.
 struct ProcessStat
 {
     bool read = false; // false: gone, or no such file (not Linux)
@@ -17,5 +21,13 @@ struct ProcessStat
 };
 
 ProcessStat readProcessStat(pid_t pid);
+
+// What the text of a /proc/<pid>/stat file says (`size` bytes of it); apart
+// from the read so the states the kernel shows only for an instant are
+// tested too. Not read (`read` false) when the text is cut before the state.
+ProcessStat parseProcessStat(const char *fields, size_t size);
+
+// Every process /proc lists (of this PID namespace), but the caller itself.
+std::vector<pid_t> otherProcesses();
 
 } // namespace ombrel

@@ -3,7 +3,7 @@
 _ombrel_scan()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local options='-j --jobs --timeout --rescan --retry-failed --json --json-lines --changes --cache --format --scanner --sandbox --memory-limit --allow-read --keep-wine --watch --watch-interval --serve --quiet --log -h --help --version'
+    local options='-j --jobs --timeout --rescan --retry-failed --json --json-lines --changes --cache --format --scanner --sandbox --memory-limit --allow-read --keep-wine --watch --watch-interval --serve --table --quiet --log -h --help --version'
     case $prev in
     -j|--jobs|--timeout|--memory-limit|--watch-interval)
         return # a number: nothing to offer

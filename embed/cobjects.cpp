@@ -16,8 +16,8 @@ namespace {
 
 // Indexed by the C outcome codes; the names are outcomeName()'s.
 const char *const kOutcomeNames[OMBREL_OUTCOME_COUNT]
-    = {"ok",        "banned",        "not-a-plugin", "missing", "crashed",
-       "timed-out", "non-utf8-name", "failed",       "foreign", "memory-limit"};
+    = {"ok",     "banned",  "not-a-plugin", "missing",   "crashed", "timed-out", "non-utf8-name",
+       "failed", "foreign", "memory-limit", "unloadable"};
 
 int statusCode(LibraryScanStatus status)
 {

@@ -64,9 +64,3 @@ void prepareDescribers(const QString &folder)
     Q_UNUSED(folder);
 #endif
 }
-
-void announceRead(const DescriptionRead &read, const FileDescription &description)
-{
-    if (read)
-        read(description);
-}

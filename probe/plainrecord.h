@@ -3,7 +3,7 @@
 #include "plaindescription.h"
 
 #include "contract/filedescription.h"
-#include "probe/describers.h"
+#include "probe/formatdescriber.h"
 
 #include <QString>
 

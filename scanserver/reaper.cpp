@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <sys/prctl.h>
 #include <ctime>
@@ -37,13 +36,9 @@ std::vector<pid_t> children()
 bool Reaper::killUnspared() const
 {
     bool found = false;
-    DIR *proc = ::opendir("/proc");
-    if (!proc)
-        return false;
     const pid_t self = ::getpid();
-    while (const struct dirent *entry = ::readdir(proc)) {
-        const pid_t pid = pid_t(std::atol(entry->d_name));
-        if (pid <= 0 || pid == self || std::find(m_spared.begin(), m_spared.end(), pid) != m_spared.end())
+    for (const pid_t pid : ombrel::otherProcesses()) {
+        if (std::find(m_spared.begin(), m_spared.end(), pid) != m_spared.end())
             continue;
         const ombrel::ProcessStat stat = ombrel::readProcessStat(pid);
         const pid_t parent = stat.read ? stat.parent : 0;
@@ -54,7 +49,6 @@ bool Reaper::killUnspared() const
         // waited for; those of ours are reaped by the caller.
         found = found || !stat.ended() || parent == self || parent == 0;
     }
-    ::closedir(proc);
     return found;
 }
 

@@ -3,6 +3,7 @@
 #include "launcher/core/signalname.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QJsonValue>
 
 namespace ombrel {
@@ -19,6 +20,7 @@ const OutcomeEntry kOutcomes[] = {
     {ScanOutcome::Ok, "ok"},
     {ScanOutcome::Banned, "banned"},
     {ScanOutcome::NotAPlugin, "not-a-plugin"},
+    {ScanOutcome::Unloadable, "unloadable"},
     {ScanOutcome::Missing, "missing"},
     {ScanOutcome::Crashed, "crashed"},
     {ScanOutcome::TimedOut, "timed-out"},
@@ -85,6 +87,13 @@ bool outcomeFromName(const QString &name, ScanOutcome *outcome)
         }
     }
     return false;
+}
+
+bool lacksWhatItNeeds(const QString &cause)
+{
+    static const QRegularExpression lacking(
+        QStringLiteral("undefined symbol: |cannot open shared object file|version `[^']*' not found"));
+    return lacking.match(cause).hasMatch();
 }
 
 QString resultKey(const QString &path, const QString &format)

@@ -25,6 +25,9 @@ enum class ScanOutcome {
                  // the scanner could not be run for it (then failure says why)
     Foreign,     // built for a format or processor no installed scanner loads; not started
     MemoryLimit, // ended (crashed or failed) at the scan's memory limit
+    Unloadable,  // a library that cannot be loaded here: a symbol or library it needs is missing
+                 // (built for another system); the cause says which. Lists before it said
+                 // not-a-plugin, which still reads.
 };
 
 // Every outcome, in the order reports list them.
@@ -59,11 +62,18 @@ struct ScanResult
                                            // (no sandbox: memory limit, system call filter, every process
                                            // of the scan killed); "none" (only its process group killed,
                                            // where no scan server is installed); empty when not scanned
-    QString cause;                         // for NotAPlugin, where the file tells: why it is none
+    QString cause;                         // for NotAPlugin, where the file tells: why it is none; for
+                                           // Unloadable: what is missing
     bool specifications = false;           // for NotAPlugin: an LV2 bundle of specifications alone, no failure
     QString bridgeTarget;                  // for a bridge (files/bridges.h): the Windows file scanned for it,
                                            // by its path beside the bridge; with Missing, the link whose file is gone
 };
+
+// Whether why a file could not be loaded (a not-a-plugin's cause) is a
+// symbol or a library this system lacks ("undefined symbol: __exp_finite",
+// "libfoo.so.1: cannot open shared object file", "version `GLIBC_2.38' not
+// found"), not a file that is no plug-in: then it is Unloadable.
+bool lacksWhatItNeeds(const QString &cause);
 
 // An ok whose plug-ins were named without loading their binary, which
 // cannot load here: listed, but no plug-ins a host can open.

@@ -7,12 +7,11 @@
 #include "launcher/files/filestamp.h"
 #include "launcher/files/scannerset.h"
 #include "launcher/report/terminaltext.h"
-#include "launcher/run/processslot.h"
+#include "launcher/run/sandbox.h"
 #include "launcher/run/scanrunner.h"
-#include "launcher/run/serverslot.h"
+#include "launcher/run/slotchoice.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QSet>
 #include <QFileInfo>
 #include <QHash>
@@ -27,16 +26,6 @@
 namespace ombrel {
 
 namespace {
-
-// How many scans' Wine (what a route runs its scanners in) may boot ahead
-// at once (standbys.h):
-// boots overlap well, as part of each is waiting, so two per core
-// (bench/wine, -j 1, 2 shared cores: 1 standby 330 ms a plug-in, 2 260 ms,
-// 4 240 ms); each booted Wine holds some 75 MB.
-int standbyCount(int jobs)
-{
-    return qMax(jobs, qBound(1, 2 * QThread::idealThreadCount(), 8));
-}
 
 // The plug-in files of the inputs, with every problem told as it is found.
 // False when a folder given cannot be read: the user named it, so nothing
@@ -151,100 +140,31 @@ QList<Candidate> selectFromCache(const QList<Candidate> &candidates, const Candi
     return toScan;
 }
 
-// The files a sandboxed scan opens, by the paths as found: each plug-in,
-// each scanner and each program one is started through (the sandbox binds
-// the folders really holding them).
-QStringList reachedFiles(const QList<ScanRequest> &requests)
-{
-    QSet<QString> files;
-    for (const ScanRequest &request : requests) {
-        files << request.path << request.scanner;
-        if (!request.launcher.isEmpty())
-            files << request.launcher.first();
-    }
-    return QStringList(files.begin(), files.end());
-}
-
-// What the routes the run's scans take need, set up once before any scan's
-// time limit runs, and only for those routes; the scans of the first route
-// that boots ahead get standbys, booted while earlier scans run.
-void prepareRoutes(const QList<ScanRequest> &requests, LibraryScanEvents *events, ServerSlotSettings *settings)
-{
-    const auto note = [events](const QString &line) { events->problem(LibraryProblem::PreparingRoute, line); };
-    QSet<const LaunchRoute *> prepared;
-    for (const ScanRequest &request : requests) {
-        const LaunchRoute *route = request.route;
-        if (!route || prepared.contains(route))
-            continue;
-        prepared.insert(route);
-        const PreparedRoute ready = route->prepare ? route->prepare(note) : PreparedRoute();
-        if (!ready.failure.isEmpty())
-            note(ready.failure);
-        if (!ready.sandbox.isEmpty())
-            settings->sandbox.shares.insert(route->name, ready.sandbox);
-        if (route->bootsAhead && !settings->bootAheadSample.route) {
-            settings->bootAheadSample = request;
-            settings->bootNote = [note, route](const QString &cause) {
-                note(QStringLiteral("%1; %2 boot %3 themselves from now on").arg(cause, route->scans, route->runsIn));
-            };
-        }
-        if (route == settings->bootAheadSample.route)
-            settings->bootAheadScans = int(std::count_if(
-                requests.begin(), requests.end(), [route](const ScanRequest &other) { return other.route == route; }));
-    }
-}
-
-// Where the scans run: a scan server per slot in a sandbox where one can be
-// had; else, as the mode allows, a server without one, or a scanner
-// process per plug-in where no server is installed. Null, with *summary
-// saying why, when a sandbox is required and none can be had.
+// Where the scans run (run/slotchoice.h), with what each choice says told
+// as a problem of the run. Null, with *summary saying why, when a sandbox
+// is required and none can be had.
 std::unique_ptr<ScanSlotFactory> makeSlots(const LibraryScanOptions &options, const ScannerSet &scanners,
                                            const QList<ScanRequest> &requests, LibraryScanEvents *events,
                                            LibraryScanSummary *summary)
 {
-    SandboxCheck check;
-    if (scanners.server.isEmpty())
-        check.problem = QStringLiteral("no scan server (ombrel-scan-server) is installed beside ombrel-scan");
-    else if (options.sandbox == SandboxMode::Off)
-        check.problem = QStringLiteral("the sandbox is turned off");
-    else
-        check = checkSandbox();
-    if (!check.available && options.sandbox == SandboxMode::Require) {
+    SlotChoice choice;
+    choice.server = scanners.server;
+    choice.sandboxRequired = options.sandbox == SandboxMode::Require;
+    choice.sandboxOff = options.sandbox == SandboxMode::Off;
+    choice.memoryLimit = options.memoryLimitBytes;
+    choice.keepBooted = options.keepBooted;
+    choice.readOnly = options.readOnlyPaths;
+    choice.jobs = options.jobs;
+    choice.noSandbox = [events](const QString &line) { events->problem(LibraryProblem::NoSandbox, line); };
+    choice.preparingRoute = [events](const QString &line) { events->problem(LibraryProblem::PreparingRoute, line); };
+    ChosenSlots chosen = chooseSlots(choice, requests);
+    summary->protection = chosen.protection;
+    summary->protectionNote = chosen.protectionNote;
+    if (!chosen.slots) {
         summary->status = LibraryScanStatus::NoSandbox;
-        summary->error = QStringLiteral("no sandbox can be had: %1").arg(check.problem);
-        return nullptr;
+        summary->error = chosen.error;
     }
-    if (scanners.server.isEmpty()) {
-        summary->protection = QStringLiteral("none");
-        summary->protectionNote = check.problem;
-        events->problem(LibraryProblem::NoSandbox,
-                        QStringLiteral("no sandbox: %1; plug-ins run with the user's rights").arg(check.problem));
-        return std::make_unique<ProcessSlotFactory>();
-    }
-    ServerSlotSettings settings;
-    settings.server = scanners.server;
-    settings.memoryLimit = options.memoryLimitBytes;
-    settings.keepBooted = options.keepBooted;
-    settings.sandboxed = check.available;
-    settings.protection = check.available ? QStringLiteral("sandbox") : QStringLiteral("limits");
-    if (check.available) {
-        settings.sandbox.bubblewrap = check.bubblewrap;
-        settings.sandbox.server = scanners.server;
-        settings.sandbox.readOnly = options.readOnlyPaths;
-        settings.sandbox.reached = reachedFiles(requests);
-        settings.sandbox.workingFolder = QDir::currentPath();
-        prepareRoutes(requests, events, &settings);
-        settings.standbys = standbyCount(options.jobs);
-    } else if (options.sandbox == SandboxMode::Auto) {
-        events->problem(LibraryProblem::NoSandbox,
-                        QStringLiteral("no sandbox: %1; scans run with the memory limit and a system call filter, "
-                                       "and their processes end with them, but plug-ins can reach the user's files "
-                                       "and network (--sandbox=require makes this an error)")
-                            .arg(check.problem));
-    }
-    summary->protection = settings.protection;
-    summary->protectionNote = check.problem;
-    return std::make_unique<ServerSlotFactory>(settings);
+    return std::move(chosen.slots);
 }
 
 class Recorder
@@ -428,6 +348,9 @@ void takeScanned(const ScanRequest &request, ScanResult result, Plan *plan, Reco
     const PluginFormat *format = findFormat(result.format);
     if (result.outcome == ScanOutcome::NotAPlugin && result.cause.isEmpty() && format && format->notAPluginCause)
         result.cause = format->notAPluginCause(request.path);
+    // A library that needs what this system lacks may well be a plug-in.
+    if (result.outcome == ScanOutcome::NotAPlugin && lacksWhatItNeeds(result.cause))
+        result.outcome = ScanOutcome::Unloadable;
     if (result.outcome == ScanOutcome::Ok && result.unloadable.isEmpty() && format && format->binaryCannotLoad)
         result.unloadable = unloadableBinaries(*format, result.descriptions);
     if (!request.bridge.isEmpty())

@@ -4,7 +4,7 @@
 #include <QString>
 
 // ombrel-scan's exit codes, a contract with whoever runs it: main.cpp ends
-// with these names, and --help, the man page and the README's copy of
+// with these names, and --help, the man page and doc/scanning.md's copy of
 // --help list them from exitCodes(), the one place they are stated.
 enum ExitCode {
     ExitDone = 0,

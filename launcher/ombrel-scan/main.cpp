@@ -219,6 +219,9 @@ struct CommandLine
         QStringLiteral("from now on, keep these hosts' own plug-in lists in step with this one, at every run and "
                        "--watch: %1, separated by ','; none takes out what was written for them (now: %2)"),
         QStringLiteral("hosts")};
+    const QCommandLineOption table{QStringLiteral("table"),
+                                   QStringLiteral("with --serve, print the table even where nothing was scanned "
+                                                  "(default: only what was served, unless the run scanned)")};
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help")};
     const QCommandLineOption version{QStringLiteral("version"), QStringLiteral("show the program's version")};
     // For the build: the man page from its template (manpage.h); not in --help.
@@ -228,7 +231,7 @@ struct CommandLine
     {
         return {jobs,   timeout, rescan,  retry,       json,      jsonLines, changes, cache,
                 format, scanner, sandbox, memoryLimit, allowRead, keepWine,  watch,   watchInterval,
-                serve,  quiet,   log,     help,        version,   manPage};
+                serve,  table,   quiet,   log,         help,      version,   manPage};
     }
 
     QList<QCommandLineOption> forHelp() const
@@ -413,6 +416,10 @@ void writeReport(const QCommandLineParser &parser, const CommandLine &options, c
     else if (summary.results.isEmpty() && summary.inputNotFound) {
         // Every path named was missing, which its error line said: no empty
         // table under it.
+    } else if (parser.isSet(options.serve) && !parser.isSet(options.table)
+               && summary.started + summary.notStarted == 0) {
+        // Asked to serve hosts, from the list as it was: the lines of what
+        // was served say it all, not the list's whole table again.
     } else {
         const int width = tableWidth();
         QString table

@@ -40,6 +40,10 @@ QString outcomeCell(const ScanResult &result)
     if ((result.outcome == ScanOutcome::NotAPlugin || result.outcome == ScanOutcome::Missing)
         && !result.cause.isEmpty())
         return outcomeName(result.outcome) + QStringLiteral(": ") + result.cause;
+    if (result.outcome == ScanOutcome::Unloadable)
+        return QStringLiteral("unloadable: %1; built for another system, it needs what this one lacks, so no host "
+                              "here can load it: install a build of it made for this system")
+            .arg(result.cause);
     return outcomeName(result.outcome);
 }
 

@@ -205,8 +205,10 @@ QString changedFileLines(const QList<ScanResult> &results, const ListChanges &ch
 QString reportTable(const QList<ScanResult> &results, const RunProtection &protection, const QString &logCommand,
                     int maxWidth, const ListChanges &changes, int mostChangesNamed)
 {
-    // A bundle of LV2 specifications is no failure and no plug-in: counted
-    // in a line of its own, kept whole in JSON.
+    // A bundle of LV2 specifications is no failure and no plug-in: not
+    // listed, kept whole in JSON. It is counted as the JSON counts it (a
+    // file, not-a-plugin), so that the two reports of one run agree, and the
+    // line after the counts says so.
     QList<ScanResult> listed;
     for (const ScanResult &r : results) {
         if (!r.specifications)
@@ -215,21 +217,25 @@ QString reportTable(const QList<ScanResult> &results, const RunProtection &prote
     QString table = resultsTable(listed, maxWidth);
     // What changed is counted where the run is summed up; the files are
     // named further down, unless so many that they would bury the table.
-    table
-        += prose(reportSummary(listed) + (changes.isEmpty() ? QString() : QStringLiteral("; ") + changesCount(changes)),
-                 maxWidth);
+    table += prose(reportSummary(results)
+                       + (changes.isEmpty() ? QString() : QStringLiteral("; ") + changesCount(changes)),
+                   maxWidth);
     if (const qsizetype specifications = results.size() - listed.size())
-        table += prose(QStringLiteral("%1 only LV2 specifications (not listed; --json lists them)")
+        table += prose(QStringLiteral("%1 only LV2 specifications (counted above as not-a-plugin, not listed; "
+                                      "--json lists them)")
                            .arg(specifications == 1 ? QStringLiteral("1 bundle holds")
                                                     : QStringLiteral("%1 bundles hold").arg(specifications)),
                        maxWidth);
     table += sharedIdLines(results, maxWidth);
-    // Where to look next: the first scan that failed, whose last lines the
-    // cache keeps. A file that is no plug-in, or a failure on the launcher's
-    // side (never cached), says what it can in its row.
+    // Where to look next: the first row that did not end ok, scanned now or
+    // taken from the cache, whose entry (and, for a scan that failed, its
+    // last lines) --log prints. What the list never holds (a failure on the
+    // launcher's side, a name that cannot be handed over, a file gone) says
+    // what it can in its row; a bundle of specifications is no failure.
     const auto failed = std::find_if(results.begin(), results.end(), [](const ScanResult &r) {
-        return r.outcome == ScanOutcome::Crashed || r.outcome == ScanOutcome::TimedOut
-            || r.outcome == ScanOutcome::MemoryLimit || (r.outcome == ScanOutcome::Failed && r.failure.isEmpty());
+        return r.outcome != ScanOutcome::Ok && !r.specifications && r.failure.isEmpty()
+            && r.outcome != ScanOutcome::NonUtf8Name
+            && (r.outcome != ScanOutcome::Missing || !r.bridgeTarget.isEmpty());
     });
     if (failed != results.end()) {
         table += QStringLiteral("Why a plug-in did not end ok: %1 '%2'\n").arg(logCommand, shellQuoted(failed->path));

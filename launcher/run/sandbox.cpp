@@ -107,10 +107,10 @@ QString refusalCause(const QString &said)
 {
     if (readSysctl("/proc/sys/user/max_user_namespaces") == QLatin1String("0"))
         return QStringLiteral("user namespaces are turned off (user.max_user_namespaces = 0); "
-                              "allow them with 'sysctl -w user.max_user_namespaces=15000'");
+                              "allow them with 'sudo sysctl -w user.max_user_namespaces=15000'");
     if (readSysctl("/proc/sys/kernel/unprivileged_userns_clone") == QLatin1String("0"))
         return QStringLiteral("unprivileged user namespaces are turned off (kernel.unprivileged_userns_clone = 0); "
-                              "allow them with 'sysctl -w kernel.unprivileged_userns_clone=1'");
+                              "allow them with 'sudo sysctl -w kernel.unprivileged_userns_clone=1'");
     if (readSysctl("/proc/sys/kernel/apparmor_restrict_unprivileged_userns") == QLatin1String("1"))
         return QStringLiteral("AppArmor keeps unprivileged programs from user namespaces "
                               "(kernel.apparmor_restrict_unprivileged_userns = 1); give bwrap an AppArmor "
@@ -164,7 +164,7 @@ SandboxCheck checkSandbox()
     check.bubblewrap = QStandardPaths::findExecutable(QStringLiteral("bwrap"));
     if (check.bubblewrap.isEmpty()) {
         check.problem = QStringLiteral("bubblewrap (bwrap) is not installed; install it with "
-                                       "'apt-get install bubblewrap'");
+                                       "'sudo apt install bubblewrap'");
         return check;
     }
     QProcess probe;

@@ -10,10 +10,11 @@ namespace ombrel {
 
 using namespace scanserver;
 
-ServerJobSlot::ServerJobSlot(const ServerSlotSettings &settings, PrivateStores &stores, Standbys *standbys, int cpu)
+ServerJobSlot::ServerJobSlot(const ServerSlotSettings &settings, PrivateStores &stores,
+                             std::vector<Standbys *> standbys, int cpu)
     : m_settings(settings)
     , m_server(settings, stores, cpu)
-    , m_standbys(standbys)
+    , m_standbys(std::move(standbys))
 {
     m_server.onFrame = [this](Frame type, const QByteArray &payload) { return readFrame(type, payload); };
     m_server.onEnded
@@ -32,14 +33,16 @@ void ServerJobSlot::start(const ScanRequest &request, EndHandler ended)
     m_retired.erase(std::remove_if(m_retired.begin(), m_retired.end(),
                                    [](const std::unique_ptr<StandbySlot> &standby) { return !standby->running(); }),
                     m_retired.end());
-    if (m_standbys) {
-        if (request.route && request.route == m_settings.bootAheadSample.route)
-            m_standby = m_standbys->take(request);
-        m_standbys->keepReady(m_settings.bootAheadSample);
-        if (m_standby) {
-            runOnStandby(request, std::move(ended));
-            return;
+    for (Standbys *standbys : m_standbys) {
+        if (request.route && request.route == standbys->route()) {
+            m_standby = standbys->take();
+            m_standbyFrom = standbys;
         }
+        standbys->keepReady();
+    }
+    if (m_standby) {
+        runOnStandby(request, std::move(ended));
+        return;
     }
     startHere(request, std::move(ended));
 }
@@ -90,7 +93,7 @@ void ServerJobSlot::standbyBooted(const QString &failure)
     }
     // Its boot failed: this scan boots what it runs in itself, here, as
     // with no standby, and so do the run's next ones.
-    m_standbys->failed(failure);
+    m_standbyFrom->failed(failure);
     m_retired.push_back(std::move(m_standby));
     startHere(m_standbyRequest, std::exchange(m_standbyEnded, nullptr));
     if (begun)

@@ -12,13 +12,13 @@ namespace ombrel {
 
 // A job slot of a run (serverslot.h) on a scan server it keeps for the
 // run's scans. The scans of a route that boots ahead go to standbys where
-// `standbys` has them (standbys.h); any other scan, and one whose
+// `standbys` has that route's (standbys.h); any other scan, and one whose
 // standby's boot failed, runs on its own server.
 class ServerJobSlot : public ScanSlot
 {
 public:
     // Its server runs on processor `cpu` alone where one is given (cputurns.h).
-    ServerJobSlot(const ServerSlotSettings &settings, PrivateStores &stores, Standbys *standbys, int cpu);
+    ServerJobSlot(const ServerSlotSettings &settings, PrivateStores &stores, std::vector<Standbys *> standbys, int cpu);
     ~ServerJobSlot() override;
 
     void start(const ScanRequest &request, EndHandler ended) override;
@@ -47,7 +47,8 @@ private:
     bool m_narrow = false;
     SlotScan m_scan;
 
-    Standbys *m_standbys;                                // where scans that boot ahead get standbys
+    std::vector<Standbys *> m_standbys;                  // where scans that boot ahead get standbys, a route each
+    Standbys *m_standbyFrom = nullptr;                   // those m_standby came from
     std::unique_ptr<StandbySlot> m_standby;              // the standby running this slot's scan
     std::vector<std::unique_ptr<StandbySlot>> m_retired; // standbys whose scan ended, ending
     ScanRequest m_standbyRequest;                        // what it runs, for a fallback here

@@ -6,6 +6,9 @@
 #include "launcher/run/serverslotsettings.h"
 #include "launcher/run/standbys.h"
 
+#include <memory>
+#include <vector>
+
 namespace ombrel {
 
 // Slots that each keep one scan server running for the whole run, so the
@@ -25,9 +28,11 @@ public:
 
 private:
     ServerSlotSettings m_settings;
-    PrivateStores m_stores;               // for servers outside a sandbox
-    CpuTurns m_cpus;                      // one processor per standby, in turn
-    std::unique_ptr<Standbys> m_standbys; // null where scans boot what they run in themselves
+    PrivateStores m_stores; // for servers outside a sandbox
+    CpuTurns m_cpus;        // one processor per standby, in turn
+    // One per route whose scans get standbys; none where scans boot what
+    // they run in themselves.
+    std::vector<std::unique_ptr<Standbys>> m_standbys;
 };
 
 } // namespace ombrel

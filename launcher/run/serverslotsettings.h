@@ -3,6 +3,7 @@
 #include "launcher/run/sandbox.h"
 #include "launcher/run/scanrequest.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,14 +23,18 @@ struct ServerSlotSettings
     // The sandbox's arguments for the whole run, made once by the factory
     // for all its servers: each bind is found by walking a path of the run.
     QStringList sandboxArguments;
-    // The run's scans of a route that boots ahead, and one of them
-    // (sandboxed, without keepBooted): each gets a server whose boot was
-    // done while earlier scans ran (standbys.h); `standbys` at most
-    // booting at once.
-    int bootAheadScans = 0;
-    ScanRequest bootAheadSample;
+    // Each route of the run's scans that boots ahead (sandboxed, without
+    // keepBooted): each of its scans gets a server whose boot was done while
+    // earlier scans ran (standbys.h); `standbys` at most booting at once
+    // for each route.
+    struct BootAhead
+    {
+        ScanRequest sample;                        // one of its scans
+        int scans = 0;                             // the run's scans of the route
+        std::function<void(const QString &)> note; // a standby's failed boot, told once
+    };
+    QList<BootAhead> bootAhead;
     int standbys = 1;
-    std::function<void(const QString &)> bootNote; // a standby's failed boot, told once
 };
 
 } // namespace ombrel

@@ -24,9 +24,18 @@ ServerStandby::ServerStandby(const ServerSlotSettings &settings, PrivateStores &
     });
     m_bootLimit.start(bootFor.timeLimitMs);
     QString failure;
-    // After the server's own arguments.
-    if (!m_server.start(m_settings.sandboxArguments + QStringList{QStringLiteral("--wine-standby")}, &failure))
+    // After the server's own arguments: the one the server starts as a
+    // standby of its route by, named after the route (the server's routes.h).
+    QStringList arguments = m_settings.sandboxArguments;
+    if (bootFor.route)
+        arguments << standbyArgument(*bootFor.route);
+    if (!m_server.start(arguments, &failure))
         QTimer::singleShot(0, &m_context, [this, failure] { bootEnded(failure); });
+}
+
+QString standbyArgument(const LaunchRoute &route)
+{
+    return QStringLiteral("--%1-standby").arg(route.name);
 }
 
 QString ServerStandby::runsIn() const

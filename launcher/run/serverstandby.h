@@ -8,6 +8,10 @@
 
 namespace ombrel {
 
+// The scan server's argument (after --namespace-init) that starts it as a
+// standby of `route`: "--<route>-standby".
+QString standbyArgument(const LaunchRoute &route);
+
 // A standby (standbys.h) on a scan server of its own, sandboxed:
 // it boots what `bootFor`'s route runs its scanner in (Wine) as it starts,
 // within that scan's time limit, then runs the one scan it is handed there.

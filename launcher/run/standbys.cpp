@@ -4,8 +4,10 @@
 
 namespace ombrel {
 
-Standbys::Standbys(Maker maker, int bootAheadScans, int most, std::function<void(const QString &)> told)
+Standbys::Standbys(Maker maker, const ScanRequest &sample, int bootAheadScans, int most,
+                   std::function<void(const QString &)> told)
     : m_maker(std::move(maker))
+    , m_sample(sample)
     , m_left(bootAheadScans)
     , m_most(qMax(1, most))
     , m_told(std::move(told))
@@ -14,10 +16,10 @@ Standbys::Standbys(Maker maker, int bootAheadScans, int most, std::function<void
 
 Standbys::~Standbys() = default;
 
-void Standbys::keepReady(const ScanRequest &sample)
+void Standbys::keepReady()
 {
     while (!off() && int(m_standbys.size()) < qMin(m_left, m_most)) {
-        std::unique_ptr<StandbySlot> standby = m_maker(sample);
+        std::unique_ptr<StandbySlot> standby = m_maker(m_sample);
         StandbySlot *raw = standby.get();
         raw->onBooted = [this](const QString &failure) {
             if (!failure.isEmpty())
@@ -27,7 +29,7 @@ void Standbys::keepReady(const ScanRequest &sample)
     }
 }
 
-std::unique_ptr<StandbySlot> Standbys::take(const ScanRequest &request)
+std::unique_ptr<StandbySlot> Standbys::take()
 {
     if (off())
         return nullptr;
@@ -35,7 +37,7 @@ std::unique_ptr<StandbySlot> Standbys::take(const ScanRequest &request)
         // More such scans than the run was planned with: one started now
         // would boot no sooner than the scan boots for itself.
         m_left = qMax(0, m_left - 1);
-        keepReady(request);
+        keepReady();
         return nullptr;
     }
     // A booted one first, else the one that started booting first.
@@ -50,7 +52,7 @@ std::unique_ptr<StandbySlot> Standbys::take(const ScanRequest &request)
     m_standbys.erase(chosen);
     standby->onBooted = nullptr;
     m_left = qMax(0, m_left - 1);
-    keepReady(request); // the next ones boot while this one scans
+    keepReady(); // the next ones boot while this one scans
     return standby;
 }
 

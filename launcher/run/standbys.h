@@ -33,9 +33,9 @@ public:
     virtual bool running() const = 0; // its server has not ended yet
 };
 
-// The standbys of one run: while such scans remain to be started, up to
-// `most` are kept booting or booted, each taken by one such scan; none
-// is ever started for a run without one. The first boot that fails turns
+// The standbys of one route in one run: while its scans remain to be
+// started, up to `most` are kept booting or booted, each taken by one of
+// them; none is ever started for a run without one. The first boot that fails turns
 // them off for the rest of the run (its cause told once through `told`):
 // the scans then boot for themselves, as with no standby.
 class Standbys
@@ -43,17 +43,20 @@ class Standbys
 public:
     using Maker = std::function<std::unique_ptr<StandbySlot>(const ScanRequest &sample)>;
 
-    Standbys(Maker maker, int bootAheadScans, int most, std::function<void(const QString &)> told);
+    // `sample`: a request of the route, whose command they boot with (any
+    // of its scanners runs in what was booted for another's).
+    Standbys(Maker maker, const ScanRequest &sample, int bootAheadScans, int most,
+             std::function<void(const QString &)> told);
     ~Standbys(); // the standbys not taken end here
 
-    // Starts standbys up to the number wanted; `sample` is a request of
-    // the route whose command they boot with (any of its scanners runs in
-    // what was booted for another's).
-    void keepReady(const ScanRequest &sample);
+    const LaunchRoute *route() const { return m_sample.route; }
+
+    // Starts standbys up to the number wanted.
+    void keepReady();
 
     // A scan of the route starts: its standby (booted or booting), or null when
     // none was booting yet or they are turned off.
-    std::unique_ptr<StandbySlot> take(const ScanRequest &request);
+    std::unique_ptr<StandbySlot> take();
 
     // A standby's boot failed: no more for this run.
     void failed(const QString &cause);
@@ -62,6 +65,7 @@ public:
 
 private:
     Maker m_maker;
+    ScanRequest m_sample;
     int m_left; // Windows scans not started yet
     int m_most;
     std::function<void(const QString &)> m_told;

@@ -28,8 +28,11 @@ QString wineMissingCause(int bits)
 {
     // The word size always: Debian packages each apart, and one may be
     // installed while the other is missing.
-    return bits == 32 ? QStringLiteral("32-bit Wine is not installed: install the wine32:i386 package")
-                      : QStringLiteral("64-bit Wine is not installed: install the wine64 package");
+    // The commands as a user pastes them: 32-bit packages need i386 added
+    // to dpkg's architectures first.
+    return bits == 32 ? QStringLiteral("32-bit Wine is not installed: install it with 'sudo dpkg --add-architecture "
+                                       "i386 && sudo apt update && sudo apt install wine32:i386'")
+                      : QStringLiteral("64-bit Wine is not installed: install it with 'sudo apt install wine64'");
 }
 
 } // namespace ombrel

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "probe/describers.h"
+#include "probe/formatdescriber.h"
 
 #include <QString>
 
-// A FormatDescriber (probe/describers.h) for DSSI libraries: loads the
+// A FormatDescriber (probe/formatdescriber.h) for DSSI libraries: loads the
 // library once and asks dssi_descriptor for index 0, 1, ... until it
 // answers none. Each plug-in is described by its LADSPA descriptor, as
 // format "dssi", an instrument where it offers a synth run function (it

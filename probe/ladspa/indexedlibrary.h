@@ -1,6 +1,6 @@
 #pragma once
 
-#include "probe/describers.h"
+#include "probe/formatdescriber.h"
 
 #include <QFunctionPointer>
 #include <QString>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "probe/describers.h"
+#include "probe/formatdescriber.h"
 
 #include <QString>
 
-// A FormatDescriber (probe/describers.h) for LADSPA libraries: loads the
+// A FormatDescriber (probe/formatdescriber.h) for LADSPA libraries: loads the
 // library once and asks ladspa_descriptor for index 0, 1, ... until it
 // answers none. 5 when the file is not a loadable library, exports no
 // ladspa_descriptor or it answers no plug-in at all.

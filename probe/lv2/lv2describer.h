@@ -1,10 +1,10 @@
 #pragma once
 
-#include "probe/describers.h"
+#include "probe/formatdescriber.h"
 
 #include <QString>
 
-// A FormatDescriber (probe/describers.h) for LV2 bundles: reads the
+// A FormatDescriber (probe/formatdescriber.h) for LV2 bundles: reads the
 // bundle's Turtle data with lilv and loads none of its code (dynamic
 // manifests included). Only this bundle is loaded, on a world of its own,
 // with the core specification from the system's LV2 folders for the class

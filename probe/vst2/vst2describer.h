@@ -1,6 +1,6 @@
 #pragma once
 
-#include "probe/describers.h"
+#include "probe/formatdescriber.h"
 
 #include <QString>
 
@@ -9,6 +9,6 @@
 // describing scan wants beyond that (vst2details.h). An instrument is asked
 // for its own names last, after `read` was called with what was read
 // before: a plug-in may not survive questions its hosts never ask. Outcome
-// codes as describers.h states them; a file the probe cannot name is 5
+// codes as formatdescriber.h states them; a file the probe cannot name is 5
 // without a cause, as the helper gives none.
 int describeVst2(const QString &path, FileDescription *description, const DescriptionRead &read);

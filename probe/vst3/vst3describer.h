@@ -1,6 +1,6 @@
 #pragma once
 
-#include "probe/describers.h"
+#include "probe/formatdescriber.h"
 
 #include <QString>
 
@@ -12,6 +12,6 @@
 // classes listed there are described from it: the description's
 // `unloadable` says why they cannot load, its note where they were named.
 // `read` is called before the factory is released and ModuleExit called.
-// Outcome codes as describers.h states them: a module without an audio
+// Outcome codes as formatdescriber.h states them: a module without an audio
 // module class is 5.
 int describeVst3(const QString &path, FileDescription *description, const DescriptionRead &read);

@@ -1,5 +1,6 @@
 #include "scanserver/wine/winesession.h"
 
+#include "contract/processstat.h"
 #include "scanserver/reaper.h"
 #include "scanserver/scanchild.h"
 #include "scanserver/syscallfilter.h"
@@ -14,7 +15,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -54,21 +54,6 @@ QByteArray readLine(int fd, int ms)
     return QByteArray();
 }
 
-// Every process of the namespace but its init.
-std::vector<pid_t> namespaceProcesses()
-{
-    std::vector<pid_t> pids;
-    if (DIR *proc = ::opendir("/proc")) {
-        while (const struct dirent *entry = ::readdir(proc)) {
-            const pid_t pid = pid_t(std::atol(entry->d_name));
-            if (pid > 0 && pid != ::getpid())
-                pids.push_back(pid);
-        }
-        ::closedir(proc);
-    }
-    return pids;
-}
-
 // The processes once Wine's boot has settled: those that ended reaped,
 // and the rest unchanged for a while (a service may start a moment later).
 std::vector<pid_t> settledProcesses()
@@ -77,23 +62,13 @@ std::vector<pid_t> settledProcesses()
     int same = 0;
     for (int round = 0; round < 60 && same < 3; ++round) {
         while (::waitpid(-1, nullptr, __WALL | WNOHANG) > 0) { }
-        const std::vector<pid_t> now = namespaceProcesses();
+        const std::vector<pid_t> now = ombrel::otherProcesses(); // the server is the namespace's init
         same = now == last ? same + 1 : 0;
         last = now;
         if (same < 3)
             ::usleep(50000);
     }
     return last;
-}
-
-bool alive(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray fields = stat.readAll();
-    const int end = fields.lastIndexOf(')');
-    return end > 0 && fields.size() > end + 2 && fields.at(end + 2) != 'Z';
 }
 
 // What a folder holds, below it too: name, inode, size and time of each
@@ -211,7 +186,7 @@ bool WineSession::unchanged(const Reaper &reaper)
         return true;
     const bool actedFor = reaper.takeSparedParentSeen();
     for (const pid_t pid : m_processes) {
-        if (!alive(pid))
+        if (ombrel::readProcessStat(pid).ended()) // a zombie, or dead and being reaped (X)
             return false;
     }
     return !actedFor && ask() == "same" && sessionFolders() == m_folders;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the host program of the README's "Embedding the scan in a host"
+# Builds the host program of doc/embedding.md's "Embedding the scan in a host"
 # (its first c and first cmake block, as they stand) against an install of
 # this build into a temporary prefix, scans the given folders with it and
 # expects the lines that ombrel-scan's JSON gives for the same folders.
@@ -8,9 +8,10 @@
 # must start (find the library without LD_LIBRARY_PATH) and print the list
 # the scan left.
 # With valgrind, runs the host again under memcheck: no memory error, no leak.
-# Usage: readme-host.sh <build dir> <README.md> <ombrel-scan> <sanitize: ON|OFF> <valgrind or ""> <folder>...
+# Usage: readme-host.sh <build dir> <source dir> <ombrel-scan> <sanitize: ON|OFF> <valgrind or ""> <folder>...
 set -euo pipefail
-build=$1 readme=$2 launcher=$3 sanitize=$4 valgrind=$5
+build=$1 source=$2 launcher=$3 sanitize=$4 valgrind=$5
+readme=$source/doc/embedding.md
 shift 5
 
 work=$(mktemp -d)
@@ -26,7 +27,7 @@ block() { section | awk -v lang="$1" '!done && $0 == "```" lang { on = 1; next }
 block c > "$work/scan-folders/scan-folders.c"
 block cmake > "$work/scan-folders/CMakeLists.txt"
 [ -s "$work/scan-folders/scan-folders.c" ] && [ -s "$work/scan-folders/CMakeLists.txt" ] \
-    || fail "no c or cmake block in the README's section"
+    || fail "no c or cmake block in the section of $readme"
 
 flags=()
 # For the build's own processor and word size: a 64-bit host cannot load a
@@ -64,7 +65,7 @@ grep -q "^ok	Example Gain	.*/ExampleGain.so$" "$work/lines" || fail "no Example 
 echo "PASS: the README's host, built against the install, printed $(wc -l < "$work/lines") lines as ombrel-scan"
 
 # listwatch, by the recipe: the list is the one the host's scan saved.
-block sh | sed -e "s#/opt/ombrel#$work/prefix#g" -e "s#example/listwatch.c#$(dirname "$readme")/example/listwatch.c#" \
+block sh | sed -e "s#/opt/ombrel#$work/prefix#g" -e "s#example/listwatch.c#$source/example/listwatch.c#" \
     > "$work/recipe.sh"
 [ "$(tail -n 1 "$work/recipe.sh")" = ./listwatch ] || fail "the sh block does not end by running ./listwatch"
 if [ "$sanitize" = ON ]; then

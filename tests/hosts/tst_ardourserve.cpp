@@ -400,6 +400,32 @@ private Q_SLOTS:
         QVERIFY2(report.lines.value(0).contains("1 entry removed"), qPrintable(report.lines.value(0)));
     }
 
+    // Plug-ins of the list in a folder Ardour does not search get no entry:
+    // the served line names the folder and what the user does about it.
+    // One Ardour cannot load (another word size) is not counted.
+    void foldersArdourDoesNotSearch()
+    {
+        const QString mine = path(QStringLiteral("mine/a.so")), theirs = path(QStringLiteral("mine/b32.so"));
+        QVERIFY(write(mine, elfHeader(64)));
+        QVERIFY(write(theirs, elfHeader(32)));
+        const ServeReport report
+            = step({okResult(plugin(), QStringLiteral("Effect")), okResult(mine, QStringLiteral("Mine")),
+                    okResult(theirs, QStringLiteral("32"))});
+        QVERIFY(report.problems.isEmpty());
+        QVERIFY2(report.lines.value(0).endsWith(
+                     QStringLiteral("; Ardour does not search %1 (1 VST 2 plug-in file of the list): add it to its "
+                                    "Linux VST2 Path (Edit > Preferences > Plugins > VST), then run ombrel-scan "
+                                    "again")
+                         .arg(path(QStringLiteral("mine")))),
+                 qPrintable(report.lines.value(0)));
+        // Once Ardour searches it, nothing more is said.
+        ArdourPlaces searching = ardour();
+        searching.vst2Folders << path(QStringLiteral("mine"));
+        ServeReport again;
+        keepArdourInStep({searching}, {okResult(mine, QStringLiteral("Mine"))}, true, record(), kNow, &again);
+        QVERIFY2(!again.lines.value(0).contains("does not search"), qPrintable(again.lines.value(0)));
+    }
+
     // 32-bit plug-ins are served to a 32-bit Ardour only, and 64-bit ones
     // to a 64-bit Ardour.
     void wordSizes_data()

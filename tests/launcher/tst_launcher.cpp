@@ -34,6 +34,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace ombrel;
 
@@ -118,6 +119,12 @@ private:
         run.report = QJsonDocument::fromJson(run.out.toUtf8()).object();
         run.err = withoutSandboxNotice(QString::fromUtf8(process.readAllStandardError()));
         return run;
+    }
+
+    // A LADSPA library that needs a symbol no library of this system defines.
+    static QString unloadablePlugin()
+    {
+        return QDir::cleanPath(QStringLiteral(TEST_PLUGIN_DIR "/../unloadable/ladspa_needs_missing_symbol.so"));
     }
 
     // Where the machine allows no sandbox (a container, a chroot), the run
@@ -431,8 +438,9 @@ private Q_SLOTS:
         QCOMPARE(run.report.value("unloadable").toInt(), unloadable.isEmpty() ? 0 : 1);
     }
 
-    // A bundle of LV2 specifications is no failure: the table counts it in
-    // a line of its own, the JSON keeps it marked, and so does the cache.
+    // A bundle of LV2 specifications is no failure: the table does not list
+    // it, but counts it as the JSON does, and says so; the JSON keeps it
+    // marked, and so does the cache.
     void specificationBundlesAreCounted()
     {
         const QString lv2 = QDir::cleanPath(QStringLiteral(TEST_PLUGIN_DIR "/../lv2"));
@@ -443,16 +451,37 @@ private Q_SLOTS:
             QCOMPARE(table.exitCode, 0);
             QVERIFY2(
                 !table.out.contains("specification.lv2") && table.out.contains("presets.lv2")
-                    && table.out.contains("\n2 files: 1 ok, 1 not-a-plugin (")
-                    && table.out.contains("\n1 bundle holds only LV2 specifications (not listed; --json lists them)\n"),
+                    && table.out.contains("\n3 files: 1 ok, 2 not-a-plugin (")
+                    && table.out.contains("\n1 bundle holds only LV2 specifications (counted above as not-a-plugin, "
+                                          "not listed; --json lists them)\n"),
                 qPrintable(table.out));
         }
         const Run json = launch(QStringList{"--json", "--cache", cache} + bundles);
+        QCOMPARE(json.report.value("total").toInt(), 3);
         QCOMPARE(json.report.value("specifications").toInt(), 1);
         QCOMPARE(json.report.value("outcomes").toObject().value("not-a-plugin").toInt(), 2);
         const QMap<QString, QJsonObject> results = byPath(json.report);
         QCOMPARE(results.value(bundles[0]).value("specifications"), QJsonValue(true));
         QVERIFY(!results.value(bundles[2]).contains("specifications"));
+    }
+
+    // A library that needs what this system lacks (here a symbol no library
+    // defines) is unloadable, with what that means and what to do, not
+    // not-a-plugin; so the JSON says and counts it.
+    void lackingLibraryIsUnloadable()
+    {
+        const QString plugin = unloadablePlugin();
+        const QString cache = cacheFile("unloadable");
+        const Run table = launch({"--format", "ladspa", "--cache", cache, plugin});
+        QCOMPARE(table.exitCode, 0);
+        QVERIFY2(table.out.contains("\n    unloadable: not loadable: ")
+                     && table.out.contains("undefined symbol: ombrel_test_symbol_no_library_defines")
+                     && table.out.contains("no host here can load it: install a build of it made for this system\n")
+                     && table.out.contains("\n1 file: 1 unloadable ("),
+                 qPrintable(table.out));
+        const Run json = launch({"--json", "--format", "ladspa", "--cache", cache, plugin});
+        QCOMPARE(json.report.value("outcomes").toObject().value("unloadable").toInt(), 1);
+        QCOMPARE(byPath(json.report).value(plugin).value("outcome").toString(), QStringLiteral("unloadable"));
     }
 
     // A library of DSSI and LADSPA plug-ins is listed once, as DSSI, also
@@ -997,6 +1026,15 @@ private Q_SLOTS:
         crashed.scanner = QStringLiteral("/s");
         ScanResult aborted = crashed;
         aborted.signal = SIGABRT;
+        // Any row that did not end ok points at --log, from the cache too.
+        ScanResult notAPlugin;
+        notAPlugin.path = QStringLiteral("/lib/libhelper.so");
+        notAPlugin.format = QStringLiteral("clap");
+        notAPlugin.outcome = ScanOutcome::NotAPlugin;
+        notAPlugin.cause = QStringLiteral("no clap_entry");
+        notAPlugin.cached = true;
+        ScanResult banned = notAPlugin;
+        banned.outcome = ScanOutcome::Banned;
         ScanResult unloadable;
         unloadable.path = QStringLiteral("/lib/Newer.vst3");
         unloadable.format = QStringLiteral("vst3");
@@ -1035,6 +1073,10 @@ private Q_SLOTS:
             "crashed (segmentation fault, signal 11)", "Why a plug-in did not end ok: ombrel-scan --log '/lib/crash.so'"}
             << "outcome: crashed (segmentation fault, signal 11)";
         QTest::newRow("aborted") << aborted << QStringList{"crashed (aborted, signal 6)"} << "crashed (aborted, signal 6)";
+        QTest::newRow("not a plug-in, from the cache") << notAPlugin << QStringList{
+            "no clap_entry", "Why a plug-in did not end ok: ombrel-scan --log '/lib/libhelper.so'"} << "no clap_entry";
+        QTest::newRow("banned, from the cache") << banned << QStringList{
+            "Why a plug-in did not end ok: ombrel-scan --log '/lib/libhelper.so'"} << "outcome: banned";
         QTest::newRow("cannot load here") << unloadable << QStringList{
             "unloadable  /lib/Newer.vst3",
             "Cannot load here, 2 plug-ins listed without loading: /lib/Newer.vst3: /lib/libc.so.6: version `GLIBC_2.38' "
@@ -1233,6 +1275,29 @@ private Q_SLOTS:
                 .exitCode,
             0);
         QCOMPARE(runFolders(tmp), QStringList());
+    }
+
+    // A --serve run prints what it served, not the list's table again;
+    // the table comes with --table, or where the run scanned anything.
+    void serveWithoutTheTable()
+    {
+        // The user's own list (hosts are served from no other), in a home
+        // of the test's.
+        const QString home = m_dir.path() + "/serving-home";
+        QProcessEnvironment env;
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        env.insert("XDG_CACHE_HOME", home + "/.cache");
+        const QStringList serve{"--serve", "none"};
+        // In turn: a first run scans; then nothing is left to scan.
+        const QList<std::pair<QStringList, bool>> runs{
+            {serve, true}, {serve, false}, {serve + QStringList{"--table"}, true}, {{}, true}};
+        for (const auto &[options, table] : runs) {
+            const Run run = launch(options + QStringList{m_library + "/effect.so"}, env);
+            QCOMPARE(run.exitCode, 0);
+            QVERIFY2(table ? run.out.contains("1 file: 1 ok (") : run.out.isEmpty(),
+                     qPrintable(options.join(' ') + ": " + run.out));
+        }
     }
 
     void userStoreIsNeverUsed()
@@ -1434,10 +1499,12 @@ private Q_SLOTS:
         QVERIFY(run.err.isEmpty());    // no progress line when stderr is not a terminal
         QVERIFY(run.report.isEmpty()); // a table, not JSON
         const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-        // Header, two rows, summary, protection; banned is no failure to look into.
-        QCOMPARE(lines.size(), 5);
+        // Header, two rows, summary, where to look (banned did not end ok), protection.
+        QCOMPARE(lines.size(), 6);
         QCOMPARE(lines.at(3), QStringLiteral("2 files: 1 ok, 1 banned (2 scanned, 0 from the cache); 1 plug-in found"));
-        QVERIFY(lines.at(4).startsWith("Protection: "));
+        QVERIFY2(lines.at(4).startsWith("Why a plug-in did not end ok: ") && lines.at(4).endsWith("/Kontakt/k.so'"),
+                 qPrintable(lines.at(4)));
+        QVERIFY(lines.at(5).startsWith("Protection: "));
         // A run that scanned nothing vouches for no protection.
         const Run one = launch({"--cache", cacheFile("table"), m_library + "/effect.so"});
         QVERIFY2(one.out.endsWith("\n1 file: 1 ok (0 scanned, 1 from the cache); 1 plug-in found\n"),
@@ -1872,6 +1939,10 @@ private Q_SLOTS:
                                  .out);
         caches << cacheFile("schema-eat");
 #endif
+        reports << writeFile(
+            "report-unloadable.json",
+            launch({"--json", "--format", "ladspa", "--cache", cacheFile("schema-unloadable"), unloadablePlugin()})
+                .out);
         // A name that is not UTF-8: reported, never scanned.
         const QString odd = m_dir.path() + "/odd";
         QVERIFY(QDir().mkpath(odd));

@@ -3,7 +3,8 @@
 # Allowed: scanner -> probe, store, contract; probe -> contract;
 # store -> contract; launcher -> contract (the scan server's frames too);
 # embed -> launcher/library and launcher/core only;
-# scanserver -> scanner, contract; contract -> nothing of ours; a route's
+# scanserver -> scanner, contract; contract -> nothing of ours; a format's
+# folder in probe/ -> probe/formatdescriber.h, never the describers' table; a route's
 # folder in scanserver/ (wine/) is included by the route table
 # (scanserver/routes.cpp) alone, so the server names no route.
 # winprobe (Windows, no Qt) -> exactly the plain files listed below (each
@@ -63,6 +64,14 @@ for folder in scanserver/*/; do
         status=1
     fi
 done
+# A format's folder in probe/ implements the describer's signature
+# (probe/formatdescriber.h); the table of formats (probe/describers.h) sits
+# above them all, so no format includes it.
+if hits=$(grep -rnE '^#include "(probe/)?(\.\./)?describers\.h"' probe/*/ --include='*.h' --include='*.cpp'); then
+    echo "a format's folder in probe/ includes the describers' table (probe/describers.h):"
+    echo "$hits"
+    status=1
+fi
 # The runner and the slot interface: no process, no implementation.
 if hits=$(grep -nE '#include (<QProcess|<sys/|<unistd|<csignal|"launcher/run/(processslot|sandbox))|\b(fork|kill|waitpid)\(' \
     launcher/run/scanrunner.* launcher/run/scanslot.h launcher/run/scanverdict.*); then

@@ -87,22 +87,22 @@ for page in ombrel-scan OmbrelPluginScanner; do
     [ -z "$warnings" ] || fail "man $page: $warnings"
 done
 # Every option --help names is completed, and documented in the man page
-# and the README.
+# and the documents (README.md and doc/).
 launcher=$work/root/usr/bin/ombrel-scan
 completion=$work/root/usr/share/bash-completion/completions/ombrel-scan
 [ -f "$completion" ] || fail "no completion at /usr/share/bash-completion/completions"
 offered=$(bash -c 'source "$1"; COMP_WORDS=(ombrel-scan -); COMP_CWORD=1; _ombrel_scan; echo "${COMPREPLY[*]}"' _ "$completion")
 page=$(MANPATH="$work/root/usr/share/man" man -w ombrel-scan)
-readme=$(dirname "$0")/../../README.md
+documents=("$(dirname "$0")/../../README.md" "$(dirname "$0")/../../doc")
 manual=$(zcat "$page" | sed 's/\\-/-/g')
 options=$("$launcher" --help | grep -oE '^ +(-[a-zA-Z], )?--[a-z-]+' | grep -oE -- '-(-[a-z-]+|[a-zA-Z])')
 [ -n "$options" ] || fail "no options in --help"
 for option in $options; do
     [[ " $offered " == *" $option "* ]] || fail "completion does not offer $option"
     grep -q -- "$option" <<<"$manual" || fail "man ombrel-scan does not name $option"
-    grep -q -- "$option" "$readme" || fail "README does not name $option"
+    grep -rq --include='*.md' -- "$option" "${documents[@]}" || fail "neither README.md nor doc/ names $option"
 done
-echo "PASS: completion, man page and README name every option of --help"
+echo "PASS: completion, man page and documents name every option of --help"
 
 # The installed launcher finds the installed scanner on its own.
 "$launcher" --json --cache "$work/cache.json" "$plugin" > "$work/report.json"

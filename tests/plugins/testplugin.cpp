@@ -995,10 +995,18 @@ TP_EXPORT Vst2::AEffect *VST2_CALL VSTPluginMain(Vst2::HostCallback host)
 #define TP_DSSI
 #endif
 #if defined(TP_LADSPA_PLUGINS) || defined(TP_LADSPA_CRASH) || defined(TP_LADSPA_HANG) || defined(TP_LADSPA_ENDLESS)    \
-    || defined(TP_LADSPA_NO_PLUGINS) || defined(TP_CHECK_LADSPA) || defined(TP_DSSI)
+    || defined(TP_LADSPA_NO_PLUGINS) || defined(TP_LADSPA_NEEDS_MISSING_SYMBOL) || defined(TP_CHECK_LADSPA)            \
+    || defined(TP_DSSI)
 #include <ladspa.h>
 #if defined(TP_DSSI)
 #include <dssi.h>
+#endif
+
+#if defined(TP_LADSPA_NEEDS_MISSING_SYMBOL)
+// Built against a library this system lacks (as one built for an older C
+// library needs __exp_finite): a datum no library here defines, which the
+// loader must find as it loads the file, lazily bound or not.
+extern "C" __attribute__((visibility("default"))) int ombrel_test_symbol_no_library_defines;
 #endif
 
 namespace {
@@ -1103,6 +1111,10 @@ const char *longName()
 
 const LADSPA_Descriptor *testLadspaDescriptor(unsigned long index)
 {
+#if defined(TP_LADSPA_NEEDS_MISSING_SYMBOL)
+    if (index == 1000000)
+        return reinterpret_cast<const LADSPA_Descriptor *>(&ombrel_test_symbol_no_library_defines);
+#endif
     trace(("descriptor " + std::to_string(index)).c_str());
 #if defined(TP_LADSPA_HANG)
     for (;;)

@@ -1,33 +1,52 @@
 #!/usr/bin/env bash
-# Runs the README's sample ombrel-scan session (the commands after each "$ "
-# in the block that starts with the scan of the example and the test
-# plug-ins) and compares what they print with what the README shows, so the
-# two cannot drift apart. Only what differs between runs is masked: when a
-# plug-in was scanned, the scanner's path in --log, and what protection
-# this machine allows. The same for the README's --help block, all but the
-# defaults that depend on the machine (processors, home, install place).
+# Runs the commands of README.md, CONTRIBUTING.md and every page of doc/, so
+# that what they show cannot drift from what the programs do. In each code
+# block:
+# - lines after "$ " are a session: each command runs and must print what
+#   the block shows under it; only what differs between runs is masked (when
+#   a plug-in was scanned, the scanner's path in --log, what protection this
+#   machine allows). ombrel-scan --help's block is compared all but the
+#   defaults that depend on the machine (processors, home, install place);
+# - a sh block runs whole and must succeed.
+# Each runs from a folder where build/default is this build and ombrel-scan
+# is on the PATH, with a home, cache and config of its own, and every
+# format's folder variable naming an empty folder, so that nothing of this
+# machine's or the user's is read or changed. A block that cannot run so
+# (it installs into the system, runs until stopped) says why in a comment
+# "<!-- not run by the tests: why -->" on the line before it, or names the
+# test that runs it ("<!-- run by tests/<script>, how -->"); a command block
+# with neither fails.
 # Usage: readme-test.sh <source dir> <build dir> [<man page>]
 # A companion build (32-bit beside a 64-bit install) makes no man page: it
 # names none, and its page is not checked.
 set -euo pipefail
 source=$1 build=$2 page=${3:-}
-first='$ build/default/ombrel-scan --timeout 2 build/default/example build/default/tests/plugins'
 
 work=$(mktemp -d)
 # ombrel-scan leaves its list's index in the background after each run: one
 # may still be written as the folder goes.
 trap 'rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work"; }' EXIT
-# The README's paths, whatever this build is called; a cache of its own.
-mkdir "$work/build"
-ln -s "$build" "$work/build/default"
+# The documents' paths, whatever this build is called; the installed
+# program's name for this build's (a link: it finds its scanners beside
+# its real file).
+mkdir -p "$work/run/build" "$work/bin" "$work/home" "$work/empty"
+ln -s "$build" "$work/run/build/default"
+ln -s "$build/ombrel-scan" "$work/bin/ombrel-scan"
 export XDG_CACHE_HOME=$work/cache
 # Nor the user's choice of hosts to serve (--serve), which --help shows.
 export XDG_CONFIG_HOME=$work/config
-# Written to a pipe, the table is fitted to COLUMNS alone; the README's is
-# as a terminal of 100 columns shows it.
+# Written to a pipe, the table is fitted to COLUMNS alone; the documents'
+# are as a terminal of 100 columns shows them.
 export COLUMNS=100
 # A sanitizer build must still let the crashing plug-ins crash.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0
+
+# Each format's variable, as --help names them, pointed at an empty folder.
+variables=()
+while read -r variable; do
+    variables+=("$variable=$work/empty")
+done < <("$build/ombrel-scan" --help | sed -n 's/^  [a-z0-9]*: the folders in \([A-Z0-9_]*\) .*/\1/p')
+[ "${#variables[@]}" -ge 6 ] || { echo "FAIL: --help names ${#variables[@]} path variables"; exit 1; }
 
 # What protected the scans is what this machine allows (no sandbox in a
 # container or a chroot); the notice of that goes too.
@@ -37,31 +56,46 @@ mask() {
         -e '/^ombrel-scan: no sandbox: /d'
 }
 
-# The session: from its first command to the end of its code block.
-awk -v first="$first" '$0 == first { on = 1 } on && /^```/ { exit } on' "$source/README.md" > "$work/session"
-[ -s "$work/session" ] || { echo "FAIL: README.md shows no line: $first"; exit 1; }
+# A command of a block, in the block's own cache and config (a session
+# counts on its own earlier commands' results, never on another block's).
+in_place() {
+    (cd "$work/run" && env HOME="$work/home" PATH="$work/bin:$PATH" XDG_CACHE_HOME="$work/cache/$block" \
+        XDG_CONFIG_HOME="$work/config/$block" WINEPREFIX="$work/home/.wine" "${variables[@]}" bash -c "$1" </dev/null)
+}
 
 status=0 expected= command=
 check() {
     [ -n "$command" ] || return 0
-    actual=$(cd "$work" && bash -c "$command" 2>&1 | mask) || true
+    actual=$(in_place "$command" 2>&1 | mask) || true
     if [ "$actual" = "$(mask <<<"$expected")" ]; then
-        echo "PASS: $command"
+        echo "PASS: $where: $command"
     else
-        echo "FAIL: $command prints, where the README shows something else:"
+        echo "FAIL: $where: $command prints, where the document shows something else:"
         diff <(mask <<<"$expected") <(echo "$actual") || true
         status=1
     fi
 }
-while IFS= read -r line; do
-    if [[ $line == '$ '* ]]; then
-        check
-        command=${line#\$ } expected=
+session() {
+    expected= command=
+    while IFS= read -r line; do
+        if [[ $line == '$ '* ]]; then
+            check
+            command=${line#\$ } expected=
+        else
+            expected+=${expected:+$'\n'}$line
+        fi
+    done < "$work/block"
+    check
+}
+script() {
+    if out=$(in_place "set -euo pipefail; $(cat "$work/block")" 2>&1); then
+        echo "PASS: $where: the sh block ran"
     else
-        expected+=${expected:+$'\n'}$line
+        echo "FAIL: $where: the sh block failed:"
+        echo "$out"
+        status=1
     fi
-done < "$work/session"
-check
+}
 
 # --help, as an installed ombrel-scan prints it.
 help_mask() {
@@ -80,23 +114,114 @@ help_folders() {
     sed -E -e ':f' -e '/^    (else|then) .*,$/ { N; s/,\n +/, /; tf; }' \
         -e 's#/usr/lib/[a-z0-9_]+-linux-gnu/([a-z0-9]+)(, /usr/lib/[a-z0-9_]+-linux-gnu/[a-z0-9]+)?#/usr/lib/<multiarch>/\1#g'
 }
-awk '$0 == "$ ombrel-scan --help" { on = 1; next } on && /^```/ { exit } on' "$source/README.md" > "$work/help"
-[ -s "$work/help" ] || { echo "FAIL: README.md shows no ombrel-scan --help block"; exit 1; }
-if diff <(help_mask < "$work/help" | help_folders) <("$build/ombrel-scan" --help | help_mask | help_folders); then
-    echo "PASS: ombrel-scan --help"
+help_check() {
+    if diff <(help_mask < "$work/help" | help_folders) <("$build/ombrel-scan" --help | help_mask | help_folders); then
+        echo "PASS: $where: ombrel-scan --help"
+    else
+        echo "FAIL: $where: ombrel-scan --help prints something else (above)"
+        status=1
+    fi
+    # --help fits 80 columns, but for a default that is a long path of this
+    # machine; so does the documents' copy.
+    wide=$( ("$build/ombrel-scan" --help | help_mask; help_mask < "$work/help") | awk 'length($0) > 80')
+    if [ -z "$wide" ]; then
+        echo "PASS: --help fits 80 columns"
+    else
+        echo "FAIL: --help lines wider than 80 columns:"
+        echo "$wide"
+        status=1
+    fi
+}
+
+# One block, in $work/block, its language $lang, the line before it $before.
+run_block() {
+    local why
+    if [[ $before =~ ^'<!-- not run by the tests: '(.+)' -->'$ ]]; then
+        echo "NOT RUN: $where: ${BASH_REMATCH[1]}"
+        return
+    fi
+    if [[ $before =~ ^'<!-- run by '(tests/[^ ,]+)(, .+)?' -->'$ ]]; then
+        if [ -f "$source/${BASH_REMATCH[1]}" ]; then
+            echo "RUN BY ${BASH_REMATCH[1]}: $where"
+        else
+            echo "FAIL: $where: the test named before it, ${BASH_REMATCH[1]}, does not exist"
+            status=1
+        fi
+        return
+    fi
+    if [[ $before == '<!--'* ]]; then
+        echo "FAIL: $where: a comment before the block that says neither why it is not run nor what runs it: $before"
+        status=1
+        return
+    fi
+    if grep -q '^\$ ' "$work/block"; then
+        if [ "$(head -n 1 "$work/block")" = '$ ombrel-scan --help' ]; then
+            tail -n +2 "$work/block" > "$work/help"
+            helped=$((helped + 1))
+            help_check
+        else
+            sessions=$((sessions + 1))
+            session
+        fi
+    elif [ "$lang" = sh ]; then
+        scripts=$((scripts + 1))
+        script
+    fi
+}
+
+# Every code block of the documents, its fence's indentation taken off its
+# lines.
+block=0 sessions=0 scripts=0 helped=0
+for path in "$source/README.md" "$source/CONTRIBUTING.md" "$source"/doc/*.md "$source"/doc/*/*.md; do
+    [ -f "$path" ] || continue
+    doc=${path#"$source"/}
+    number=0 inside= before= previous=
+    while IFS= read -r line; do
+        number=$((number + 1))
+        if [ -n "$inside" ]; then
+            if [ "${line#"$indent"}" = '```' ]; then
+                inside=
+                block=$((block + 1))
+                run_block
+            else
+                printf '%s\n' "${line#"$indent"}" >> "$work/block"
+            fi
+        elif [[ $line =~ ^( *)'```'([a-z]*)$ ]]; then
+            indent=${BASH_REMATCH[1]} lang=${BASH_REMATCH[2]} inside=1 before=$previous where=$doc:$number
+            : > "$work/block"
+        fi
+        [ -z "${line// /}" ] || previous=$line
+    done < "$path"
+done
+# Every link between the documents leads to a file, and to a heading of
+# it where it names one (as the web pages of a repository spell a heading:
+# lower case, spaces as hyphens, other punctuation gone).
+slugs() { sed -n 's/^#\{1,6\} //p' "$1" | tr 'A-Z ' 'a-z-' | tr -cd 'a-z0-9_\n-'; }
+broken=
+for path in "$source/README.md" "$source/CONTRIBUTING.md" "$source"/doc/*.md "$source"/doc/*/*.md; do
+    [ -f "$path" ] || continue
+    while read -r link; do
+        target=${link%%#*} heading=
+        [[ $link == *'#'* ]] && heading=${link#*#}
+        file=$path
+        [ -z "$target" ] || file=$(dirname "$path")/$target
+        if [ ! -e "$file" ]; then
+            broken+=" ${path#"$source"/}:($link)"
+        elif [ -n "$heading" ] && ! slugs "$file" | grep -qx -- "$heading"; then
+            broken+=" ${path#"$source"/}:($link)"
+        fi
+    done < <(grep -o '](\([^)]*\))' "$path" | sed 's/^](\(.*\))$/\1/' | grep -v '^[a-z]*:')
+done
+if [ -z "$broken" ]; then
+    echo "PASS: every link between the documents leads somewhere"
 else
-    echo "FAIL: ombrel-scan --help prints, where the README shows something else (above)"
+    echo "FAIL: links to no file or heading:$broken"
     status=1
 fi
 
-# --help fits 80 columns, but for a default that is a long path of this
-# machine; so does the README's copy.
-wide=$( ("$build/ombrel-scan" --help | help_mask; help_mask < "$work/help") | awk 'length($0) > 80')
-if [ -z "$wide" ]; then
-    echo "PASS: --help fits 80 columns"
-else
-    echo "FAIL: --help lines wider than 80 columns:"
-    echo "$wide"
+# The walk found what it must: the first scans and --help at least.
+if [ "$helped" -ne 1 ] || [ "$sessions" -lt 3 ] || [ "$scripts" -lt 1 ]; then
+    echo "FAIL: the documents show $helped --help blocks, $sessions sessions and $scripts sh blocks to run"
     status=1
 fi
 

@@ -1,16 +1,21 @@
 // The scan server's own units: emptying a sandbox's private folders after
 // a scan, the system call filter every scan runs under, the system
 // libraries it maps before forking its scans, the registry a scan's
-// Wine boots from, and what the server answers for a scan it cannot run.
+// Wine boots from, what the server answers for a scan it cannot run, and
+// how it reads a process's state from /proc.
 
 #include "common/skips.h"
 #include "contract/installedlayout.h"
+#include "contract/processstat.h"
 #include "contract/serverprotocol.h"
+#include "launcher/run/serverstandby.h"
+#include "launcher/wine/wineroute.h"
 #include "scanserver/emptyfolder.h"
 #include "scanserver/sandboxsetup.h"
 #include "scanserver/syscallfilter.h"
 #include "scanserver/systemlibraries.h"
 #include "scanserver/wine/bootregistry.h"
+#include "scanserver/wine/wineroute.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -508,6 +514,67 @@ private Q_SLOTS:
             QSKIP(qPrintable(answers.first())); // no sandbox can be had here
         // Ready, the answer, and the end the closed input asks for.
         QCOMPARE(answers, (QStringList{"R ", "F " + why, "exit 0"}));
+    }
+
+    // The launcher starts a standby of a route with the argument the scan
+    // server starts as that route's standby on (an argument it does not
+    // know starts a plain server, which boots nothing ahead): Wine's, the
+    // route that boots ahead.
+    void standbyArgumentIsTheServers()
+    {
+        QCOMPARE(ombrel::wineRoute().name, QString::fromLatin1(WineRoute::kName));
+        QVERIFY(ombrel::wineRoute().bootsAhead);
+        QCOMPARE(ombrel::standbyArgument(ombrel::wineRoute()), QString::fromLatin1(WineRoute::kStandbyArgument));
+    }
+
+    // What /proc/<pid>/stat says, as the reaper and Wine's kept session read
+    // it: a process dead and being reaped ('X', shown only for an instant)
+    // has ended as a zombie has, so a session that lost one is not kept.
+    void processStat_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<char>("state");
+        QTest::addColumn<int>("parent");
+        QTest::addColumn<bool>("ended");
+        // clang-format off
+        QTest::newRow("sleeping") << QByteArray("42 (wineserver) S 1 42 42 0 -1") << true << 'S' << 1 << false;
+        QTest::newRow("running") << QByteArray("42 (wine) R 7 42 42") << true << 'R' << 7 << false;
+        QTest::newRow("a zombie") << QByteArray("42 (services.exe) Z 7 42") << true << 'Z' << 7 << true;
+        QTest::newRow("dead, being reaped") << QByteArray("42 (explorer.exe) X 7 42") << true << 'X' << 7 << true;
+        QTest::newRow("a name with brackets and spaces") << QByteArray("42 (a) S (b)) D 9 42") << true << 'D' << 9 << false;
+        QTest::newRow("cut after the state") << QByteArray("42 (wine) S") << true << 'S' << 0 << false;
+        QTest::newRow("cut before the state") << QByteArray("42 (wine) ") << false << char(0) << 0 << true;
+        QTest::newRow("no name") << QByteArray("42 S 1") << false << char(0) << 0 << true;
+        QTest::newRow("empty: gone") << QByteArray() << false << char(0) << 0 << true;
+        // clang-format on
+    }
+
+    void processStat()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, read);
+        QFETCH(char, state);
+        QFETCH(int, parent);
+        QFETCH(bool, ended);
+        const ombrel::ProcessStat stat = ombrel::parseProcessStat(text.constData(), size_t(text.size()));
+        QCOMPARE(stat.read, read);
+        QCOMPARE(stat.state, state);
+        QCOMPARE(int(stat.parent), parent);
+        QCOMPARE(stat.ended(), ended);
+    }
+
+    // This process, as /proc shows it: running, its parent, and listed
+    // among the processes by any other process but itself.
+    void processStatOfThisProcess()
+    {
+        const ombrel::ProcessStat stat = ombrel::readProcessStat(::getpid());
+        QVERIFY(stat.read);
+        QVERIFY(!stat.ended());
+        QCOMPARE(stat.parent, ::getppid());
+        const std::vector<pid_t> others = ombrel::otherProcesses();
+        QVERIFY(std::find(others.begin(), others.end(), ::getpid()) == others.end());
+        QVERIFY(std::find(others.begin(), others.end(), ::getppid()) != others.end());
     }
 };
 

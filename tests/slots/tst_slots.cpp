@@ -34,6 +34,33 @@ Q_DECLARE_METATYPE(LibraryScanStatus)
 
 namespace {
 
+// A route whose scans boot ahead, its standbys started with --<name>-standby.
+LaunchRoute bootingRoute(const char *name)
+{
+    LaunchRoute route;
+    route.name = QString::fromLatin1(name);
+    route.bootsAhead = true;
+    route.runsIn = route.name;
+    return route;
+}
+
+// A stand-in for bwrap and the scan server in it, in `folder`: each start
+// adds its arguments as a line to <it>.starts, then it boots at once
+// (Ready, Booted) and ends. Empty where it could not be written.
+QString bootingServer(const QString &folder)
+{
+    const QString server = folder + QStringLiteral("/bwrap");
+    const QByteArray script = "#!/bin/sh\necho \"$@\" >>\"$0.starts\"\ncat \"$0.frames\"\n";
+    const QByteArray frames = frame(Frame::Ready) + frame(Frame::Booted);
+    for (const auto &[path, bytes] :
+         {std::pair(server, script), std::pair(server + QStringLiteral(".frames"), frames)}) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+    }
+    return QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ? server : QString();
+}
+
 // The folders bound read-only, in order; each must be bound onto itself.
 QStringList readOnlyBinds(const QStringList &arguments, bool *ontoItself)
 {
@@ -457,26 +484,22 @@ private Q_SLOTS:
 
     // A standby whose server ended after booting Wine, before its scan was
     // handed over: the scan is not run, and says why, rather than start a
-    // server that boots no Wine for it and blame a sandbox.
+    // server that boots no Wine for it and blame a sandbox. Its server was
+    // started with its route's argument.
     void standbyGoneBeforeItsScan()
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        const QString server = folder.filePath(QStringLiteral("bwrap"));
-        const QByteArray script = "#!/bin/sh\necho >>\"$0.starts\"\ncat \"$0.frames\"\n";
-        const QByteArray frames = frame(Frame::Ready) + frame(Frame::Booted);
-        for (const auto &[path, bytes] :
-             {std::pair(server, script), std::pair(server + QStringLiteral(".frames"), frames)}) {
-            QFile file(path);
-            QVERIFY2(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(), qPrintable(path));
-        }
-        QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString server = bootingServer(folder.path());
+        QVERIFY(!server.isEmpty());
 
         ServerSlotSettings settings;
         settings.sandboxed = true;
         settings.sandbox.bubblewrap = server;
         PrivateStores stores;
-        const ScanRequest request{QStringLiteral("/p.dll"), QStringLiteral("/s.exe"), {}, 10000};
+        const LaunchRoute route = bootingRoute("elsewhere");
+        ScanRequest request{QStringLiteral("/p.dll"), QStringLiteral("/s.exe"), {}, 10000};
+        request.route = &route;
         ServerStandby standby(settings, stores, request, -1);
         QTRY_VERIFY_WITH_TIMEOUT(standby.booted() && !standby.running(), 10000);
         bool ended = false;
@@ -490,7 +513,58 @@ private Q_SLOTS:
         QVERIFY2(end.failure.contains(QLatin1String("ended before the scan")), qPrintable(end.failure));
         QFile starts(server + QStringLiteral(".starts"));
         QVERIFY(starts.open(QIODevice::ReadOnly));
-        QCOMPARE(starts.readAll(), QByteArray("\n"));
+        QCOMPARE(starts.readAll(), QByteArray("--elsewhere-standby\n"));
+    }
+
+    // Every route of a run whose scans boot ahead gets its standbys as the
+    // run starts, each started with its own route's argument.
+    void standbysForEachRoute()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString server = bootingServer(folder.path());
+        QVERIFY(!server.isEmpty());
+
+        const LaunchRoute one = bootingRoute("one"), two = bootingRoute("two");
+        ServerSlotSettings settings;
+        settings.sandboxed = true;
+        settings.sandbox.bubblewrap = server;
+        settings.standbys = 1;
+        for (const LaunchRoute *route : {&one, &two}) {
+            ScanRequest sample{QStringLiteral("/p.dll"), QStringLiteral("/s.exe"), {}, 10000};
+            sample.route = route;
+            settings.bootAhead << ServerSlotSettings::BootAhead{sample, 2, {}};
+            settings.sandbox.shares.insert(route->name, SandboxShare{});
+        }
+        ServerSlotFactory factory(settings);
+        // The last argument of each start, in order.
+        const auto started = [&server] {
+            QFile starts(server + QStringLiteral(".starts"));
+            QStringList last;
+            if (starts.open(QIODevice::ReadOnly)) {
+                for (const QByteArray &line : starts.readAll().split('\n'))
+                    last << QString::fromUtf8(line.split(' ').last());
+            }
+            last.removeAll(QString());
+            last.sort();
+            return last;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(started(), (QStringList{"--one-standby", "--two-standby"}), 10000);
+    }
+
+    // Without bubblewrap, the cause ends in the command that installs it,
+    // as a user pastes it (sudo included).
+    void noBubblewrapSaysTheCommand()
+    {
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(empty.path()));
+        const SandboxCheck check = checkSandbox();
+        qputenv("PATH", path);
+        QVERIFY(!check.available);
+        QCOMPARE(check.problem,
+                 QStringLiteral("bubblewrap (bwrap) is not installed; install it with 'sudo apt install bubblewrap'"));
     }
 
     // No scan server beside the scanner: a scanner process per plug-in,

@@ -422,8 +422,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("loaders"); // of /usr/lib/wine, in the Wine folder used
         QTest::addColumn<QStringList>("rows");    // file=cause; foreign but for the Linux one
         const QString linux = QStringLiteral("good_effect.so=");
-        const QString wine64 = QStringLiteral("a.dll=64-bit Wine is not installed: install the wine64 package");
-        const QString wine32 = QStringLiteral("a32.dll=32-bit Wine is not installed: install the wine32:i386 package");
+        const QString wine64
+            = QStringLiteral("a.dll=64-bit Wine is not installed: install it with 'sudo apt install wine64'");
+        const QString wine32 = QStringLiteral("a32.dll=32-bit Wine is not installed: install it with 'sudo dpkg "
+                                              "--add-architecture i386 && sudo apt update && sudo apt install "
+                                              "wine32:i386'");
         QTest::newRow("no Wine") << QStringList() << QStringList{wine64, wine32, linux};
         QTest::newRow("32-bit Wine alone") << QStringList{QStringLiteral("wine")} << QStringList{wine64, linux};
     }

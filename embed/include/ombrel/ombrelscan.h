@@ -90,7 +90,8 @@ extern "C" {
 #define OMBREL_OUTCOME_FAILED 7        /* "failed": any other end, maybe with a reason */
 #define OMBREL_OUTCOME_FOREIGN 8       /* "foreign": built for what no installed scanner loads */
 #define OMBREL_OUTCOME_MEMORY_LIMIT 9  /* "memory-limit": ended at the scan's memory limit */
-#define OMBREL_OUTCOME_COUNT 10
+#define OMBREL_OUTCOME_UNLOADABLE 10   /* "unloadable": needs a symbol or library this system lacks */
+#define OMBREL_OUTCOME_COUNT 11
 
 /* How the scan ended: the summary's status. */
 #define OMBREL_STATUS_COMPLETED 0

@@ -2,6 +2,7 @@
 
 #include "launcher/cache/atomicfile.h"
 #include "launcher/files/binaryformat.h"
+#include "launcher/files/candidates.h"
 #include "launcher/hosts/ardour/ardourblacklist.h"
 #include "launcher/hosts/ardour/ardourrecord.h"
 #include "launcher/hosts/ardour/ardourwalk.h"
@@ -66,6 +67,18 @@ bool loadableBy(const ArdourPlaces &ardour, const QString &binary)
 QString canonical(const QString &path)
 {
     return QFileInfo(path).canonicalFilePath();
+}
+
+// The folder a user adds to Ardour's search path for a VST 2 file it does
+// not search: the one of `ours` (the VST 2 folders searched by default:
+// VST_PATH's, else ~/.vst, ...) it was found in, else its own.
+QString folderToName(const QString &file, const QStringList &ours)
+{
+    for (const QString &folder : ours) {
+        if (file.startsWith(QDir::cleanPath(folder) + QLatin1Char('/')))
+            return QDir::cleanPath(folder);
+    }
+    return QFileInfo(file).absolutePath();
 }
 
 QHash<QString, const ScanResult *> byRealPath(const QList<ScanResult> &results, const QString &format)
@@ -196,7 +209,8 @@ private:
     int m_unlisted = 0;
     int m_onTheirList = 0;
     int m_leftToArdour = 0;
-    bool m_dirty = false; // the record changed since it was read
+    QMap<QString, int> m_unsearched; // ArdourWanted::unsearched, of every Ardour served
+    bool m_dirty = false;            // the record changed since it was read
 };
 
 void ArdourStep::bringInStep(const ArdourPlaces &ardour, bool served, const ArdourWanted &wanted)
@@ -218,6 +232,8 @@ void ArdourStep::bringInStep(const ArdourPlaces &ardour, bool served, const Ardo
         if (served) {
             m_servedFolders << ardour.folder;
             m_leftToArdour += wanted.leftToArdour;
+            for (auto it = wanted.unsearched.cbegin(); it != wanted.unsearched.cend(); ++it)
+                m_unsearched[it.key()] = qMax(m_unsearched.value(it.key()), it.value());
         }
     };
     const bool anyListed = std::any_of(wanted.blacklists.cbegin(), wanted.blacklists.cend(),
@@ -525,6 +541,19 @@ void ArdourStep::finish(bool served)
               .arg(listed(m_touchedFolders), parts.join(QStringLiteral(", ")));
     if (!lists.isEmpty())
         line += QStringLiteral("; ") + lists.join(QStringLiteral("; "));
+    // What only the user can mend: Ardour's own search path.
+    if (served && !m_unsearched.isEmpty()) {
+        QStringList folders;
+        int files = 0;
+        for (auto it = m_unsearched.cbegin(); it != m_unsearched.cend(); ++it) {
+            folders << it.key();
+            files += it.value();
+        }
+        line += QStringLiteral("; Ardour does not search %1 (%2 of the list): add %3 to its Linux VST2 Path "
+                               "(Edit > Preferences > Plugins > VST), then run ombrel-scan again")
+                    .arg(listed(folders), count(files, "VST 2 plug-in file", "VST 2 plug-in files"),
+                         QLatin1String(folders.size() == 1 ? "it" : "them"));
+    }
     m_report->lines << line;
     m_report->changed = m_report->changed || !m_touchedFolders.isEmpty();
 }
@@ -535,7 +564,9 @@ ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &r
 {
     ArdourWanted wanted;
     const QHash<QString, const ScanResult *> vst2 = byRealPath(results, kVst2);
+    QSet<QString> searched; // by real path
     for (const QString &path : ardourVst2Paths(ardour.vst2Folders)) {
+        searched.insert(canonical(path));
         const ScanResult *result = vst2.value(canonical(path));
         ArdourEntry entry;
         QString why;
@@ -548,6 +579,13 @@ ArdourWanted ardourWanted(const ArdourPlaces &ardour, const QList<ScanResult> &r
             wanted.blacklists[ardour.blacklist(kVst2)] << path;
         else
             ++wanted.leftToArdour;
+    }
+    const QStringList ours = defaultPluginFolders({kVst2});
+    for (auto it = vst2.cbegin(); it != vst2.cend(); ++it) {
+        const ScanResult &result = *it.value();
+        if (!searched.contains(it.key()) && result.outcome == ScanOutcome::Ok && !cannotLoadHere(result)
+            && !result.descriptions.isEmpty() && loadableBy(ardour, it.key()))
+            ++wanted.unsearched[folderToName(result.path, ours)];
     }
     const QHash<QString, const ScanResult *> vst3 = byRealPath(results, kVst3);
     for (const QString &bundle : ardourVst3Paths(ardour.vst3Folders)) {

@@ -23,6 +23,10 @@ struct ArdourWanted
     QMap<QString, QStringList> blacklists; // by blacklist file name: the paths, as Ardour spells them
     int leftToArdour = 0;                  // files of its folders it scans itself (not in the list, a shell,
                                            // another word size, cannot load here, not a plug-in)
+    // VST 2 plug-ins of the list it could load but does not search for
+    // (~/.vst outside its plugin-path-lxvst): by the folder to name, the
+    // VST 2 folder of ours holding them (else their own), their count.
+    QMap<QString, int> unsearched;
 };
 
 // The wanted entries and blacklist lines of one Ardour, from the results
