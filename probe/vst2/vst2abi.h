@@ -149,7 +149,12 @@ enum : int32_t {
     audioMasterVersion = 1,
     audioMasterIdle = 3,
     audioMasterGetTime = 7,
+    audioMasterGetSampleRate = 16,
+    audioMasterGetBlockSize = 17,
     audioMasterGetCurrentProcessLevel = 23,
+    audioMasterGetVendorString = 32,
+    audioMasterGetProductString = 33,
+    audioMasterCanDo = 37,
     audioMasterBeginEdit = 43,
     audioMasterEndEdit = 44,
 };
@@ -161,6 +166,7 @@ constexpr int32_t effFlagsIsSynth = 1 << 8;
 constexpr int32_t effFlagsCanDoubleReplacing = 1 << 12;
 constexpr intptr_t kHostVersion = 2400;
 constexpr intptr_t kVstProcessLevelUser = 1;
+constexpr intptr_t kVstProcessLevelRealtime = 2;
 
 // A dispatcher call with no index, value or float, as every query of the
 // probe is.

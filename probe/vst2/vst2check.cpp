@@ -9,7 +9,6 @@
 namespace {
 
 constexpr int32_t kVstMagic = 0x56737450; // 'VstP'
-constexpr int32_t effCanDoOpcode = 51;
 // Channels a check drives at most: more is a layout we do not feed.
 constexpr int32_t kMostChannels = 64;
 // Notes a block may carry; the run sends a few.
@@ -23,7 +22,7 @@ intptr_t call(Vst2::AEffect *effect, int32_t opcode, int32_t index = 0, intptr_t
 
 bool canDo(Vst2::AEffect *effect, const char *what)
 {
-    return call(effect, effCanDoOpcode, 0, 0, const_cast<char *>(what)) == 1;
+    return call(effect, Vst2::effCanDo, 0, 0, const_cast<char *>(what)) == 1;
 }
 
 // The thread that calls the plug-in processes for the length of a call,

@@ -5,15 +5,6 @@
 
 namespace {
 
-enum : int32_t {
-    audioMasterGetSampleRate = 16,
-    audioMasterGetBlockSize = 17,
-    audioMasterGetVendorString = 32,
-    audioMasterGetProductString = 33,
-    audioMasterCanDo = 37,
-};
-constexpr intptr_t kProcessLevelRealtime = 2;
-
 double rate = 48000;
 int32_t blockSize = 256;
 thread_local bool processing = false;
@@ -63,19 +54,20 @@ intptr_t VST2_CALL vst2ProcessingCallback(Vst2::AEffect *, int32_t opcode, int32
         return Vst2::kHostVersion;
     case Vst2::audioMasterGetTime:
         return reinterpret_cast<intptr_t>(&timeBlock().info);
-    case audioMasterGetSampleRate:
+    case Vst2::audioMasterGetSampleRate:
         return intptr_t(rate);
-    case audioMasterGetBlockSize:
+    case Vst2::audioMasterGetBlockSize:
         return blockSize;
     case Vst2::audioMasterGetCurrentProcessLevel:
-        return processing ? kProcessLevelRealtime : Vst2::kVstProcessLevelUser;
-    case audioMasterGetVendorString:
-    case audioMasterGetProductString:
+        return processing ? Vst2::kVstProcessLevelRealtime : Vst2::kVstProcessLevelUser;
+    case Vst2::audioMasterGetVendorString:
+    case Vst2::audioMasterGetProductString:
         // Plug-ins hand 64 bytes at least.
         if (ptr)
-            std::strcpy(static_cast<char *>(ptr), opcode == audioMasterGetVendorString ? "Kestrune" : "ombrel-scan");
+            std::strcpy(static_cast<char *>(ptr),
+                        opcode == Vst2::audioMasterGetVendorString ? "Kestrune" : "ombrel-scan");
         return ptr ? 1 : 0;
-    case audioMasterCanDo:
+    case Vst2::audioMasterCanDo:
         return ptr && hostCan(static_cast<const char *>(ptr)) ? 1 : -1;
     default:
         // Automation, idle, edit brackets and what we do not know.

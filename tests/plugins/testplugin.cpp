@@ -995,7 +995,8 @@ TP_EXPORT Vst2::AEffect *VST2_CALL VSTPluginMain(Vst2::HostCallback host)
 #define TP_DSSI
 #endif
 #if defined(TP_LADSPA_PLUGINS) || defined(TP_LADSPA_CRASH) || defined(TP_LADSPA_HANG) || defined(TP_LADSPA_ENDLESS)    \
-    || defined(TP_LADSPA_NO_PLUGINS) || defined(TP_LADSPA_NEEDS_MISSING_SYMBOL) || defined(TP_CHECK_LADSPA) || defined(TP_DSSI)
+    || defined(TP_LADSPA_NO_PLUGINS) || defined(TP_LADSPA_NEEDS_MISSING_SYMBOL) || defined(TP_CHECK_LADSPA)            \
+    || defined(TP_DSSI)
 #include <ladspa.h>
 #if defined(TP_DSSI)
 #include <dssi.h>
@@ -1221,6 +1222,102 @@ TP_EXPORT int lv2_dyn_manifest_open(void **, const void *const *)
 {
     trace("lv2 dynamic manifest");
     return 1;
+}
+#endif
+
+// LV2 (check_lv2_*): the binary of a check bundle (tests/plugins/checklv2),
+// one stereo effect named TP_LV2_URI, whose gain is control port 4 and
+// whose state is that gain, saved and restored through the state interface.
+#if defined(TP_CHECK_LV2)
+#include <lv2/core/lv2.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+namespace {
+
+constexpr char kLv2Uri[] = TP_LV2_URI;
+
+struct Lv2Instance
+{
+    Sound sound;
+    float *ports[5] = {};
+    LV2_URID gainKey = 0;
+    LV2_URID floatType = 0;
+};
+
+LV2_Handle instantiateLv2(const LV2_Descriptor *, double rate, const char *, const LV2_Feature *const *features)
+{
+    const LV2_URID_Map *map = nullptr;
+    for (int i = 0; features && features[i]; ++i) {
+        if (std::strcmp(features[i]->URI, LV2_URID__map) == 0)
+            map = static_cast<const LV2_URID_Map *>(features[i]->data);
+    }
+    if (!map)
+        return nullptr; // the bundle declares the map required
+    auto *instance = new Lv2Instance;
+    instance->sound.rate = rate;
+    instance->gainKey = map->map(map->handle, "urn:kestrune:tests:check#gain");
+    instance->floatType = map->map(map->handle, "http://lv2plug.in/ns/ext/atom#Float");
+    return instance;
+}
+
+void connectLv2(LV2_Handle handle, uint32_t port, void *data)
+{
+    if (port < 5)
+        static_cast<Lv2Instance *>(handle)->ports[port] = static_cast<float *>(data);
+}
+
+void runLv2(LV2_Handle handle, uint32_t frames)
+{
+    auto *instance = static_cast<Lv2Instance *>(handle);
+    if (instance->ports[4])
+        instance->sound.parameters[0] = *instance->ports[4];
+    const float *in[] = {instance->ports[0], instance->ports[1]};
+    float *out[] = {instance->ports[2], instance->ports[3]};
+    instance->sound.process(in, 2, out, 2, int(frames));
+}
+
+void cleanupLv2(LV2_Handle handle)
+{
+    delete static_cast<Lv2Instance *>(handle);
+}
+
+LV2_State_Status saveLv2(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t,
+                         const LV2_Feature *const *)
+{
+    auto *instance = static_cast<Lv2Instance *>(handle);
+    return LV2_State_Status(store(state, instance->gainKey, &instance->sound.parameters[0], sizeof(float),
+                                  instance->floatType, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE));
+}
+
+LV2_State_Status restoreLv2(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t,
+                            const LV2_Feature *const *)
+{
+    auto *instance = static_cast<Lv2Instance *>(handle);
+    size_t size = 0;
+    uint32_t type = 0;
+    uint32_t flags = 0;
+    const void *value = retrieve(state, instance->gainKey, &size, &type, &flags);
+    std::string bytes = instance->sound.save();
+    if (value && size == sizeof(float) && type == instance->floatType)
+        std::memcpy(&bytes[0], value, sizeof(float));
+    return instance->sound.load(bytes.data(), bytes.size()) ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
+}
+
+const void *lv2ExtensionData(const char *uri)
+{
+    static const LV2_State_Interface state = {saveLv2, restoreLv2};
+    return std::strcmp(uri, LV2_STATE__interface) == 0 ? &state : nullptr;
+}
+
+const LV2_Descriptor kLv2Descriptor
+    = {kLv2Uri, instantiateLv2, connectLv2, nullptr, runLv2, nullptr, cleanupLv2, lv2ExtensionData};
+
+} // namespace
+
+TP_EXPORT const LV2_Descriptor *lv2_descriptor(uint32_t index)
+{
+    return index == 0 ? &kLv2Descriptor : nullptr;
 }
 #endif
 
