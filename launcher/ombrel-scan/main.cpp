@@ -255,7 +255,7 @@ struct CommandLine
     {
         return {jobs,   timeout, rescan,  retry,       json,      jsonLines, changes, cache,
                 format, scanner, sandbox, memoryLimit, allowRead, keepWine,  watch,   watchInterval,
-                serve,  table,   quiet,   log,         check,     help,      version,   manPage};
+                serve,  table,   quiet,   log,         check,     help,      version, manPage};
     }
 
     QList<QCommandLineOption> forHelp() const
