@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """What serving Ardour costs, against what Ardour's own scan costs.
 
 Usage: ardour.py LAUNCHER [--vst3 FOLDER] [--repeats N] [--copies N]

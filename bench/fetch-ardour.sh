@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Fetches Debian's ardour with what it needs beyond this machine's packages,
 # downloaded and unpacked (not installed) into <dest>, for its VST 3
 # scanner to be measured beside ours: run it with

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """VST 3 and CLAP scans against what they are measured by, alternating run
 by run so that drift hits all alike; medians out.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """The launcher's own cost per plug-in as the library grows.
 
 Usage: launchercost.py [--repeats N] LAUNCHER COUNT...

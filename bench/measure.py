@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Median wall time and peak resident memory of the scanner, the floor and,
 where installed, a peer scanner, over alternating runs; one table out.
 

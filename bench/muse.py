@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """MusE's start after a plug-in package is installed: its own rescan of
 every file against our caches.
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Runs one command and prints its wall time (ns), peak resident memory (KiB)
 // and exit status. Peak memory survives exec on Linux, so the command is
 // started from this small process rather than from the benchmark driver.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Lays each VST 2 plug-in as ombrel-scan describes it beside what a peer
 host's scanner records for it (its XML cache: ID, category, instrument flag,
 MIDI inputs and outputs), and prints how many agree, field by field, with

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """What a watch costs: how soon a copied plug-in is in the list, and what an
 idle watch over a big library takes.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Run by CPack after it built the packages (CPACK_POST_BUILD_SCRIPTS):
 # rebuilds each package whose postinst or postrm CPack wrote only to call
 # ldconfig, without them; the package's ldconfig trigger does that job.

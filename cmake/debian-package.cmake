@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # What makes the Debian packages pass lintian: stripped binaries, a section,
 # a synopsis and a description each, and a library packaged as Debian
 # packages one. Included before CPack.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Builds for 32-bit x86 on a 64-bit Debian with multiarch: the scanner as it
 # is deployed, beside 32-bit hosts. Needs g++-multilib and qt6-base-dev:i386.
 # The host's own compiler and Qt tools (moc) are used; only the target is 32-bit.

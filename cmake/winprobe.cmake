@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # The Windows probe, ombrel-winprobe64.exe and ombrel-winprobe32.exe: built
 # from winprobe/ by the MinGW cross compilers (Debian's g++-mingw-w64), one
 # external build per word size, into the build tree's root beside the

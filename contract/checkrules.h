@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The processing check's rules version, shared by the check (probe/check/)
 // and the launcher's cache: raised whenever what a check finds or measures
 // changes, so that checks made by older rules are run again. Plain C++:

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "filedescription.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #pragma once
 
 // The plug-in formats by the names both sides use (PluginDescription::format,

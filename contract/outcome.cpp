@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "outcome.h"
 
 QString statusText(int outcome)

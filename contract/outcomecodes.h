@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The outcome codes alone, in plain C++: the Windows probe, which has no
 // Qt, gives them as its exit code too (contract/outcome.h adds the texts).
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "processstat.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "storerecord.h"
 
 #include "identity.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The C interface of include/ombrel/ombrelscan.h: argument checks, error
 // codes and messages, and a barrier that no C++ exception crosses.
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "embed/cdescription.h"
 
 #include <QtGlobal>

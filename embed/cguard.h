@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #pragma once
 
 // The barrier every function of the C interface keeps: no C++ exception

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The plug-in list of include/ombrel/ombrelscan.h, read without a scan,
 // and the descriptor that tells a host it was replaced.
 

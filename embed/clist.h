@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #pragma once
 
 // Reading a plug-in list into C results, for ombrel_list_open() and for the

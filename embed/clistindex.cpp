@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "embed/clistindex.h"
 
 #include "launcher/core/digest64.h"

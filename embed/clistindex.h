@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #pragma once
 
 // The C results of a plug-in list kept beside it ("<list>.index"), so that

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "embed/cobjects.h"
 
 #include "embed/cdescription.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #pragma once
 
 // What the C interface hands to a host: plain copies of a result and of the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "embed/embeddedscan.h"
 
 #include "embed/clist.h"

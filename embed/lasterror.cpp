@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "embed/lasterror.h"
 
 #include "ombrel/ombrelscan.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "embed/libraryplace.h"
 
 #include "contract/installedlayout.h"

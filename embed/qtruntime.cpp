@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "embed/qtruntime.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // A minimal VST 2 effect: stereo in, stereo out, a name, a vendor and a
 // product, and just enough of a dispatcher to answer a scan.
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /* listwatch: prints the plug-in list a host would offer (the user's, or the
  * file named), without scanning, then prints it again each time a scan
  * replaces it. Ctrl-C ends it. Run ombrel-scan in another terminal to see

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "describers.h"
 
 #include "clap/clapcheckopener.h"

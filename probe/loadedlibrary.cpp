@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "loadedlibrary.h"
 
 #include <QFile>

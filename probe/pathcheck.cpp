@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "pathcheck.h"
 
 #include "contract/outcome.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // What the VST 2, VST 3 and CLAP conversations learn of a file, in plain
 // C++ for both probes: the fields of the scanner's description
 // (contract/plugindescription.h, contract/filedescription.h) as UTF-8

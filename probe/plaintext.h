@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The one reader of the strings a VST 2, VST 3 or CLAP plug-in hands over,
 // in plain C++ for both probes: untrusted bytes, read up to their
 // terminating zero or a bound and never past it, turned into valid UTF-8

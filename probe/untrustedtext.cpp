@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "untrustedtext.h"
 
 #include <cstring>

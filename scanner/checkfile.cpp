@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "checkfile.h"
 
 #include "descriptionwriter.h"

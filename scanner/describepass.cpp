@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "describepass.h"
 
 #include "diagnostics.h"

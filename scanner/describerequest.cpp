@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "describerequest.h"
 
 #include "contract/filedescription.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "descriptionwriter.h"
 
 bool DescriptionWriter::write(const FileDescription &description)

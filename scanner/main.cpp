@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // OmbrelPluginScanner: examines one VST 2.x plug-in for a host, in a process
 // of its own so that a plug-in that crashes takes only this process down.
 //

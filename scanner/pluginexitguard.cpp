@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "pluginexitguard.h"
 
 #include "diagnostics.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #pragma once
 
 // Held while the plug-in's code may run (loading, entry point, dispatcher

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "pluginscanner.h"
 
 #include "pluginexitguard.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "scannermain.h"
 
 #include "diagnostics.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "scansession.h"
 
 #include "checkfile.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "emptyfolder.h"
 
 #include <cerrno>

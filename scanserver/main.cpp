@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // ombrel-scan-server: runs the scans of one launcher slot, one after the
 // other, each exactly as the scanner runs on that path. Started by the
 // launcher, in a sandbox of its own (as the PID namespace's init) or,

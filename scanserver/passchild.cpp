@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "passchild.h"
 
 #include "reaper.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "reaper.h"
 
 #include "contract/processstat.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "scanserver/routes.h"
 
 #include "scanserver/wine/wineroute.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "sandboxsetup.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "scanchild.h"
 
 #include "syscallfilter.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "scanjob.h"
 
 #include "reaper.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "systemlibraries.h"
 
 #include "contract/installedlayout.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #pragma once
 
 // Shared system libraries that plug-ins commonly link (X11, GL, fonts and

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "resultstore.h"
 
 #include "contract/settingskey.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "clapscan.h"
 
 #include "paths.h"

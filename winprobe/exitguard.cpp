@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "exitguard.h"
 
 #include "contract/outcomecodes.h"

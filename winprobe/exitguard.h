@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // How the probe ends when the plug-in's code ends it. Under Wine a Windows
 // process cannot die by a signal, and its exit code reaches Linux cut to 8
 // bits (an access violation, 0xC0000005, would read as 5, "nothing of the

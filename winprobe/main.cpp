@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // ombrel-winprobe64.exe / ombrel-winprobe32.exe: describes one Windows
 // plug-in file for the launcher, run by Wine's loader of its word size
 // (/usr/lib/wine/wine64, /usr/lib/wine/wine), as the Linux scanner

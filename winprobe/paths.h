@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The launcher names files by their Unix paths; the Windows API wants DOS
 // ones. Wine's kernel32 translates (wine_get_dos_file_name, looked up at
 // run time: it is no Windows function); a DOS path is taken as it is.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "registrywatch.h"
 
 #include <windows.h>

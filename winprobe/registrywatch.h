@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #pragma once
 
 // ombrel-winprobe<bits>.exe --watch-registry: what the scan server runs

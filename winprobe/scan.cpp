@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "scan.h"
 
 #include "clapscan.h"

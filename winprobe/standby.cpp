@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "standby.h"
 
 #include <windows.h>

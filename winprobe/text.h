@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Between the Windows API's UTF-16 and UTF-8, for paths, arguments and
 // the environment. (A plug-in's own texts are read by probe/plaintext.h.)
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "vst3scan.h"
 
 #include "paths.h"

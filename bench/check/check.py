@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 """Prints the processing check's figures (bench/check/run says which)."""
 import argparse
 import json

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /* Scans through the C library as a host does, reading every field of
  * every description on the callback thread, and prints the wall time of
  * the scan and of the reading. bench/clibrary/run compares a full scan

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Prints what the scanner's describers read of each file or bundle given,
 // one tab-separated line per plug-in: format, ID, label, name, vendor,
 // class, audio inputs and outputs (all buses), MIDI inputs and outputs.

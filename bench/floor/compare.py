@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """A sandboxed -j 1 VST 2 scan of the default folders against the floor, a
 bare C program that loads each plug-in in a process of its own, taken in
 turns (and beside any other builds named) so that the machine's load falls

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The floor: what any scanner of this kind must pay for one plug-in, with no
 // Qt. Loads the library, enters it with the scanner's own host callback,
 // opens, queries and closes the effect (opens and closes an instrument),

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Whether two builds describe the same files the same: each launcher scans
 the folders given (every format, fresh cache, empty home, default options
 but the time limit), and every result is compared, what changes from run to

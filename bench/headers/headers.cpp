@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Times the header read that picks each file's scanner: every plug-in file
 // under the folders given, read `rounds` times; prints the median round's
 // cost per file and what the files were found to be.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /* Times what a host does at start-up to learn its plug-ins from the list:
  * ombrel_list_open(), every result's every description's name, and
  * ombrel_list_close(). Prints the median and the slowest of the repeats in

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The yardstick for scanning LV2: one process that reads every bundle of
 // LV2_PATH with lilv, as a host does at start-up, and asks each plug-in
 // for what ombrel-scan reports (name, author, class, audio and MIDI port

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Start-up cost broken into stages, one binary per stage (OMBREL_STAGE):
 //   0  a C++ program that links nothing but the C++ runtime
 //   1  + Qt Core linked and used

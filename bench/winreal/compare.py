@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Compares ombrel-scan --json documents of the same plug-ins' Linux and
 Windows builds, field by field, and prints Markdown tables: one row per
 plug-in, format and word size, then one row per field with the values

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Shared by bench/winreal/run and bench/winboot/run: fetches Debian 12's
 # sources of zam-plugins and dpf-plugins and cross-builds their plug-ins
 # without an editor. Sourced, with `work` (the work folder) and `jobs` set;

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /* ombrel-list-index: reads a plug-in list once through the C library,
  * which leaves the list's index beside it (ombrel_list_open()), so that the
  * host that reads the list next takes its results from the index instead

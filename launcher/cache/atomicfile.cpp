@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/cache/atomicfile.h"
 
 #include "launcher/core/systemerror.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/cache/listreader.h"
 
 #include "launcher/cache/atomicfile.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/cache/scancache.h"
 
 #include "launcher/cache/atomicfile.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/core/digest64.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/core/duplicateids.h"
 
 #include <QMap>

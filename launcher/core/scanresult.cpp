@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/core/scanresult.h"
 
 #include "launcher/core/signalname.h"

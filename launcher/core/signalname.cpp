@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/core/signalname.h"
 
 #include <csignal>

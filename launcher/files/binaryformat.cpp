@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/files/binaryformat.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/files/bridges.h"
 
 #include "launcher/files/filestamp.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/files/candidates.h"
 
 #include "launcher/core/systemerror.h"

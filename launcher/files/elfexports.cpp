@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/files/elfexports.h"
 
 #include "launcher/files/binaryformat.h"

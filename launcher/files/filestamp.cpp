@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/files/filestamp.h"
 
 #include "launcher/files/formats.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/files/formats.h"
 
 #include "contract/installedlayout.h"

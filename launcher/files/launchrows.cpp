@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/files/launchrows.h"
 
 #include "launcher/wine/wineinstall.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/files/peexports.h"
 
 #include <QFile>

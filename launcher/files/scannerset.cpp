@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/files/scannerset.h"
 
 #include "launcher/files/elfexports.h"

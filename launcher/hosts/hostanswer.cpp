@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/hosts/hostanswer.h"
 
 #include "launcher/cache/scancache.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/hosts/hostfolder.h"
 
 #include "launcher/core/systemerror.h"

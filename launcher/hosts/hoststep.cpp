@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/hosts/hoststep.h"
 
 #include "launcher/cache/atomicfile.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/hosts/servedhosts.h"
 
 #include "launcher/cache/atomicfile.h"

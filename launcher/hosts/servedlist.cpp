@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/hosts/servedlist.h"
 
 #include "launcher/cache/scancache.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/library/checkplan.h"
 
 #include "contract/checkrules.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/library/libraryscan.h"
 
 #include "launcher/library/checkplan.h"

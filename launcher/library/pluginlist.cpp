@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/library/pluginlist.h"
 
 #include "launcher/cache/listreader.h"

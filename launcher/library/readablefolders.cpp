@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/library/readablefolders.h"
 
 #include "launcher/run/sandbox.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "exitcodes.h"
 
 const QList<ExitCodeMeaning> &exitCodes()

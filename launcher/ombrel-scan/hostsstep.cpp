@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "hostsstep.h"
 
 #include "errors.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "listindexer.h"
 
 #include "contract/installedlayout.h"

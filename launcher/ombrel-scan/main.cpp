@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // ombrel-scan: scans a whole plug-in library, every format of it
 // (launcher/files/formats.h), several files at once, each scan in a scan
 // server's sandbox where one can be had, and remembers what it found.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "manpage.h"
 
 #include "exitcodes.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "reportwriter.h"
 
 #include "launcher/core/systemerror.h"

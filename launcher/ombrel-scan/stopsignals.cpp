@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "stopsignals.h"
 
 #include <csignal>

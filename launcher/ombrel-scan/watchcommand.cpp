@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "watchcommand.h"
 
 #include "errors.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // qtractor_plugin_scan: the plug-in helper Qtractor starts, one per format,
 // answered from our plug-in list (launcher/hosts/qtractor/qtractorhelper.h).
 // Installed beside Qtractor's executable by its own small package, where

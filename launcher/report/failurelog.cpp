@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/report/failurelog.h"
 
 #include "launcher/report/outcometext.h"

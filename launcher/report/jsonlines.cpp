@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/report/jsonlines.h"
 
 #include "launcher/report/jsonformat.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/report/nothingfound.h"
 
 #include "launcher/report/tablefit.h"

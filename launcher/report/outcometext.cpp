@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/report/outcometext.h"
 
 #include "launcher/core/signalname.h"

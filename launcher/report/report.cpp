@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/report/report.h"
 
 #include "launcher/core/duplicateids.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/report/terminaltext.h"
 
 namespace ombrel {

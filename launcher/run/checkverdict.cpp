@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/run/checkverdict.h"
 
 #include "contract/checkrules.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/run/cputurns.h"
 
 #if defined(__linux__)

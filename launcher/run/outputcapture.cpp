@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/run/outputcapture.h"
 
 namespace ombrel {

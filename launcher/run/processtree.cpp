@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/run/processtree.h"
 
 #include "launcher/run/childprocess.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/run/sandbox.h"
 
 #include "launcher/run/sandboxpaths.h"

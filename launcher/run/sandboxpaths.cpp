@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/run/sandboxpaths.h"
 
 #include "launcher/core/systemerror.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/run/scanrunner.h"
 
 #include "launcher/run/scanverdict.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/run/scanverdict.h"
 
 #include "launcher/run/checkverdict.h"

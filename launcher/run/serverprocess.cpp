@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/run/serverprocess.h"
 
 #include "launcher/run/childprocess.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/run/serverslot.h"
 
 #include "launcher/run/serverjobslot.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/run/slotchoice.h"
 
 #include "launcher/run/processslot.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/run/slotscan.h"
 
 namespace ombrel {

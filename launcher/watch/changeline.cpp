@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/watch/changeline.h"
 
 #include "launcher/core/signalname.h"

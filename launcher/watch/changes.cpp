@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/watch/changes.h"
 
 #include <algorithm>

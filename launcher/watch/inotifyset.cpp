@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/watch/inotifyset.h"
 
 #include "launcher/core/systemerror.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/watch/librarywatch.h"
 
 #include "launcher/cache/scancache.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/watch/rescanscope.h"
 
 #include "launcher/files/formats.h"

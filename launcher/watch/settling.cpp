@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/watch/settling.h"
 
 namespace ombrel {

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/watch/watchedfolders.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/wine/wineinstall.h"
 
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/wine/wineprefix.h"
 
 #include "contract/identity.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/wine/wineroute.h"
 
 #include "launcher/wine/wineinstall.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/wine/winestamp.h"
 
 #include "launcher/core/digest64.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // What processing costs: each block timed by the processor time of the
 // whole process (a plug-in's own worker threads count), summed over the
 // audio it processed.

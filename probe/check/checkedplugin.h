@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The format-neutral side of a processing check: what a format's
 // conversation gives (one plug-in, instantiated as often as asked), and the
 // run every format shares (runCheck), which makes the calls in one order,

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "checkresult.h"
 
 #include "probe/plaindescription.h"

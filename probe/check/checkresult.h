@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // What the processing check of one plug-in finds, in plain C++ for both
 // probes (the Windows probe builds it too): the finding, the call it
 // happened in, and what processing cost. Every format's conversation

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "checkwatch.h"
 
 #include "sampleclass.h"

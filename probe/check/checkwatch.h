@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Watches what a plug-in's blocks give back, and turns the figures into
 // the check's verdict. Written once for every format.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The processor's float mode around a plug-in's calls: flush-to-zero and
 // denormals-are-zero off, so that subnormals it makes are seen and cost
 // what they cost; whatever the plug-in sets is undone after the call.

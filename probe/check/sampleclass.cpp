@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "sampleclass.h"
 
 #include <cstdio>

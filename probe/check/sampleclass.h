@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Telling a float32 sample's class by its bits: the library's tests
 // (std::isnan, std::fpclassify) are wrong under fast-math builds, and a
 // processor in flush-to-zero mode reads subnormals as zero; a bit test is

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "testsignal.h"
 
 #include "checkresult.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The check's input: the same samples on every run and machine, so that
 // two runs of one plug-in are comparable.
 #pragma once

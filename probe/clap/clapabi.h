@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The slice of the CLAP binary interface that a scan and a check speak: the
 // entry record, the plug-in factory, the descriptor, the host and plug-in
 // records, the extensions they ask or answer, and processing's records. Plain C structs of pointers

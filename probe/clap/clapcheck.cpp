@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "clapcheck.h"
 
 #include "claphost.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "clapcheckopener.h"
 
 #include "clapcheck.h"

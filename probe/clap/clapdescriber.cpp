@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "clapdescriber.h"
 
 #include "clapabi.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "claphost.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "entryscan.h"
 
 #include "claphost.h"

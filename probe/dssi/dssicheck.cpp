@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "dssicheck.h"
 
 #include "probe/ladspa/checklibrary.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "dssidescriber.h"
 
 #include "probe/ladspa/indexedlibrary.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "checklibrary.h"
 
 #include "ladspainstance.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "indexedlibrary.h"
 
 #include "contract/outcome.h"

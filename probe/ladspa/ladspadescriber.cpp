@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "ladspadescriber.h"
 
 #include "indexedlibrary.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "ladspadescription.h"
 
 #include "probe/untrustedtext.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "ladspainstance.h"
 
 #include "probe/check/checkresult.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "lv2check.h"
 
 #include "lv2features.h"

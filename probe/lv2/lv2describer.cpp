@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "lv2describer.h"
 
 #include "lv2plugin.h"

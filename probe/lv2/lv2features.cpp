@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "lv2features.h"
 
 #include "probe/check/checkresult.h"

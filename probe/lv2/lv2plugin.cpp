@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "lv2plugin.h"
 
 #include "turtlecheck.h"

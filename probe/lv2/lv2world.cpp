@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "lv2world.h"
 
 #include "contract/installedlayout.h"

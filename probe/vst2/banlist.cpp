@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "banlist.h"
 
 const QStringList &banList()

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "effectscan.h"
 
 #include "probe/plaintext.h"

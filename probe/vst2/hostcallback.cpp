@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "hostcallback.h"
 
 Vst2::VstTimeInfo *hostTimeInfo()

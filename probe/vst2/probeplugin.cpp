@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "probeplugin.h"
 
 #include "banlist.h"

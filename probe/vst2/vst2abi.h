@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The slice of the VST 2.x binary interface that the probe speaks: the effect
 // record up to its flags, the dispatcher and host-callback shapes, the time
 // block handed out for audioMasterGetTime, and the opcodes we send or answer.

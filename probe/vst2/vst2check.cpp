@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "vst2check.h"
 
 #include "vst2processhost.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The VST 2 side of a processing check (probe/check/checkedplugin.h), in
 // plain C++ for both probes: each side loads the library its own way and
 // hands over the entry point.

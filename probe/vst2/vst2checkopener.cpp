@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "vst2checkopener.h"
 
 #include "vst2check.h"

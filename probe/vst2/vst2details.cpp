@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "vst2details.h"
 
 #include "vst2abi.h"

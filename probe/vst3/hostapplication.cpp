@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "hostapplication.h"
 
 #include "vst3abi.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #pragma once
 
 // The host application a VST 3 scan hands to the factory and to each

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "json5.h"
 
 #include <QJsonArray>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "moduleinfo.h"
 
 #include "classinfo.h"

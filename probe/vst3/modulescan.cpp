@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "modulescan.h"
 
 #include "classinfo.h"

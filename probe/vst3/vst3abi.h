@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The slice of the VST 3 binary interface that a scan speaks: the three
 // module symbols, the factory, the component and the edit controller up to
 // its parameter count, the host application, and the structs they fill.

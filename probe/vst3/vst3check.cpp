@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "vst3check.h"
 
 #include "hostapplication.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The VST 3 side of a processing check (probe/check/checkedplugin.h), in
 // plain C++ for both probes: each side starts the module its own way
 // (ModuleEntry, InitDll) and hands over GetPluginFactory.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "vst3checkopener.h"
 
 #include "bundle.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "vst3describer.h"
 
 #include "bundle.h"

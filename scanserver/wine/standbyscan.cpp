@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "scanserver/wine/standbyscan.h"
 
 #include "scanserver/scanchild.h"

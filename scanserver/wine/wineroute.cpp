@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "scanserver/wine/wineroute.h"
 
 #include "scanserver/wine/wineview.h"

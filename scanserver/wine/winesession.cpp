@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "scanserver/wine/winesession.h"
 
 #include "contract/processstat.h"

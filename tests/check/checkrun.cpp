@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Runs the processing check of one plug-in through its format's
 // conversation and says what happened on standard output, one line per
 // event, flushed at once: "call <key>" as each call begins (what was last

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The processing check end to end: ombrel-scan --check over the check
 // variants of the test plug-ins (tests/plugins: check_<format>_<behaviour>),
 // every format in one run, each variant's fault found, named in its call

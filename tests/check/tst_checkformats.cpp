@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The processing conversations of each format against the test plug-ins
 // that misbehave one way each (tests/plugins, check_<format>_<behaviour>):
 // every fault found and named, in the call it happened in; the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "common/descriptionline.h"
 
 QString descriptionLine(const PluginDescription &plugin, const QStringList &keys)

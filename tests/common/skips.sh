@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # The rule of tests/common/skips.h for shell tests, sourced by them: a check
 # that needs what is missing from this machine is skipped where people
 # build by hand, and fails under CI (the CI variable set), where

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The VST 3 and CLAP describers run in this process over the well-behaved
 // test plug-ins, the JSON5 reader, and moduleinfo.json standing in for a
 // binary that does not load. Misbehaving plug-ins are scanned through the

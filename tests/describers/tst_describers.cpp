@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The LADSPA, DSSI and LV2 describers, run in this process on the test
 // plug-ins and bundles that end normally; those that crash or hang are
 // scanned through the scanner in tst_scanner.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Real plug-ins of every format but VST 2 (tests/realplugins has those).
 // Debian 12's LADSPA, DSSI and LV2 plug-ins, where installed, read by the
 // describers in this process. Debian 13's VST 3 and CLAP builds of

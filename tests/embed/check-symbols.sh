@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Fails when the shared library exports a symbol that is not in the
 # committed list, lacks one that is, exports it under another version node,
 # or has another soname: hosts link against exactly these.

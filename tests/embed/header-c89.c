@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /* Compiles only if ombrel/ombrelscan.h is C89. */
 #include <ombrel/ombrelscan.h>
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The tests of tst_embed.c in a host that has its own QCoreApplication,
 // which the library must use rather than make one.
 #include <QCoreApplication>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Builds the host program of doc/embedding.md's "Embedding the scan in a host"
 # (its first c and first cmake block, as they stand) against an install of
 # this build into a temporary prefix, scans the given folders with it and

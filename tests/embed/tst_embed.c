@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /* The C interface as a host uses it, in plain C: bad arguments, a whole
  * scan, a cancel from another thread, a slow callback, two scans at once.
  * Built twice: for a host without Qt, and (OMBREL_QT_HOST) for one that has

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /* The plug-in list as a host reads it without scanning, in plain C: what a
  * scan saved and what changed since, the files it refuses, the descriptor
  * that wakes when the list is replaced, and a reader that never sees half

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // VST 3 and CLAP through the launcher: what a bundle is built for, read
 // from its binaries' headers, and every test plug-in scanned by
 // ombrel-scan in its sandbox beside a well-behaved one.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Ardour itself as the judge of the caches ombrel-scan --serve writes:
 // its headless session tool lists exactly our ok plug-ins (a bridge under
 // its .so with the Windows plug-in's name), never the crasher or the

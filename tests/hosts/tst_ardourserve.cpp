@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Ardour's caches and blacklists kept in step with a list, without Ardour:
 // what each step writes, what it leaves (Ardour's own files and the user's,
 // byte for byte), what it takes out again, and each problem told; then

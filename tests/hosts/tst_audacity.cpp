@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Audacity itself as the judge of the registry entries ombrel-scan --serve
 // writes: started headless over the same plug-ins, once with an empty
 // registry (its own validation writes the reference) and once with ours,

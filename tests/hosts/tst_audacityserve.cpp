@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Audacity's registry kept in step with a list, without Audacity: what a
 // step writes, what it leaves (Audacity's own groups and the user's choice,
 // line for line), what it takes out again, and each problem told. What

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // MusE itself as the judge of the caches ombrel-scan --serve muse writes:
 // over the test plug-ins and the installed ones, MusE starts without
 // running its helper once, keeps our files as they are, and lists our

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Where we take MusE to look for plug-ins, and which files its walk finds:
 // the folders it walks decide which files it scans again when our caches
 // leave one out, so each rule is a row here.

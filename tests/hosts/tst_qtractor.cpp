@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Our Qtractor helper against Qtractor's own (the Debian package's): the
 // same request lines in, the same reply lines out for every plug-in its
 // helper lists; where its helper dies or stalls on a plug-in, ours answers

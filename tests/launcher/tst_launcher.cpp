@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // ombrel-scan over a folder of test plug-ins that crash, hang, are banned,
 // are no libraries and are reached twice, as a person or a host runs it.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Fails when a layer includes a header of a layer above it or beside it.
 # Allowed: scanner -> probe, store, contract; probe -> contract;
 # store -> contract; launcher -> contract (the scan server's frames too);

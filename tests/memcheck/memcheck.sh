@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Runs three scans under valgrind's memcheck and fails on any memory error:
 # a successful scan, a failed load and an instrument.
 # Usage: memcheck.sh <scanner> <effect plug-in> <instrument plug-in>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Fetches real 32-bit x86 plug-ins for the tests: Debian's i386 builds of
 # dpf-plugins-vst (VST 2) and of tap-plugins, lsp-plugins-ladspa (LADSPA)
 # and hexter (DSSI), downloaded and unpacked (not installed) into

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Plug-ins of every architecture in one folder: each goes to the installed
 // scanner that can load it, or is named without starting one. The real
 // 32-bit plug-ins are Debian's i386 build of dpf-plugins-vst, fetched by

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Builds the Debian packages, installs them into a temporary root and scans
 # the example plug-in with the installed scanner, as a host would find it.
 # Given an i386 build tree, also installs its package into the same root and

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Scans that run no plug-in code, described one after the other by one
 // child of the scan server: the same answers as a scan of its own per
 // bundle, each bundle read alone, and a bundle that breaks the describer

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # The processing checks' variants of the test plug-in, for its Linux and
 # its Windows builds: check_<format>_<behaviour>, every format's plug-ins
 # processing for real, well-behaved (good; VST 2 also an instrument of its

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // One VST 2 plug-in source, many behaviours: each build picks one with a
 // compile definition named after what it simulates (see CMakeLists.txt).
 //

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The probe, the host callback, the readers of a plug-in's strings, the
 // plain record's JSON, the group key and the status texts, tested in this
 // process so that what happens between calls is visible.

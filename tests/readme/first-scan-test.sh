@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # tools/first-scan, the end of tools/install-and-scan, on a machine without
 # plug-ins: the home and every format's folders empty. It must say where
 # it looked, then scan the bundled example instead, in a table that keeps

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Runs a test as a person runs it from a terminal: under a pseudo-terminal
 # of the given width (what /dev/tty and `stty size` answer), so that what
 # only a terminal brings out shows in the suite, which CI runs without one.

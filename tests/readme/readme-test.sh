@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Runs the commands of README.md, CONTRIBUTING.md and every page of doc/, so
 # that what they show cannot drift from what the programs do. In each code
 # block:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Fetches real VST 3 and CLAP plug-ins for the tests: Debian 13's builds of
 # zam-plugins, dragonfly-reverb-vst3, dragonfly-reverb-clap and
 # lsp-plugins-vst3, downloaded with a private apt state (the machine's own

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Real plug-ins from Debian's packages, scanned as a host would scan them.
 // Skipped where the packages are not installed; under CI, which installs
 // them, such a skip fails.

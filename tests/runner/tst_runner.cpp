@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The runner and the verdict on a scan's end, in-process: a test double
 // stands for the scanner processes, so the queue, the time limits and the
 // reading of the exit-code contract are seen without starting any.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Plug-ins that try to harm the user during a scan, each scanned by
 // ombrel-scan beside a well-behaved one that must come back right: as the
 // user running the tests and, where that is root, as nobody too. The

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The scanner as a host sees it: exit status and code, the exact lines on
 // standard error, and the INI store read back with QSettings.
 

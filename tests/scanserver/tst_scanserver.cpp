@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The scan server's own units: emptying a sandbox's private folders after
 // a scan, the system call filter every scan runs under, the system
 // libraries it maps before forking its scans, the registry a scan's

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Validates ombrel-scan output against the schemas in doc/schema.
 
 Usage: validate.py <schema dir> <report|lines|cache> <file>...

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The two ways a scan runs, each seen on its own: the sandbox's arguments,
 // the frames between the launcher and a scan server (a stand-in server
 // script sends what a real one could, broken frames included), and a run

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // ombrel-scan --watch as a service runs it: plug-ins copied in, replaced,
 // removed and half-written under a running watch, two watches on one cache,
 // the system's inotify limits, and the signals that end it; and the two

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /* Stands in for the Windows scanner in the launcher's tests: loads the
  * library at argv[1] (a Unix path; a VST 3 bundle's Windows module) and
  * writes a description naming one plug-in after the file to the file

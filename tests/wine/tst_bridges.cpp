@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Linux bridges to Windows plug-ins through ombrel-scan: each listed once,
 // under the bridge's path, described by scanning its Windows file under
 // Wine (the bridge's own library is a Linux test plug-in that crashes when

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // Windows plug-ins through ombrel-scan: found by their exports, scanned by
 // the Windows scanner under Wine's loader in the sandbox, named with the
 // package to install where Wine is missing, and kept from the user's

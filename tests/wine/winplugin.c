@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /* A Windows library for the launcher's Windows route, built with MinGW in
  * variants: ENTRY_VST2, ENTRY_VST3 or ENTRY_CLAP picks the entry point it
  * exports; WRITES_PREFIX writes to drive C, the prefix's folder and the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 // The Windows probe under Wine, started directly (the sandboxed route is
 // the launcher's): the Windows builds of the test plug-in described field
 // by field as the Linux scanner describes their Linux builds, byte for

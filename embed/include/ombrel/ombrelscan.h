@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /* ombrelscan.h: scan a VST 2 plug-in library from a host, through a plain C
  * interface. Each plug-in is loaded by the scanner helper in a process of its
  * own, never in the host; results are cached between runs.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/hosts/ardour/ardourentry.h"
 
 #include <QCryptographicHash>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/hosts/ardour/ardourplaces.h"
 
 #include "launcher/cache/atomicfile.h"

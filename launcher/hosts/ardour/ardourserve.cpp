@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/hosts/ardour/ardourserve.h"
 
 #include "launcher/files/binaryformat.h"

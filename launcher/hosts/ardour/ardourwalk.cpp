@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/hosts/ardour/ardourwalk.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/hosts/audacity/audacityentry.h"
 
 namespace ombrel {

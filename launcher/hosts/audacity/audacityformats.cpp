@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/hosts/audacity/audacityformats.h"
 
 #include <iterator>

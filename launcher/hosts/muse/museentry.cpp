@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/hosts/muse/museentry.h"
 
 #include "launcher/hosts/servedlist.h"

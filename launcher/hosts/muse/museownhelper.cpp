@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/hosts/muse/museownhelper.h"
 
 #include <QDir>

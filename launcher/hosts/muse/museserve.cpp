@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/hosts/muse/museserve.h"
 
 #include "launcher/cache/atomicfile.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "qtractorformats.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "qtractorhelper.h"
 
 #include "launcher/hosts/hostanswer.h"

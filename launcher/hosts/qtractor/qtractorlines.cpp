@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "qtractorlines.h"
 
 #include "launcher/hosts/qtractor/qtractorid.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 #include "launcher/hosts/qtractor/qtractorserve.h"
 
 #include "launcher/hosts/servedhosts.h"
