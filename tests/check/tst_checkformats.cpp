@@ -5,6 +5,8 @@
 // well-behaved ones passed. Each check runs in a process of its own
 // (checkrun), as the scan runs it, so that a crash or a hang ends only it.
 
+#include "tests/common/skips.h"
+
 #include <QProcess>
 #include <QtTest>
 
@@ -146,6 +148,10 @@ private Q_SLOTS:
         QFETCH(QString, finding);
         QFETCH(QString, call);
         QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+#if defined(OMBREL_SANITIZED)
+        if (finding == QLatin1String("leak"))
+            OMBREL_SKIP_NOT_APPLICABLE("the sanitizer's allocator keeps the memory count the check reads");
+#endif
         const Outcome outcome = check(format, file, id);
         QVERIFY2(outcome.finding == finding && outcome.call == call,
                  qPrintable(QStringLiteral("%1 in \"%2\" (%3)").arg(outcome.finding, outcome.call, outcome.detail)));
