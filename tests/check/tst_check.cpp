@@ -133,6 +133,12 @@ private Q_SLOTS:
                  && (noInput || d.value("kind").toString() == QLatin1String("instrument")))
                 || (behaviour == QLatin1String("denormal_on_silence") && hearsNothing))
                 expected = expectedFor(QStringLiteral("good"));
+#if defined(OMBREL_SANITIZED)
+            // The sanitizer's allocator keeps the memory count the check
+            // reads, and its leak report ends the process at exit.
+            if (behaviour == QLatin1String("leak_per_block"))
+                continue;
+#endif
             const QString what = it.key() + ": " + d.value("check").toString() + " in "
                 + d.value("checkCall").toString() + ": " + d.value("checkDetail").toString();
             QVERIFY2(d.value("check").toString() == QLatin1String(expected->check), qPrintable(what));
